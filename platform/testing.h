@@ -1,0 +1,6 @@
+// Hooks for tests: drive and read the window, point the device sources at
+// fixtures. Program code never includes this.
+#pragma once
+
+#include "platform/ndis/ndis_testing.h"
+#include "platform/ui/ui_testing.h"

@@ -1,0 +1,2 @@
+// Test hooks of this service.
+#pragma once
