@@ -1,0 +1,6 @@
+// Placeholder until the settings land.
+#include "app/settings.h"
+
+void RestoreSettings() {}
+
+void SaveSetting(LPCWSTR, LPCWSTR) {}
