@@ -65,6 +65,16 @@ bool SendPieces(int fd, const std::vector<std::string>& pieces, int pauseMs) {
     return true;
 }
 
+std::string ReadSome(int fd, size_t max) {
+    std::string out(max, '\0');
+    ssize_t n;
+    do
+        n = recv(fd, out.data(), max, 0);
+    while (n < 0 && errno == EINTR);
+    out.resize(n > 0 ? (size_t)n : 0);
+    return out;
+}
+
 std::string ReadAll(int fd) {
     std::string out;
     char buffer[65536];

@@ -14,6 +14,8 @@ bool SendAll(int fd, const std::string& bytes);
 // Sends each piece on its own, pausing between them so that each arrives
 // in a read of its own.
 bool SendPieces(int fd, const std::vector<std::string>& pieces, int pauseMs = 30);
+// What one read gives, up to max bytes.
+std::string ReadSome(int fd, size_t max);
 // Everything until the peer closes (or the connection breaks).
 std::string ReadAll(int fd);
 void Close(int fd);
