@@ -79,6 +79,29 @@ TEST_F(Send, WholeFileAfterItsHeader) {
     }
 }
 
+TEST_F(Send, FilePastFourGibibytes) {
+    // Past every 32-bit count, with a tail chunk. A sparse file: reading it
+    // costs no disk. The receiver counts and drops.
+    const int64_t size = (4LL << 30) + 20481;
+    int fd = open((dir.path() + "big.img").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+    peer::Listener listener;
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "big.img"));
+    Start();
+    int in = listener.Accept();
+    ASSERT_GE(in, 0);
+    std::string head = peer::ReadSome(in, 40);
+    int64_t total = (int64_t)head.size() + peer::CountAll(in);
+    peer::Close(in);
+    ASSERT_TRUE(WaitForEnd(kSent));
+    const std::string header = Header("big.img", size);
+    EXPECT_EQ(head.substr(0, header.size()), header);
+    EXPECT_EQ(total, (int64_t)header.size() + size);
+    EXPECT_EQ(fakewin::Position(), 100);
+}
+
 TEST_F(Send, RecipientAsHostNameOrCutToFifteenCharacters) {
     struct Case {
         const wchar_t* recipient;
