@@ -92,13 +92,18 @@ TEST_F(Send, FilePastFourGibibytes) {
     Start();
     int in = listener.Accept();
     ASSERT_GE(in, 0);
-    std::string head = peer::ReadSome(in, 40);
-    int64_t total = (int64_t)head.size() + peer::CountAll(in);
+    const std::string header = Header("big.img", size);
+    std::string head;
+    while (head.size() < header.size()) {
+        std::string more = peer::ReadSome(in, header.size() - head.size());
+        ASSERT_FALSE(more.empty());
+        head += more;
+    }
+    int64_t data = peer::CountAll(in);
     peer::Close(in);
     ASSERT_TRUE(WaitForEnd(kSent));
-    const std::string header = Header("big.img", size);
-    EXPECT_EQ(head.substr(0, header.size()), header);
-    EXPECT_EQ(total, (int64_t)header.size() + size);
+    EXPECT_EQ(head, header);
+    EXPECT_EQ(data, size);
     EXPECT_EQ(fakewin::Position(), 100);
 }
 
