@@ -7,24 +7,13 @@ namespace {
 
 // The rows exactly as the shell reads them: the menu, the key count, then per
 // key: image, command, state, style, label string, 0, sub-menu.
+// clang-format off
 const short kMainMenuBar[] = {
-    IDR_MAIN_MENUBAR,
-    2,
-    I_IMAGENONE,
-    IDM_EXIT,
-    TBSTATE_ENABLED,
-    TBSTYLE_AUTOSIZE,
-    IDS_EXIT,
-    0,
-    NOMENU,
-    I_IMAGENONE,
-    IDM_MENU,
-    TBSTATE_ENABLED,
-    TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE,
-    IDS_MENU,
-    0,
-    1,
+    IDR_MAIN_MENUBAR, 2,
+    I_IMAGENONE, IDM_EXIT, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, IDS_EXIT, 0, NOMENU,
+    I_IMAGENONE, IDM_MENU, TBSTATE_ENABLED, TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE, IDS_MENU, 0, 1,
 };
+// clang-format on
 
 const MENUITEMTEMPLATEW kCommands[] = {
     {L"Select file", IDM_SELECT_FILE, nullptr, 0},
