@@ -20,8 +20,17 @@ int TransferPercent(int64_t bytesDone, int64_t bytesTotal) {
 }
 
 void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
+    // Each worker runs on a thread of its own. A worker repeats no position
+    // it has set already: with a send and a receive at once, two workers a
+    // percent apart would otherwise take turns setting the bar after every
+    // chunk, each time a trip to the UI thread.
+    static thread_local int t_lastPosition = -1;
     int percent = TransferPercent(bytesDone, bytesTotal);
-    SetProgressPos(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    int position = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    if (position == t_lastPosition)
+        return;
+    t_lastPosition = position;
+    SetProgressPos(position);
 }
 
 double TransferRate(int64_t windowBytes, DWORD elapsedMs) {

@@ -71,7 +71,9 @@ FILE* _wfopen(LPCWSTR path, LPCWSTR mode) {
         return Fail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) < 0)
         return Fail(fd, errno);
-    if (write && ftruncate(fd, 0) < 0)
+    // An empty file is left as it is: on ext4 a truncation marks the file
+    // for a flush at close and halves the speed of the writes that follow.
+    if (write && st.st_size > 0 && ftruncate(fd, 0) < 0)
         return Fail(fd, errno);
 
     FILE* stream = fdopen(fd, write ? "wb" : "rb");

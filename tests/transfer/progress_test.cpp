@@ -1,6 +1,7 @@
 // The progress percentage and the rate window.
 #include <climits>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 #include "res/resource.h"
@@ -32,15 +33,29 @@ TEST(Progress, PercentTruncatesAfterDividing) {
         EXPECT_EQ(TransferPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
 }
 
-TEST(Progress, BarIsHeldWithinItsRange) {
-    fakewin::Reset();
+TEST(Progress, BarIsHeldWithinItsRangeAndNotRepeated) {
+    // Each case runs on a thread of its own, as each worker does.
     struct Case {
-        int64_t done, total;
-        int position;
-    } cases[] = {{1, 3, 33}, {150, 100, 100}, {5, -10, 0}, {0, 0, 0}};
+        std::vector<std::pair<int64_t, int64_t>> calls;
+        std::vector<int> positions; // what reached the bar, in order
+    } cases[] = {
+        {{{1, 3}}, {33}},
+        {{{150, 100}}, {100}},
+        {{{5, -10}}, {0}},
+        {{{0, 0}}, {0}},
+        // A worker sends a position only when it differs from its last one.
+        {{{1, 1000}, {5, 1000}, {9, 1000}, {10, 1000}, {10, 1000}, {1000, 1000}}, {0, 1, 100}},
+    };
     for (const Case& c : cases) {
-        SetTransferProgress(c.done, c.total);
-        EXPECT_EQ(fakewin::Events().back().value, c.position) << c.done << "/" << c.total;
+        fakewin::Reset();
+        std::thread([&] {
+            for (auto [done, total] : c.calls)
+                SetTransferProgress(done, total);
+        }).join();
+        std::vector<int> positions;
+        for (const fakewin::Event& e : fakewin::Events())
+            positions.push_back(e.value);
+        EXPECT_EQ(positions, c.positions);
     }
 }
 
