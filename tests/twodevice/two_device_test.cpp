@@ -78,14 +78,77 @@ TEST(TwoDevice, OneCopySendsAFileToTheOther) {
     deviceA.Kill();
 }
 
-// Device B's part, run in a process of its own by the test above.
+// Any peer that speaks the header works: nc on the other device, as a user
+// would use it, receives exactly the header and the bytes of a Send ...
+TEST(TwoDevice, SendReachesAnNcListener) {
+    TempDir work, store;
+    const std::string data = Pattern(500000, 9);
+    WriteFile(work.path() + "to-nc.bin", data);
+
+    NamespacedChild deviceA;
+    std::string why;
+    if (!deviceA.Start(NamespacedChild::Entering, {"/bin/sh", "-c", "exec nc -l 2904 > out.bin"},
+                       Environment(), store.path(), &why))
+        SKIP_OR_FAIL(why);
+    std::vector<std::string> envB = Environment();
+    envB.push_back("ZAPREL_TWODEVICE_FILE=" + work.path() + "to-nc.bin");
+    envB.push_back(std::string("ZAPREL_TWODEVICE_RECIPIENT=") + kReceiverAddress);
+    NamespacedChild deviceB;
+    if (!deviceB.Start(NamespacedChild::Reporting,
+                       {"/proc/self/exe", "--gtest_filter=TwoDeviceRole.Sender"}, envB, work.path(),
+                       &why))
+        SKIP_OR_FAIL(why);
+    if (!WireVethPair(deviceA.pid(), std::string(kReceiverAddress) + "/15", deviceB.pid(),
+                      "198.18.0.2/15", &why))
+        SKIP_OR_FAIL(why);
+
+    deviceA.Go();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Listens(deviceA.pid(), 2904); }, 20000));
+    deviceB.Go();
+    EXPECT_EQ(deviceB.Wait(90000), 0) << "device B did not send the file";
+    EXPECT_EQ(deviceA.Wait(20000), 0) << "nc did not end with the connection";
+    const std::string header = "Filename:to-nc.bin\nFile-size:500000\n\n";
+    EXPECT_TRUE(ReadFile(store.path() + "out.bin") == header + data)
+        << ReadFile(store.path() + "out.bin").size() << " bytes";
+}
+
+// ... and a header written by hand and sent with nc arrives as a file.
+TEST(TwoDevice, NcDeliversAFileToTheProgram) {
+    TempDir store, home;
+    ASSERT_EQ(mkdir((home.path() + "config").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((home.path() + "runtime").c_str(), 0700), 0);
+    std::vector<std::string> envA = Environment();
+    envA.push_back("XDG_CONFIG_HOME=" + home.path() + "config");
+    envA.push_back("XDG_RUNTIME_DIR=" + home.path() + "runtime");
+    envA.push_back("QT_QPA_PLATFORM=offscreen");
+    NamespacedChild deviceA, deviceB;
+    std::string why;
+    if (!deviceA.Start(NamespacedChild::Entering, {ZAPREL_BINARY}, envA, store.path(), &why) ||
+        !deviceB.Start(NamespacedChild::Entering,
+                       {"/bin/sh", "-c",
+                        std::string("printf 'Filename:a.txt\\nFile-size:5\\n\\nhello' | nc -N ") +
+                            kReceiverAddress + " 2904"},
+                       Environment(), store.path(), &why))
+        SKIP_OR_FAIL(why);
+    if (!WireVethPair(deviceA.pid(), std::string(kReceiverAddress) + "/15", deviceB.pid(),
+                      "198.18.0.2/15", &why))
+        SKIP_OR_FAIL(why);
+    deviceA.Go();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Listens(deviceA.pid(), 2904); }, 20000));
+    deviceB.Go();
+    EXPECT_EQ(deviceB.Wait(20000), 0) << "nc failed";
+    EXPECT_TRUE(uitest::WaitUntil([&] { return ReadFile(store.path() + "a.txt") == "hello"; }));
+    deviceA.Kill();
+}
+
+// Device B's part, run in a process of its own by the tests above.
 TEST(TwoDeviceRole, Sender) {
     const char* file = std::getenv("ZAPREL_TWODEVICE_FILE");
     const char* recipient = std::getenv("ZAPREL_TWODEVICE_RECIPIENT");
     const char* readyFd = std::getenv("ZAPREL_READY_FD");
     const char* goFd = std::getenv("ZAPREL_GO_FD");
     if (!file || !recipient || !readyFd || !goFd)
-        GTEST_SKIP() << "runs only as the sending device of TwoDevice.OneCopySendsAFileToTheOther";
+        GTEST_SKIP() << "runs only as the sending device of the TwoDevice tests";
     const int ready = std::atoi(readyFd), go = std::atoi(goFd);
     int code = testsupport::RunWinMain(
         [&] {
