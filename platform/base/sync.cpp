@@ -27,11 +27,10 @@ namespace {
 int s_processHeap;
 }
 
-HANDLE GetProcessHeap() {
-    return &s_processHeap;
-}
+HANDLE GetProcessHeap() { return &s_processHeap; }
 
-// Test hook (heap_testing.cpp): true when a test wants this allocation to fail.
+// Test hooks (heap_testing.cpp): a failure a test asked for, and the count of
+// blocks given out and not yet given back.
 bool HeapTestTakeFailure();
 void HeapTestNoteBlock(bool allocated);
 
