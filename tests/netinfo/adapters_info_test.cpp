@@ -27,11 +27,11 @@ class AdaptersInfoTest : public NetinfoTest {};
 TEST_F(AdaptersInfoTest, OneRecordPerInterfaceWithItsFirstIpv4Address) {
     NdisTestSetAddresses({
         {"lo", "127.0.0.1"},
-        {"eth0", ""},            // link-layer entry comes first
+        {"eth0", ""}, // link-layer entry comes first
         {"eth0", "10.1.2.3"},
-        {"wlan0", ""},           // no IPv4 address yet
-        {"eth0", "10.9.9.9"},    // a second address of eth0
-        {"wlan0", "fe80::1"},    // an IPv6 entry is no IPv4 address
+        {"wlan0", ""},        // no IPv4 address yet
+        {"eth0", "10.9.9.9"}, // a second address of eth0
+        {"wlan0", "fe80::1"}, // an IPv6 entry is no IPv4 address
         {"br-lan", "192.168.100.254"},
     });
     ULONG size = 0;

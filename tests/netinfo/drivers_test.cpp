@@ -10,11 +10,10 @@ namespace netinfo_test {
 namespace {
 
 class DriversTest : public NetinfoTest {
-protected:
+  protected:
     static HANDLE Open(LPCWSTR device) {
-        return CreateFileW(device, GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+        return CreateFileW(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     }
 
     // The names of a list as the driver wrote it, up to the empty name.
@@ -162,14 +161,14 @@ TEST_F(DriversTest, RequestsThatDoNotMatchTheirDriverFail) {
          ERROR_INVALID_PARAMETER},
         {"medium from NDIS", ndis, IOCTL_NDISUIO_QUERY_OID_VALUE, sizeof query, &query,
          sizeof query, ERROR_INVALID_PARAMETER},
-        {"short record", uio, IOCTL_NDISUIO_QUERY_OID_VALUE, sizeof query - 1, &query,
-         sizeof query, ERROR_INVALID_PARAMETER},
-        {"short answer", uio, IOCTL_NDISUIO_QUERY_OID_VALUE, sizeof query, &query,
-         sizeof query - 1, ERROR_INVALID_PARAMETER},
-        {"null handle", nullptr, IOCTL_NDISUIO_QUERY_OID_VALUE, sizeof query, &query,
-         sizeof query, ERROR_INVALID_HANDLE},
-        {"invalid handle", INVALID_HANDLE_VALUE, IOCTL_NDIS_GET_ADAPTER_NAMES, 0, list,
-         sizeof list, ERROR_INVALID_HANDLE},
+        {"short record", uio, IOCTL_NDISUIO_QUERY_OID_VALUE, sizeof query - 1, &query, sizeof query,
+         ERROR_INVALID_PARAMETER},
+        {"short answer", uio, IOCTL_NDISUIO_QUERY_OID_VALUE, sizeof query, &query, sizeof query - 1,
+         ERROR_INVALID_PARAMETER},
+        {"null handle", nullptr, IOCTL_NDISUIO_QUERY_OID_VALUE, sizeof query, &query, sizeof query,
+         ERROR_INVALID_HANDLE},
+        {"invalid handle", INVALID_HANDLE_VALUE, IOCTL_NDIS_GET_ADAPTER_NAMES, 0, list, sizeof list,
+         ERROR_INVALID_HANDLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,8 +226,8 @@ TEST_F(DriversTest, OpeningFailsForUnknownOrMissingDrivers) {
 }
 
 TEST_F(DriversTest, ClosingAThreadTokenIsHarmless) {
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0,
-                                 nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     HANDLE uio = Open(L"UIO1:");
     ASSERT_NE(uio, INVALID_HANDLE_VALUE);
@@ -240,9 +239,9 @@ TEST_F(DriversTest, ClosingAThreadTokenIsHarmless) {
 }
 
 TEST(HostDriversTest, HostLoopbackIsListedAndWired) {
-    HANDLE ndis = CreateFileW(L"NDS0:", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    HANDLE ndis =
+        CreateFileW(L"NDS0:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     if (ndis == INVALID_HANDLE_VALUE)
         GTEST_SKIP() << "no /sys/class/net on this host";
     WCHAR list[1024];

@@ -18,7 +18,7 @@ struct Interface {
 };
 
 class LocalAddressTest : public NetinfoTest {
-protected:
+  protected:
     struct Outcome {
         BOOL result;
         std::wstring text;
@@ -50,8 +50,8 @@ protected:
 TEST_F(LocalAddressTest, FindsTheAddressOfTheOneWirelessAdapter) {
     // Five records do not fit the first 640 bytes; the wireless one is last.
     const std::vector<NdisTestAddress> manyRecords = {
-        {"lo", "127.0.0.1"}, {"eth0", "10.0.0.5"}, {"eth1", ""},
-        {"docker0", "172.17.0.1"}, {"wlan0", ""}, {"wlan0", "192.168.1.20"}};
+        {"lo", "127.0.0.1"},       {"eth0", "10.0.0.5"}, {"eth1", ""},
+        {"docker0", "172.17.0.1"}, {"wlan0", ""},        {"wlan0", "192.168.1.20"}};
     struct Case {
         const char* what;
         std::vector<Interface> interfaces;
@@ -62,28 +62,40 @@ TEST_F(LocalAddressTest, FindsTheAddressOfTheOneWirelessAdapter) {
         {"one wireless adapter with an address",
          {{"eth0", Medium::Wired}, {"wlan0", Medium::Wireless}},
          {{"eth0", "10.0.0.5"}, {"wlan0", "192.168.1.20"}},
-         TRUE, L"192.168.1.20"},
-        {"a longest address", {{"wlan0", Medium::Phy80211}},
-         {{"wlan0", "255.255.255.254"}}, TRUE, L"255.255.255.254"},
-        {"no address yet", {{"wlan0", Medium::Wireless}},
-         {{"wlan0", ""}}, FALSE, L"0.0.0.0"},
+         TRUE,
+         L"192.168.1.20"},
+        {"a longest address",
+         {{"wlan0", Medium::Phy80211}},
+         {{"wlan0", "255.255.255.254"}},
+         TRUE,
+         L"255.255.255.254"},
+        {"no address yet", {{"wlan0", Medium::Wireless}}, {{"wlan0", ""}}, FALSE, L"0.0.0.0"},
         {"two wireless adapters",
          {{"wlan0", Medium::Wireless}, {"wlan1", Medium::Wireless}},
          {{"wlan0", "192.168.1.20"}, {"wlan1", "192.168.2.20"}},
-         FALSE, L""},
-        {"no wireless adapter", {{"eth0", Medium::Wired}},
-         {{"eth0", "10.0.0.5"}}, FALSE, L""},
+         FALSE,
+         L""},
+        {"no wireless adapter", {{"eth0", Medium::Wired}}, {{"eth0", "10.0.0.5"}}, FALSE, L""},
         {"more records than fit 640 bytes",
          {{"eth0", Medium::Wired}, {"wlan0", Medium::Wireless}},
-         manyRecords, TRUE, L"192.168.1.20"},
+         manyRecords,
+         TRUE,
+         L"192.168.1.20"},
         {"names differing in case",
          {{"WLAN0", Medium::Wireless}},
          {{"eth0", "10.0.0.5"}, {"wlan0", "192.168.1.20"}},
-         TRUE, L"192.168.1.20"},
-        {"the first of two records of one name", {{"TNETWLN1", Medium::Wired}},
-         {{"tnetwln1", "10.10.10.10"}, {"TNETWLN1", "10.20.20.20"}}, TRUE, L"10.10.10.10"},
-        {"no record for the wireless adapter", {{"wlan0", Medium::Wireless}},
-         {{"eth0", "10.0.0.5"}}, FALSE, L""},
+         TRUE,
+         L"192.168.1.20"},
+        {"the first of two records of one name",
+         {{"TNETWLN1", Medium::Wired}},
+         {{"tnetwln1", "10.10.10.10"}, {"TNETWLN1", "10.20.20.20"}},
+         TRUE,
+         L"10.10.10.10"},
+        {"no record for the wireless adapter",
+         {{"wlan0", Medium::Wireless}},
+         {{"eth0", "10.0.0.5"}},
+         FALSE,
+         L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,9 +138,11 @@ TEST_F(LocalAddressTest, WithoutAWirelessAdapterTheRecordsAreNeverFetched) {
 
 TEST_F(LocalAddressTest, FailuresPrintTheirLineAndGiveEverythingBack) {
     const std::vector<NdisTestAddress> oneRecord = {{"wlan0", "192.168.1.20"}};
-    const std::vector<NdisTestAddress> fiveRecords = {
-        {"a", "10.0.0.1"}, {"b", "10.0.0.2"}, {"c", "10.0.0.3"}, {"d", "10.0.0.4"},
-        {"wlan0", "192.168.1.20"}};
+    const std::vector<NdisTestAddress> fiveRecords = {{"a", "10.0.0.1"},
+                                                      {"b", "10.0.0.2"},
+                                                      {"c", "10.0.0.3"},
+                                                      {"d", "10.0.0.4"},
+                                                      {"wlan0", "192.168.1.20"}};
     struct Case {
         const char* what;
         std::vector<NdisTestAddress> addresses;

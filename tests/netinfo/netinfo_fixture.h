@@ -21,7 +21,7 @@ enum class Medium { Wired, Wireless, Phy80211 };
 
 // A temporary folder standing for /sys/class/net, in use while it lives.
 class NetClassFolder {
-public:
+  public:
     NetClassFolder() {
         char pattern[] = "/tmp/zaprel-netclass-XXXXXX";
         const char* made = mkdtemp(pattern);
@@ -41,7 +41,9 @@ public:
 
     // An interface folder, with the entry that marks a wireless one. A
     // wireless extension is a folder; phy80211 is a link to the radio.
-    void Add(const std::string& name, Medium medium = Medium::Wired) { MakeDevice(root_, name, medium); }
+    void Add(const std::string& name, Medium medium = Medium::Wired) {
+        MakeDevice(root_, name, medium);
+    }
     // An interface reached through a link, as sysfs lists real devices.
     void AddLinked(const std::string& name, Medium medium) {
         MakeDevice(base_ + "/devices", name, medium);
@@ -64,7 +66,7 @@ public:
     }
     const std::string& root() const { return root_; }
 
-private:
+  private:
     static void MakeDevice(const std::string& parent, const std::string& name, Medium medium) {
         std::filesystem::path dir = std::filesystem::path(parent) / name;
         std::filesystem::create_directories(dir);
@@ -81,7 +83,7 @@ private:
 
 // Collects what is written to standard output (fd 1) while it lives.
 class StdoutCapture {
-public:
+  public:
     StdoutCapture() {
         std::fflush(stdout);
         file_ = std::tmpfile();
@@ -106,7 +108,7 @@ public:
         return text_;
     }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     int saved_ = -1;
     std::string text_;
@@ -128,7 +130,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 // Every test starts from the host's sources and ends with nothing refused,
 // no driver handle left open and no heap block left over.
 class NetinfoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { liveBlocks_ = HeapTestLiveAllocations(); }
     void TearDown() override {
         NdisTestRefuseOpen(L"NDS0:", 0);
@@ -139,7 +141,7 @@ protected:
         EXPECT_EQ(HeapTestLiveAllocations(), liveBlocks_);
     }
 
-private:
+  private:
     long liveBlocks_ = 0;
 };
 

@@ -16,7 +16,7 @@ struct Interface {
 };
 
 class WifiPeekTest : public NetinfoTest {
-protected:
+  protected:
     void Build(const std::vector<Interface>& interfaces) {
         for (const Interface& i : interfaces)
             folder_.Add(i.name, i.medium);
@@ -43,7 +43,11 @@ TEST_F(WifiPeekTest, GetAdaptersJoinsTheWirelessAdaptersInListOrder) {
     } cases[] = {
         {"hard-coded counts, passed over is never asked",
          {{"TNETWLN1", Medium::Wired}, {"PPTP1", Medium::Wireless}},
-         {}, false, L"TNETWLN1", 16, 1},
+         {},
+         false,
+         L"TNETWLN1",
+         16,
+         1},
         {"names in any case",
          {{"tnetwln1", Medium::Wired},
           {"TiacxWln1", Medium::Wired},
@@ -54,17 +58,39 @@ TEST_F(WifiPeekTest, GetAdaptersJoinsTheWirelessAdaptersInListOrder) {
           {"rndisfn1", Medium::Phy80211},
           {"Wwan1", Medium::Wireless},
           {"xsc1_irda1", Medium::Wireless}},
-         {}, false, L"TiacxWln1,tnetwln1", 36, 2},
+         {},
+         false,
+         L"TiacxWln1,tnetwln1",
+         36,
+         2},
         {"two wireless with a comma of 2 bytes",
          {{"eth0", Medium::Wired}, {"wlan0", Medium::Wireless}, {"wlp1", Medium::Phy80211}},
-         {}, false, L"wlan0,wlp1", 20, 3},
+         {},
+         false,
+         L"wlan0,wlp1",
+         20,
+         3},
         {"a failed query leaves the adapter out",
-         {{"wlan0", Medium::Wireless}}, {"ghost"}, false, L"wlan0", 10, 2},
+         {{"wlan0", Medium::Wireless}},
+         {"ghost"},
+         false,
+         L"wlan0",
+         10,
+         2},
         {"without NDISUIO only the hard-coded names count",
          {{"TNETWLN1", Medium::Wired}, {"wlan0", Medium::Wireless}},
-         {}, true, L"TNETWLN1", 16, 2},
-        {"medium other than wireless", {{"eth0", Medium::Wired}, {"lo", Medium::Wired}},
-         {}, false, L"", 0, 2},
+         {},
+         true,
+         L"TNETWLN1",
+         16,
+         2},
+        {"medium other than wireless",
+         {{"eth0", Medium::Wired}, {"lo", Medium::Wired}},
+         {},
+         false,
+         L"",
+         0,
+         2},
         {"empty list", {}, {}, false, L"", 0, 0},
     };
     for (const Case& c : cases) {
