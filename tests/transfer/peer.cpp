@@ -75,6 +75,19 @@ std::string ReadSome(int fd, size_t max) {
     return out;
 }
 
+int64_t CountAll(int fd) {
+    static thread_local char buffer[1 << 20];
+    int64_t total = 0;
+    for (;;) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return total;
+        total += n;
+    }
+}
+
 std::string ReadAll(int fd) {
     std::string out;
     char buffer[65536];

@@ -2,6 +2,7 @@
 // they do not share the code under test.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ bool SendAll(int fd, const std::string& bytes);
 bool SendPieces(int fd, const std::vector<std::string>& pieces, int pauseMs = 30);
 // What one read gives, up to max bytes.
 std::string ReadSome(int fd, size_t max);
+// How many bytes arrive until the peer closes, dropping them.
+int64_t CountAll(int fd);
 // Everything until the peer closes (or the connection breaks).
 std::string ReadAll(int fd);
 void Close(int fd);

@@ -108,6 +108,10 @@ TEST_F(Receive, StreamsAndTheirOutcome) {
          {kNotReceived, L"", "s.bin", p10.substr(0, 5)}},
         {"longer stream", {Header("l.bin", 5) + p10}, {kNotReceived, L"", "l.bin", p10}},
         {"size 0", {Header("zero.bin", 0)}, {kNotReceived, L"", "zero.bin", ""}},
+        // Cut to 32 bits the declared size would be the 700 bytes that came.
+        {"size past 32 bits",
+         {Header("wide.bin", (1LL << 32) + 700) + p700},
+         {kNotReceived, L"", "wide.bin", p700}},
         {"name outside ASCII",
          {Header("\xc3\xa9t\xc3\xa9.txt", 3) + "abc"},
          {kReceived, L"", "\xc3\xa9t\xc3\xa9.txt", "abc"}},

@@ -79,6 +79,34 @@ TEST_F(Send, WholeFileAfterItsHeader) {
     }
 }
 
+TEST_F(Send, FilePastFourGibibytes) {
+    // Past every 32-bit count, with a tail chunk. A sparse file: reading it
+    // costs no disk. The receiver counts and drops.
+    const int64_t size = (4LL << 30) + 20481;
+    int fd = open((dir.path() + "big.img").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+    peer::Listener listener;
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "big.img"));
+    Start();
+    int in = listener.Accept();
+    ASSERT_GE(in, 0);
+    const std::string header = Header("big.img", size);
+    std::string head;
+    while (head.size() < header.size()) {
+        std::string more = peer::ReadSome(in, header.size() - head.size());
+        ASSERT_FALSE(more.empty());
+        head += more;
+    }
+    int64_t data = peer::CountAll(in);
+    peer::Close(in);
+    ASSERT_TRUE(WaitForEnd(kSent));
+    EXPECT_EQ(head, header);
+    EXPECT_EQ(data, size);
+    EXPECT_EQ(fakewin::Position(), 100);
+}
+
 TEST_F(Send, RecipientAsHostNameOrCutToFifteenCharacters) {
     struct Case {
         const wchar_t* recipient;
