@@ -58,8 +58,8 @@ struct DLGTEMPLATEW {
 #define MF_POPUP 0x00000010L
 struct MENUITEMTEMPLATEW {
     LPCWSTR text;
-    WORD id;                          // command id; unused for a popup
-    const MENUITEMTEMPLATEW* popup;   // sub-items of a popup, null for a command
+    WORD id;                        // command id; unused for a popup
+    const MENUITEMTEMPLATEW* popup; // sub-items of a popup, null for a command
     WORD popupCount;
 };
 struct MENUTEMPLATEW {
@@ -71,7 +71,7 @@ struct MENUTEMPLATEW {
 struct BITMAPRESOURCE {
     int width;
     int height;
-    int bitsPerPixel; // 8
+    int bitsPerPixel;        // 8
     const COLORREF* palette; // 0x00BBGGRR
     int paletteSize;
     const BYTE* pixels; // rows top to bottom, one byte per pixel

@@ -12,5 +12,9 @@ struct FontObject {
     QFont font;
 };
 
-inline HFONT HandleOfFont(FontObject* font) { return reinterpret_cast<HFONT>(font); }
-inline FontObject* FontOfHandle(HFONT font) { return reinterpret_cast<FontObject*>(font); }
+inline HFONT HandleOfFont(FontObject* font) {
+    return reinterpret_cast<HFONT>(font);
+}
+inline FontObject* FontOfHandle(HFONT font) {
+    return reinterpret_cast<FontObject*>(font);
+}

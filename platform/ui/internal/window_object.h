@@ -93,9 +93,15 @@ std::mutex& StateLock();
 WindowObject* WindowFromHandle(HWND window);
 // The live window a handle names, for the UI thread (takes the lock itself).
 WindowObject* WindowOnUiThread(HWND window);
+// Every live window, in creation order (UI thread).
+std::vector<HWND> AllWindows();
 // The window whose widget is `widget` or one of its ancestors; null if none.
 WindowObject* WindowOfWidget(QWidget* widget);
 
 // Reports a visible change to the test hooks (see platform/ui/ui_testing.h).
 // kind: 't' text, 'e' enabled, 'p' progress position, 'm' menu item state.
 void ReportUiChange(HWND window, int id, char kind, const std::wstring& text, int value);
+
+// Delivers a message to a window on the UI thread: its class first, then the
+// generic handling. SendMessageW and PostMessageW end here.
+LRESULT DispatchOnUi(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
