@@ -5,13 +5,13 @@
 #include "platform/ui/shell.h"
 #include "res/resource.h"
 
-BOOL InitChooserShell(HWND dialog) {
+ChooserShellResult InitChooserShell(HWND dialog) {
     SHINITDLGINFO init = {};
     init.dwMask = SHIDIM_FLAGS;
     init.hDlg = dialog;
     init.dwFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
     if (!SHInitDialog(&init))
-        return FALSE;
+        return CHOOSER_SHELL_NOT_FULL_SCREEN;
 
     SHMENUBARINFO bar = {};
     bar.cbSize = 36; // the record size the shell checks
@@ -22,11 +22,11 @@ BOOL InitChooserShell(HWND dialog) {
     if (!SHCreateMenuBar(&bar)) {
         MessageBoxW(dialog, L"Menubar failed", L"Error!", MB_OK);
         DestroyWindow(dialog);
-        return FALSE;
+        return CHOOSER_SHELL_DESTROYED;
     }
 
     // The Back key does nothing in a chooser: it only arrives as WM_HOTKEY.
     SendMessageW(SHFindMenuBar(dialog), SHCMBM_OVERRIDEKEY, VK_TBACK,
                  MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY, SHMBOF_NODEFAULT | SHMBOF_NOTIFY));
-    return TRUE;
+    return CHOOSER_SHELL_READY;
 }

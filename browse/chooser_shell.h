@@ -4,7 +4,13 @@
 
 #include "platform/ui/windows.h"
 
-// FALSE when the dialog could not be made full screen (nothing else is done)
-// or its soft keys could not be made (the user is told and the dialog is
-// destroyed); the caller's WM_INITDIALOG then returns FALSE.
-BOOL InitChooserShell(HWND dialog);
+enum ChooserShellResult {
+    CHOOSER_SHELL_READY,
+    // Not made full screen: nothing else was done and the chooser stays open.
+    CHOOSER_SHELL_NOT_FULL_SCREEN,
+    // No soft keys: the user was told and the chooser destroyed.
+    CHOOSER_SHELL_DESTROYED,
+};
+
+// On anything but CHOOSER_SHELL_READY the caller's WM_INITDIALOG returns FALSE.
+ChooserShellResult InitChooserShell(HWND dialog);

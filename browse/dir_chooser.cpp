@@ -27,6 +27,14 @@ HWND CreateDirTree(HWND dialog) {
                            nullptr);
 }
 
+void ReleaseDirChooser() {
+    if (g_hFolderImages) {
+        ImageList_Destroy(g_hFolderImages);
+        g_hFolderImages = nullptr;
+    }
+    g_hDirTree = nullptr;
+}
+
 BOOL InitDirChooser(HWND dialog) {
     g_hDirTree = CreateDirTree(dialog);
     RefreshChildren(g_hDirTree, nullptr);
@@ -41,16 +49,20 @@ BOOL InitDirChooser(HWND dialog) {
                                           0x00FFFFFF, IMAGE_BITMAP, 0);
     SendMessageW(g_hDirTree, TVM_SETIMAGELIST, TVSIL_NORMAL, (LPARAM)g_hFolderImages);
 
-    return InitChooserShell(dialog);
+    switch (InitChooserShell(dialog)) {
+    case CHOOSER_SHELL_READY:
+        return TRUE;
+    case CHOOSER_SHELL_DESTROYED:
+        ReleaseDirChooser();
+        return FALSE;
+    default:
+        return FALSE;
+    }
 }
 
 void EndDirChooser(HWND dialog) {
     EndDialog(dialog, 0);
-    if (g_hFolderImages) {
-        ImageList_Destroy(g_hFolderImages);
-        g_hFolderImages = nullptr;
-    }
-    g_hDirTree = nullptr;
+    ReleaseDirChooser();
 }
 
 void OnItemExpanded(const NMTREEVIEWW* info) {

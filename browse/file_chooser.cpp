@@ -37,7 +37,7 @@ void PickStartDirectory() {
 }
 
 BOOL InitFileChooser(HWND dialog) {
-    if (!InitChooserShell(dialog))
+    if (InitChooserShell(dialog) != CHOOSER_SHELL_READY)
         return FALSE;
     SetLargerListFont(GetDlgItem(dialog, IDC_FILE_LIST));
     PickStartDirectory();
