@@ -1,4 +1,76 @@
-// Placeholder until the receiving server lands.
+// The listener on TCP port 2904: one receive worker per accepted connection.
 #include "transfer/server.h"
 
-DWORD ServerThread(LPVOID) { return 0; }
+#include <cstring>
+#include <cwchar>
+
+#include "app/status.h"
+#include "platform/net/winsock.h"
+#include "transfer/header.h"
+#include "transfer/receive.h"
+
+namespace {
+
+// How long the server waits before accepting again after a failure that
+// passes (no descriptors left, a connection gone before it was taken, a
+// signal).
+constexpr DWORD ACCEPT_RETRY_MS = 50;
+
+bool IsTransientAcceptError(int error) {
+    return error == WSAEMFILE || error == WSAECONNABORTED || error == WSAEINTR;
+}
+
+void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup) {
+    WCHAR text[128];
+    std::swprintf(text, 128, format, WSAGetLastError());
+    ShowError(text);
+    SetStatusText(L"Cannot start server");
+    if (cleanup) {
+        closesocket(listener);
+        WSACleanup();
+    }
+}
+
+} // namespace
+
+DWORD ServerThread(LPVOID) {
+    SetStatusText(L"Server starting");
+    WSADATA data;
+    if (WSAStartup(0x0202, &data) != 0) {
+        StartupFailed(L"WSAStart error %d\n", INVALID_SOCKET, false);
+        return (DWORD)-1;
+    }
+    // A socket that could not be made fails its bind, and is reported so.
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof local);
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = INADDR_ANY;
+    local.sin_port = htons(TRANSFER_PORT);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
+        StartupFailed(L"Error bind %d\n", listener, true);
+        return (DWORD)-1;
+    }
+    if (listen(listener, 256) == SOCKET_ERROR) {
+        StartupFailed(L"Error listen %d\n", listener, true);
+        return (DWORD)-1;
+    }
+    SetStatusText(L"Server running");
+
+    for (;;) {
+        SOCKET connection = accept(listener, nullptr, nullptr);
+        if (connection == INVALID_SOCKET) {
+            if (!IsTransientAcceptError(WSAGetLastError()))
+                break;
+            Sleep(ACCEPT_RETRY_MS);
+            continue;
+        }
+        // The worker owns the connection; one that cannot start leaves it
+        // to be closed here.
+        if (!CreateThread(nullptr, 0, ReceiveThread, (LPVOID)connection, 0, nullptr))
+            closesocket(connection);
+    }
+    // The socket layer stays started: receive workers may still be running.
+    closesocket(listener);
+    return 0;
+}

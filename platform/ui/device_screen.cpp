@@ -241,8 +241,15 @@ void DeviceScreen::bringToFront() {
         showNormal();
     else if (!isVisible())
         show();
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise(); // the offscreen platform has no stacking and says so
     activateWindow();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // A platform that kept the window focused while it was hidden reports no
+    // change of focus when it shows again, and the window would stay inactive.
+    if (!isActiveWindow() && QGuiApplication::focusWindow() == windowHandle())
+        QApplication::setActiveWindow(this);
+#endif
 }
 
 void DeviceScreen::closeEvent(QCloseEvent* event) {

@@ -112,6 +112,9 @@ HWND WaitForDialog(const wchar_t* title, int timeoutMs) {
             GetWindowTextW(top, text, 256);
             if (title && std::wstring(text) != title)
                 return false;
+            // Shown is not enough: keys and focus work once the screen is active.
+            if (!ScreenActive())
+                return false;
             found = top;
             return true;
         },
@@ -374,6 +377,13 @@ bool AnswerMessageBox(int id, int button) {
             return true;
         }
         return false;
+    });
+}
+
+bool ScreenActive() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen && screen->isVisible() && screen->isActiveWindow();
     });
 }
 

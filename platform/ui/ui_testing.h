@@ -28,7 +28,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 HWND ActiveDialog();
 // Every dialog shown on the screen, bottom to top.
 std::vector<HWND> OpenDialogs();
-// Waits until the active dialog has this title (any title when null); null on timeout.
+// Waits until the active dialog has this title (any title when null) and the
+// screen is the active window; null on timeout.
 HWND WaitForDialog(const wchar_t* title, int timeoutMs = 5000);
 // Posts WM_COMMAND (id, code) to a dialog, as a menu item does. A command that
 // opens a modal loop (a chooser, a message box) must be posted, not sent.
@@ -101,6 +102,8 @@ bool AnswerMessageBox(int id, int button = IDOK);
 
 // ---- The screen ----
 bool ScreenVisible();
+// Shown and the active window (keys and focus go to it).
+bool ScreenActive();
 // Saves an image of the device screen as a PNG file.
 bool GrabScreen(const wchar_t* pngPath);
 // Saves the program's icon as a PNG file.

@@ -1,4 +1,0 @@
-// Placeholder until the socket layer lands.
-#include "platform/net/winsock.h"
-
-int closesocket(SOCKET) { return SOCKET_ERROR; }

@@ -1,0 +1,211 @@
+// POSIX sockets for the Winsock layer. Only this file and the resolver see the
+// system's socket headers.
+#include "platform/net/sys_net.h"
+
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sysnet {
+
+namespace {
+
+sockaddr_in ToSockaddr(Endpoint e) {
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_port = e.port;
+    a.sin_addr.s_addr = e.address;
+    return a;
+}
+
+int Fail(int* error) {
+    *error = WsaErrorFromErrno(errno);
+    return -1;
+}
+
+// A blocking connect that a signal interrupted goes on in the background:
+// wait for it to finish and take its result.
+int FinishInterruptedConnect(int fd, int* error) {
+    for (;;) {
+        pollfd p{fd, POLLOUT, 0};
+        int n = poll(&p, 1, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail(error);
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) < 0)
+            return Fail(error);
+        if (soError != 0) {
+            *error = WsaErrorFromErrno(soError);
+            return -1;
+        }
+        return 0;
+    }
+}
+
+} // namespace
+
+int TcpSocket(int* error) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return fd < 0 ? Fail(error) : fd;
+}
+
+int Bind(int fd, Endpoint local, int* error) {
+    int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0)
+        return Fail(error);
+    sockaddr_in a = ToSockaddr(local);
+    return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 ? Fail(error) : 0;
+}
+
+int Listen(int fd, int backlog, int* error) {
+    return ::listen(fd, backlog) < 0 ? Fail(error) : 0;
+}
+
+int Accept(int fd, Endpoint* peer, int* error) {
+    sockaddr_in a;
+    socklen_t len = sizeof a;
+    int c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+    if (c < 0)
+        return Fail(error);
+    if (peer) {
+        peer->address = a.sin_addr.s_addr;
+        peer->port = a.sin_port;
+    }
+    return c;
+}
+
+int Connect(int fd, Endpoint remote, int* error) {
+    sockaddr_in a = ToSockaddr(remote);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        return 0;
+    if (errno == EINTR)
+        return FinishInterruptedConnect(fd, error);
+    return Fail(error);
+}
+
+long Recv(int fd, void* buffer, size_t length, int* error) {
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer, length, 0);
+        if (n >= 0)
+            return (long)n;
+        if (errno != EINTR)
+            return Fail(error);
+    }
+}
+
+int SendAll(int fd, const void* buffer, size_t length, int* error) {
+    const char* p = static_cast<const char*>(buffer);
+    while (length > 0) {
+        ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail(error);
+        }
+        p += n;
+        length -= (size_t)n;
+    }
+    return 0;
+}
+
+void Shutdown(int fd) {
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+void Close(int fd) {
+    // Linux releases the descriptor even when close reports EINTR: never retry.
+    ::close(fd);
+}
+
+int WsaErrorFromErrno(int e) {
+    switch (e) {
+    case EINTR:
+        return 10004;
+    case EBADF:
+        return 10009;
+    case EACCES:
+    case EPERM:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
+    case EMFILE:
+    case ENFILE:
+        return 10024;
+    case EAGAIN:
+        return 10035;
+    case EINPROGRESS:
+        return 10036;
+    case EALREADY:
+        return 10037;
+    case ENOTSOCK:
+        return 10038;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case ESOCKTNOSUPPORT:
+        return 10044;
+    case EOPNOTSUPP:
+        return 10045;
+    case EPFNOSUPPORT:
+        return 10046;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+        return 10054;
+    case ENOBUFS:
+    case ENOMEM:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case EPIPE:
+    case ESHUTDOWN:
+        return 10058;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case ELOOP:
+        return 10062;
+    case ENAMETOOLONG:
+        return 10063;
+    case EHOSTDOWN:
+        return 10064;
+    case EHOSTUNREACH:
+        return 10065;
+    default:
+        return 10022;
+    }
+}
+
+} // namespace sysnet

@@ -1,0 +1,192 @@
+// The Winsock calls over the handle table and the POSIX side.
+#include "platform/net/winsock.h"
+
+#include <cstring>
+
+#include "platform/net/socket_handles.h"
+#include "platform/net/sys_net.h"
+#include "platform/net/wsa_error.h"
+
+namespace {
+
+// Holds a handle pinned for the length of one call.
+class Pinned {
+  public:
+    explicit Pinned(SOCKET s) : m_handle(s), m_fd(sockhandles::Pin(s)) {}
+    ~Pinned() {
+        if (m_fd >= 0)
+            sockhandles::Unpin(m_handle);
+    }
+    Pinned(const Pinned&) = delete;
+    Pinned& operator=(const Pinned&) = delete;
+
+    int fd() const { return m_fd; }
+
+  private:
+    SOCKET m_handle;
+    int m_fd;
+};
+
+int Fail(int error) {
+    WsaSetError(error);
+    return SOCKET_ERROR;
+}
+
+// A call that returns because another thread closed its socket fails as an
+// interrupted call, whatever the shutdown made the system report.
+bool ClosedMeanwhile(SOCKET s) {
+    int fd = sockhandles::Pin(s);
+    if (fd < 0)
+        return true;
+    sockhandles::Unpin(s);
+    return false;
+}
+
+bool ReadEndpoint(const sockaddr* name, int nameLength, sysnet::Endpoint* e) {
+    if (!name || nameLength < (int)sizeof(sockaddr_in))
+        return false;
+    sockaddr_in a;
+    std::memcpy(&a, name, sizeof a);
+    if (a.sin_family != AF_INET)
+        return false;
+    e->address = a.sin_addr.s_addr;
+    e->port = a.sin_port;
+    return true;
+}
+
+} // namespace
+
+SOCKET socket(int af, int type, int protocol) {
+    if (af != AF_INET) {
+        Fail(WSAEAFNOSUPPORT);
+        return INVALID_SOCKET;
+    }
+    if (type != SOCK_STREAM || (protocol != 0 && protocol != IPPROTO_TCP)) {
+        Fail(WSAESOCKTNOSUPPORT);
+        return INVALID_SOCKET;
+    }
+    int error = 0;
+    int fd = sysnet::TcpSocket(&error);
+    if (fd < 0) {
+        Fail(error);
+        return INVALID_SOCKET;
+    }
+    SOCKET s = sockhandles::Add(fd);
+    if (s == 0) {
+        Fail(WSAENOBUFS);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+int bind(SOCKET s, const sockaddr* name, int nameLength) {
+    sysnet::Endpoint local;
+    if (!ReadEndpoint(name, nameLength, &local))
+        return Fail(WSAEFAULT);
+    Pinned pin(s);
+    if (pin.fd() < 0)
+        return Fail(WSAENOTSOCK);
+    int error = 0;
+    return sysnet::Bind(pin.fd(), local, &error) < 0 ? Fail(error) : 0;
+}
+
+int listen(SOCKET s, int backlog) {
+    Pinned pin(s);
+    if (pin.fd() < 0)
+        return Fail(WSAENOTSOCK);
+    int error = 0;
+    return sysnet::Listen(pin.fd(), backlog, &error) < 0 ? Fail(error) : 0;
+}
+
+SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
+    if (address && (!addressLength || *addressLength < (int)sizeof(sockaddr_in))) {
+        Fail(WSAEFAULT);
+        return INVALID_SOCKET;
+    }
+    sysnet::Endpoint peer{};
+    int error = 0;
+    int fd;
+    {
+        Pinned pin(s);
+        if (pin.fd() < 0) {
+            Fail(WSAENOTSOCK);
+            return INVALID_SOCKET;
+        }
+        fd = sysnet::Accept(pin.fd(), &peer, &error);
+    }
+    if (fd < 0) {
+        Fail(ClosedMeanwhile(s) ? WSAEINTR : error);
+        return INVALID_SOCKET;
+    }
+    SOCKET c = sockhandles::Add(fd);
+    if (c == 0) {
+        Fail(WSAENOBUFS);
+        return INVALID_SOCKET;
+    }
+    if (address) {
+        sockaddr_in a;
+        std::memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_port = peer.port;
+        a.sin_addr.s_addr = peer.address;
+        std::memcpy(address, &a, sizeof a);
+        *addressLength = sizeof a;
+    }
+    return c;
+}
+
+int connect(SOCKET s, const sockaddr* name, int nameLength) {
+    sysnet::Endpoint remote;
+    if (!ReadEndpoint(name, nameLength, &remote))
+        return Fail(WSAEFAULT);
+    int error = 0;
+    int result;
+    {
+        Pinned pin(s);
+        if (pin.fd() < 0)
+            return Fail(WSAENOTSOCK);
+        result = sysnet::Connect(pin.fd(), remote, &error);
+    }
+    return result < 0 ? Fail(ClosedMeanwhile(s) ? WSAEINTR : error) : 0;
+}
+
+int recv(SOCKET s, char* buffer, int length, int flags) {
+    if (flags != 0)
+        return Fail(WSAEOPNOTSUPP);
+    if (length < 0 || (length > 0 && !buffer))
+        return Fail(WSAEFAULT);
+    int error = 0;
+    long n;
+    {
+        Pinned pin(s);
+        if (pin.fd() < 0)
+            return Fail(WSAENOTSOCK);
+        n = sysnet::Recv(pin.fd(), buffer, (size_t)length, &error);
+    }
+    // After a shutdown a blocked read sees an end of stream; Stop is no end.
+    if (n <= 0 && ClosedMeanwhile(s))
+        return Fail(WSAEINTR);
+    return n < 0 ? Fail(error) : (int)n;
+}
+
+int send(SOCKET s, const char* buffer, int length, int flags) {
+    if (flags != 0)
+        return Fail(WSAEOPNOTSUPP);
+    if (length < 0 || (length > 0 && !buffer))
+        return Fail(WSAEFAULT);
+    int error = 0;
+    int result;
+    {
+        Pinned pin(s);
+        if (pin.fd() < 0)
+            return Fail(WSAENOTSOCK);
+        result = sysnet::SendAll(pin.fd(), buffer, (size_t)length, &error);
+    }
+    if (result < 0)
+        return Fail(ClosedMeanwhile(s) ? WSAEINTR : error);
+    return length;
+}
+
+int closesocket(SOCKET s) {
+    return sockhandles::Close(s) ? 0 : Fail(WSAENOTSOCK);
+}

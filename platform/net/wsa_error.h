@@ -1,0 +1,4 @@
+// The per-thread Winsock error of the layer's socket calls.
+#pragma once
+
+void WsaSetError(int error);

@@ -1,0 +1,186 @@
+// The window calls the transfer workers make, over plain data.
+#include "tests/transfer/fake_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "app/main_window.h"
+#include "platform/ui/controls.h"
+#include "res/resource.h"
+
+HINSTANCE g_hAppInstance = nullptr;
+HWND g_hMainDlg = reinterpret_cast<HWND>(0x1000);
+HMENU g_hCommandMenu = reinterpret_cast<HMENU>(0x2000);
+
+namespace {
+
+std::mutex s_lock;
+std::map<int, std::wstring> s_texts;
+std::set<int> s_disabled;
+std::set<unsigned> s_grayed;
+int s_position = 0;
+std::vector<fakewin::Event> s_events;
+
+constexpr uintptr_t kControlBase = 0x100000;
+
+int ControlId(HWND window) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(window);
+    return v > kControlBase ? (int)(v - kControlBase) : -1;
+}
+
+} // namespace
+
+namespace fakewin {
+
+void Reset() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_texts.clear();
+    s_disabled.clear();
+    s_grayed.clear();
+    s_position = 0;
+    s_events.clear();
+}
+
+void SetText(int id, const std::wstring& text) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_texts[id] = text;
+}
+
+std::wstring Text(int id) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_texts[id];
+}
+
+int Position() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_position;
+}
+
+bool Enabled(int id) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_disabled.count(id) == 0;
+}
+
+bool Grayed(unsigned command) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_grayed.count(command) != 0;
+}
+
+std::vector<Event> Events() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_events;
+}
+
+std::vector<std::wstring> StatusTexts() {
+    std::vector<std::wstring> out;
+    for (const Event& e : Events())
+        if (e.kind == Event::Status)
+            out.push_back(e.text);
+    return out;
+}
+
+std::vector<std::wstring> Boxes() {
+    std::vector<std::wstring> out;
+    for (const Event& e : Events())
+        if (e.kind == Event::Box)
+            out.push_back(e.text);
+    return out;
+}
+
+int IdleCount() {
+    int count = 0;
+    for (const Event& e : Events())
+        if (e.kind == Event::Enable && e.id == IDC_SEND && e.value == 1)
+            ++count;
+    return count;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace fakewin
+
+using fakewin::Event;
+
+HWND GetDlgItem(HWND dialog, int id) {
+    if (dialog != g_hMainDlg)
+        return nullptr;
+    return reinterpret_cast<HWND>(kControlBase + (uintptr_t)id);
+}
+
+int GetWindowTextW(HWND window, LPWSTR buffer, int maxCount) {
+    if (maxCount <= 0)
+        return 0;
+    std::lock_guard<std::mutex> hold(s_lock);
+    const std::wstring& text = s_texts[ControlId(window)];
+    size_t n = std::min(text.size(), (size_t)maxCount - 1);
+    std::wmemcpy(buffer, text.data(), n);
+    buffer[n] = L'\0';
+    return (int)n;
+}
+
+BOOL SetWindowTextW(HWND window, LPCWSTR text) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    int id = ControlId(window);
+    s_texts[id] = text;
+    if (id == IDC_STATUS)
+        s_events.push_back({Event::Status, text, id, 0});
+    return TRUE;
+}
+
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM) {
+    if (dialog != g_hMainDlg || id != IDC_PROGRESS || message != PBM_SETPOS)
+        return 0;
+    std::lock_guard<std::mutex> hold(s_lock);
+    int previous = s_position;
+    int pos = (int)wParam;
+    s_position = pos < 0 ? 0 : pos > 100 ? 100 : pos;
+    s_events.push_back({Event::Progress, L"", id, pos});
+    return previous;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    int id = ControlId(window);
+    bool wasDisabled = s_disabled.count(id) != 0;
+    if (enable)
+        s_disabled.erase(id);
+    else
+        s_disabled.insert(id);
+    s_events.push_back({Event::Enable, L"", id, enable ? 1 : 0});
+    return wasDisabled;
+}
+
+BOOL EnableMenuItem(HMENU, UINT item, UINT flags) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    bool wasGrayed = s_grayed.count(item) != 0;
+    if (flags & MF_GRAYED)
+        s_grayed.insert(item);
+    else
+        s_grayed.erase(item);
+    s_events.push_back({Event::Menu, L"", (int)item, (flags & MF_GRAYED) ? 1 : 0});
+    return wasGrayed ? MF_GRAYED : MF_ENABLED;
+}
+
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    // Every box the workers raise is "Error!" with an OK button; anything
+    // else shows up in the test as a box with a marked text.
+    std::wstring shown = text;
+    if (std::wstring(caption) != L"Error!" || type != (MB_OK | MB_ICONERROR | MB_TOPMOST))
+        shown = L"[unexpected caption or style] " + shown;
+    s_events.push_back({Event::Box, shown, 0, 0});
+    return IDOK;
+}

@@ -1,0 +1,36 @@
+// A small stand-in for the main window's controls, for worker tests that run
+// without the window system: it keeps each control's text and enabled state,
+// the progress position and the menu items' states, and logs every change.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fakewin {
+
+struct Event {
+    enum Kind { Status, Progress, Box, Enable, Menu } kind;
+    std::wstring text; // Status and Box
+    int id;            // Enable and Menu: the control or command
+    int value;         // Progress: the position sent; Enable: 1/0; Menu: grayed 1/0
+};
+
+// Empties every text and the log, enables every control.
+void Reset();
+void SetText(int id, const std::wstring& text);
+std::wstring Text(int id);
+// The bar's position, held within 0..100 as the bar holds it.
+int Position();
+bool Enabled(int id);
+bool Grayed(unsigned command);
+std::vector<Event> Events();
+std::vector<std::wstring> StatusTexts();
+std::vector<std::wstring> Boxes();
+// How many times a control or menu item was switched to the idle state.
+int IdleCount();
+
+// Polls until the condition holds; false after timeoutMs.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+} // namespace fakewin

@@ -1,0 +1,28 @@
+// Temporary directories and whole-file reads and writes for the tests.
+#pragma once
+
+#include <string>
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // Host path with a trailing slash.
+    const std::string& path() const { return m_path; }
+    // The same directory as a device path, with a trailing backslash.
+    std::wstring device() const;
+
+  private:
+    std::string m_path;
+};
+
+// Device path of a host path: each slash a backslash.
+std::wstring DevicePath(const std::string& hostPath);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Bytes from a fixed pseudo-random sequence, so that misplaced data shows.
+std::string Pattern(size_t size, unsigned seed = 1);

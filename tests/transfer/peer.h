@@ -1,0 +1,43 @@
+// Scripted peers over loopback, written on the host's own sockets so that
+// they do not share the code under test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace peer {
+
+// A connection to 127.0.0.1:port; waits up to timeoutMs for a listener.
+// -1 on failure.
+int Connect(int port = 2904, int timeoutMs = 10000);
+bool SendAll(int fd, const std::string& bytes);
+// Sends each piece on its own, pausing between them so that each arrives
+// in a read of its own.
+bool SendPieces(int fd, const std::vector<std::string>& pieces, int pauseMs = 30);
+// What one read gives, up to max bytes.
+std::string ReadSome(int fd, size_t max);
+// How many bytes arrive until the peer closes, dropping them.
+int64_t CountAll(int fd);
+// Everything until the peer closes (or the connection breaks).
+std::string ReadAll(int fd);
+void Close(int fd);
+
+// A listener on 127.0.0.1:port. A receive buffer size other than 0 makes
+// the sender block soon when nothing is read.
+class Listener {
+  public:
+    explicit Listener(int port = 2904, int receiveBuffer = 0);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    // The next connection, or -1 after timeoutMs.
+    int Accept(int timeoutMs = 10000);
+
+  private:
+    int m_fd;
+};
+
+} // namespace peer

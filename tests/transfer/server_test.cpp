@@ -1,0 +1,102 @@
+// The receiving server: start-up, its failures, and accepting on.
+#include <algorithm>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/net/net_testing.h"
+#include "platform/net/winsock.h"
+#include "res/resource.h"
+#include "tests/transfer/fake_window.h"
+#include "tests/transfer/files.h"
+#include "tests/transfer/peer.h"
+#include "tests/transfer/worker_support.h"
+#include "transfer/server.h"
+
+namespace {
+
+// The box comes first; "Cannot start server" follows once it is dismissed.
+void ExpectFailedStart(const std::wstring& box) {
+    ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Cannot start server"); }));
+    std::vector<std::wstring> seen;
+    for (const fakewin::Event& e : fakewin::Events())
+        if (e.kind == fakewin::Event::Box || e.kind == fakewin::Event::Status)
+            seen.push_back(e.text);
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"Server starting", box, L"Cannot start server"}));
+    EXPECT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 0; }));
+    EXPECT_TRUE(fakewin::WaitFor([] { return SocketLayerStartCount() == 0; }));
+}
+
+// These two run before any server of this process holds the port.
+TEST(Server, PortHeldByAnotherProgram) {
+    fakewin::Reset();
+    peer::Listener other;
+    ASSERT_TRUE(other.ok());
+    ASSERT_NE(CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr), nullptr);
+    ExpectFailedStart(L"Error bind 10048\n");
+}
+
+TEST(Server, SocketLayerThatDoesNotStart) {
+    fakewin::Reset();
+    SetSocketLayerStartError(WSASYSNOTREADY);
+    ASSERT_NE(CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr), nullptr);
+    ExpectFailedStart(L"WSAStart error 10091\n");
+    SetSocketLayerStartError(0);
+}
+
+TEST(Server, StartsAndRuns) {
+    fakewin::Reset();
+    StartServerOnce();
+    auto texts = fakewin::StatusTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], L"Server starting");
+    EXPECT_EQ(texts[1], L"Server running");
+    EXPECT_TRUE(fakewin::Boxes().empty());
+}
+
+TEST(Server, AcceptsOnAfterRunningOutOfDescriptors) {
+    TempDir store;
+    StartServerOnce();
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+
+    // Use up every descriptor but one. The accept already waiting has
+    // taken its descriptor; a first sender that holds its connection open
+    // takes that one, so the next accept fails for want of a descriptor.
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+    std::vector<int> spent;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        spent.push_back(fd);
+    close(spent.back());
+    spent.pop_back();
+    int holder = peer::Connect();
+    bool heldWorker = fakewin::WaitFor([] { return SawStatus(L"Receiving"); });
+    close(spent.back());
+    spent.pop_back();
+    int sender = peer::Connect();
+    bool sent = sender >= 0 && peer::SendAll(sender, Header("late.txt", 4) + "late");
+    // Meanwhile the server keeps failing and pausing: no second worker.
+    Sleep(300);
+    size_t workers = 0;
+    for (const std::wstring& t : fakewin::StatusTexts())
+        workers += t == L"Receiving";
+    for (int fd : spent)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    peer::Close(sender);
+
+    ASSERT_TRUE(heldWorker);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(workers, 1u);
+    ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "late.txt") == "late"; }));
+    EXPECT_TRUE(fakewin::WaitFor([] { return SawStatus(L"File received."); }));
+    peer::Close(holder);
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+// Shared steps of the worker tests: the server running once per process,
+// headers, and waiting for a worker's end as the fake window sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Starts ServerThread once and waits for "Server running".
+void StartServerOnce();
+// "Filename:" name "\nFile-size:" size "\n\n".
+std::string Header(const std::string& name, int64_t size);
+// Waits until the status line has shown text, the program is idle again,
+// and (when box is not empty) that box has been shown.
+bool WaitForEnd(const std::wstring& text, const std::wstring& box = L"");
+bool SawStatus(const std::wstring& text);

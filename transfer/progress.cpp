@@ -1,0 +1,96 @@
+// Progress percentage and transfer rate.
+#include "transfer/progress.h"
+
+#include <charconv>
+#include <climits>
+#include <cwchar>
+
+#include "app/status.h"
+
+int TransferPercent(int64_t bytesDone, int64_t bytesTotal) {
+    if (bytesTotal == 0)
+        return 0;
+    // Division first, as the position has always been computed.
+    double percent = (double)bytesDone / (double)bytesTotal * 100.0;
+    if (percent >= (double)INT_MAX)
+        return INT_MAX;
+    if (percent <= (double)INT_MIN)
+        return INT_MIN;
+    return (int)percent;
+}
+
+void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
+    int percent = TransferPercent(bytesDone, bytesTotal);
+    SetProgressPos(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+}
+
+double TransferRate(int64_t windowBytes, DWORD elapsedMs) {
+    double kilobytes = (double)windowBytes * 0.0009765625;
+    double seconds = (double)elapsedMs * 0.001;
+    return kilobytes / seconds;
+}
+
+bool FormatRate(LPWSTR text, int textSize, LPCWSTR rateFormat, double rate) {
+    // The number is formatted here rather than by swprintf: the program runs
+    // in the user's locale, and the rate text always shows a decimal point.
+    char number[64];
+    auto [numberEnd, error] =
+        std::to_chars(number, number + sizeof number, rate, std::chars_format::fixed, 2);
+    if (error != std::errc() || textSize <= 0)
+        return false;
+    const int numberLength = (int)(numberEnd - number);
+
+    int out = 0;
+    auto put = [&](WCHAR c) {
+        if (out + 1 >= textSize)
+            return false;
+        text[out++] = c;
+        return true;
+    };
+    static const WCHAR kSpec[] = L"%6.2f";
+    const size_t specLength = std::wcslen(kSpec);
+    bool done = false;
+    for (const WCHAR* p = rateFormat; *p;) {
+        if (!done && std::wcsncmp(p, kSpec, specLength) == 0) {
+            for (int pad = numberLength; pad < 6; ++pad)
+                if (!put(L' '))
+                    return false;
+            for (int i = 0; i < numberLength; ++i)
+                if (!put((WCHAR)number[i]))
+                    return false;
+            p += specLength;
+            done = true;
+        } else if (!put(*p++)) {
+            return false;
+        }
+    }
+    text[out] = L'\0';
+    return true;
+}
+
+void RateWindow::Restart(DWORD now) {
+    windowStart = now;
+    windowBytes = 0;
+}
+
+bool RateWindow::Count(int64_t chunkBytes, DWORD now, double* rate) {
+    // Unsigned subtraction: a wrap of the tick count between the two ticks
+    // still gives the true number of milliseconds.
+    DWORD elapsed = now - windowStart;
+    if (elapsed <= RATE_WINDOW_MS) {
+        windowBytes += chunkBytes;
+        return false;
+    }
+    *rate = TransferRate(windowBytes, elapsed);
+    Restart(now);
+    return true;
+}
+
+void RateWindow::AddChunk(int64_t chunkBytes, DWORD now, LPCWSTR rateFormat) {
+    double rate = 0;
+    if (!Count(chunkBytes, now, &rate))
+        return;
+    WCHAR text[RATE_TEXT_SIZE];
+    if (FormatRate(text, RATE_TEXT_SIZE, rateFormat, rate))
+        SetStatusText(text);
+}
