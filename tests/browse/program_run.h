@@ -21,7 +21,7 @@
 #include "res/resource.h"
 
 class ProgramTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         config_ = MakeTempDir("zaprel-config");
         runtime_ = MakeTempDir("zaprel-runtime");
@@ -42,14 +42,19 @@ class ProgramTest : public ::testing::Test {
         return buffer.data();
     }
 
-    // Starts the program, runs `driver` once the main window is up, then ends
-    // whatever is still open. Returns WinMain's code.
-    static int RunProgram(const std::function<void()>& driver) {
+    // The process's one Qt application, made on first use and kept.
+    static void EnsureApplication() {
         static int argc = 1;
         static char name[] = "zaprel-test";
         static char* argv[] = {name, nullptr};
         static QApplication* application = new QApplication(argc, argv);
         (void)application;
+    }
+
+    // Starts the program, runs `driver` once the main window is up, then ends
+    // whatever is still open. Returns WinMain's code.
+    static int RunProgram(const std::function<void()>& driver) {
+        EnsureApplication();
         std::thread steps([&] {
             if (uitest::WaitForDialog(L"Zaprel"))
                 driver();
