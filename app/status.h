@@ -10,6 +10,10 @@
 // Set by Stop, cleared by each transfer worker as its first step.
 extern std::atomic<bool> g_bCanceled;
 // The socket of the send in progress and of the latest receive; 0 = none.
+// Stop takes a socket out of its global (exchange with 0) and closes what it
+// took. A worker that ends takes its own socket out only while the global still
+// names it (compare_exchange) and closes it; closing a handle that Stop closed
+// already fails harmlessly, since handles are never reused.
 extern std::atomic<SOCKET> g_sockSend;
 extern std::atomic<SOCKET> g_sockReceive;
 

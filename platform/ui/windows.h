@@ -71,8 +71,8 @@ HWND GetFocus();
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL DestroyWindow(HWND window);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menuOrId,
-                     HINSTANCE instance, LPVOID param);
+                     int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                     LPVOID param);
 
 // Finds a top-level window by class and title, also one of another copy of
 // the program run by the same user. Null if there is none.

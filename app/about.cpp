@@ -1,0 +1,11 @@
+// The About box.
+#include "app/commands.h"
+#include "app/main_window.h"
+
+void ShowAboutBox() {
+    MessageBoxW(g_hMainDlg,
+                L"Zaprel v1.1\n"
+                L"Made by Velstro.\n"
+                L"Copyright (c) Velstro. All rights reserved.",
+                L"About", MB_OK);
+}

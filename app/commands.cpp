@@ -1,0 +1,59 @@
+// The main window's command table and the actions behind it.
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "app/status.h"
+#include "browse/dir_chooser.h"
+#include "browse/file_chooser.h"
+#include "res/resource.h"
+#include "transfer/send.h"
+
+void RunChooser(WORD templateId, DLGPROC procedure) {
+    HRSRC found = FindResourceW(g_hAppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
+    auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(g_hAppInstance, found));
+    DialogBoxIndirectParamW(g_hAppInstance, dialog, g_hMainDlg, procedure, 0);
+}
+
+void StartSend() {
+    // The field holds an address: 15 characters and the terminator at most.
+    WCHAR recipient[16];
+    GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, 16);
+    SaveSetting(L"IP", recipient);
+    // The worker checks everything itself and switches to busy as its first step.
+    CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr);
+}
+
+BOOL RunMainCommand(WORD id, WORD code) {
+    switch (id) {
+    case IDM_EXIT:
+        EndDialog(g_hMainDlg, 0);
+        return TRUE;
+    case IDM_SELECT_FILE:
+    case IDC_BROWSE_FILE:
+        RunChooser(IDD_FILE_CHOOSER, FileDlgProc);
+        return TRUE;
+    case IDM_SEND:
+    case IDC_SEND:
+        StartSend();
+        return TRUE;
+    case IDC_RECIPIENT_IP:
+        // The input panel follows the recipient field's focus.
+        if (code == EN_SETFOCUS)
+            SHSipPreference(g_hMainDlg, SIP_UP);
+        else if (code == EN_KILLFOCUS)
+            SHSipPreference(g_hMainDlg, SIP_DOWN);
+        return TRUE;
+    case IDC_BROWSE_DIR:
+    case IDM_SELECT_DIR:
+        RunChooser(IDD_DIR_CHOOSER, DirDlgProc);
+        return TRUE;
+    case IDM_STOP:
+    case IDC_STOP:
+        CancelTransfers();
+        return TRUE;
+    case IDM_ABOUT:
+        ShowAboutBox();
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,76 @@
+// The main dialog's procedure, its set-up and its start-up sequence.
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "app/status.h"
+#include "netinfo/local_address.h"
+#include "res/resource.h"
+#include "transfer/server.h"
+
+BOOL InitMainDialog() {
+    SHMENUBARINFO bar = {};
+    bar.cbSize = sizeof(bar);
+    bar.hwndParent = g_hMainDlg;
+    bar.nToolBarId = IDR_MAIN_MENUBAR;
+    bar.hInstRes = g_hAppInstance;
+    if (!SHCreateMenuBar(&bar))
+        return FALSE;
+
+    TBBUTTONINFOW button = {};
+    button.cbSize = sizeof(button);
+    button.dwMask = TBIF_LPARAM;
+    SendMessageW(bar.hwndMB, TB_GETBUTTONINFOW, IDM_MENU, (LPARAM)&button);
+    g_hCommandMenu = (HMENU)button.lParam;
+
+    SHINITDLGINFO full = {};
+    full.dwMask = SHIDIM_FLAGS;
+    full.hDlg = g_hMainDlg;
+    full.dwFlags = SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
+    if (!SHInitDialog(&full))
+        return FALSE;
+
+    // The Back key then only sends WM_HOTKEY, which the dialog swallows.
+    SendMessageW(SHFindMenuBar(g_hMainDlg), SHCMBM_OVERRIDEKEY, VK_TBACK,
+                 MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY, SHMBOF_NODEFAULT | SHMBOF_NOTIFY));
+
+    SetWindowTextW(g_hMainDlg, L"Zaprel");
+    return TRUE;
+}
+
+void StartMainWindow() {
+    if (!InitMainDialog()) {
+        EndDialog(g_hMainDlg, -1);
+        return;
+    }
+    CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr);
+
+    WCHAR address[16];
+    if (GetLocalIPAddress(address))
+        SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_LOCAL_IP), address);
+
+    RestoreSettings();
+    SetIdleState(TRUE);
+    SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+}
+
+BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    g_hMainDlg = window;
+    switch (message) {
+    case WM_INITDIALOG:
+        StartMainWindow();
+        return TRUE;
+    case WM_COMMAND:
+        return RunMainCommand(LOWORD(wParam), HIWORD(wParam));
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            SetFocus(g_hMainDlg);
+        return TRUE;
+    case WM_SETTINGCHANGE:
+    case WM_HOTKEY:
+        return TRUE;
+    case WM_CLOSE:
+        EndDialog(g_hMainDlg, 0);
+        return TRUE;
+    }
+    return FALSE;
+}

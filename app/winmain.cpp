@@ -1,0 +1,16 @@
+// The program's entry: one copy only, then the main dialog.
+#include "app/main_window.h"
+#include "res/resource.h"
+
+int WinMain(HINSTANCE instance) {
+    // A running copy (its set-up finished: the title is set) is brought forward instead.
+    HWND running = FindWindowW(L"Dialog", L"Zaprel");
+    if (running) {
+        SetForegroundWindow(running);
+        return 0;
+    }
+    g_hAppInstance = instance;
+    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
+    auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(instance, found));
+    return (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc, 0);
+}

@@ -1,0 +1,37 @@
+// Push button: a QPushButton whose click reaches the dialog as BN_CLICKED.
+#include <QPushButton>
+
+#include "platform/ui/internal/control_registry.h"
+
+namespace {
+
+class ButtonControl : public WindowObject {
+  public:
+    explicit ButtonControl(const ControlCreateParams& p)
+        : WindowObject(p.className, p.parent, p.id, p.style, p.exStyle) {
+        button_ = new QPushButton(QString::fromStdWString(p.text), p.parentWidget);
+        button_->setGeometry(p.geometry);
+        button_->setAutoDefault(false);
+        WindowObject::applyText(p.text);
+        setWidget(button_);
+        HWND self = handle();
+        QObject::connect(button_, &QPushButton::clicked, button_, [self] {
+            if (WindowObject* w = WindowOnUiThread(self))
+                NotifyParentCommand(w, BN_CLICKED);
+        });
+    }
+
+    void applyText(const std::wstring& text) override {
+        WindowObject::applyText(text);
+        button_->setText(QString::fromStdWString(text));
+    }
+
+  private:
+    QPushButton* button_;
+};
+
+} // namespace
+
+WindowObject* CreateButtonControl(const ControlCreateParams& params) {
+    return new ButtonControl(params);
+}

@@ -1,0 +1,107 @@
+// The object an HWND names, and the table that maps handles to objects.
+//
+// Handles are numbers handed out once per run and never reused, so a stale
+// handle finds nothing instead of a newer window. Objects are created and
+// destroyed on the UI thread only. Every window keeps a mirror of its text
+// and enabled state that other threads may read under StateLock(): a read,
+// or a change that would change nothing, then needs no trip to the UI thread.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui/gdi.h"
+#include "platform/ui/windows.h"
+
+class WindowObject {
+  public:
+    WindowObject(std::wstring className, WindowObject* parent, int id, DWORD style, DWORD exStyle);
+    virtual ~WindowObject();
+    WindowObject(const WindowObject&) = delete;
+    WindowObject& operator=(const WindowObject&) = delete;
+
+    HWND handle() const { return handle_; }
+    const std::wstring& className() const { return className_; }
+    // The parent (for a control: its dialog); null for a top-level window.
+    WindowObject* parent() const { return parent_; }
+    int id() const { return id_; }
+    DWORD style() const { return style_; }
+    DWORD exStyle() const { return exStyle_; }
+
+    // The widget that shows this window; may be null (e.g. a window of another process).
+    QWidget* widget() const { return widget_; }
+    // Ties the widget to this window: GetFocus and the dialog key handling find
+    // the window of a widget through it. The widget is deleted with the window.
+    void setWidget(QWidget* widget);
+
+    // Child windows in creation order (a dialog's controls). UI thread, or under StateLock().
+    const std::vector<HWND>& children() const { return children_; }
+
+    // ---- Mirror, read and written under StateLock() ----
+    const std::wstring& mirrorText() const { return text_; }
+    bool mirrorEnabled() const { return enabled_; }
+
+    // ---- UI thread ----
+    // Shows a new text and updates the mirror. The default sets the mirror only;
+    // controls override it to show the text in their widget.
+    virtual void applyText(const std::wstring& text);
+    // Enables or disables the widget and updates the mirror.
+    virtual void applyEnabled(bool enabled);
+    // A control whose widget changed its own text (the user typed) calls this.
+    void textChangedByWidget(const std::wstring& text);
+
+    // Class-specific messages, on the UI thread. Returns true when the message is
+    // this class's and stores the result. What no class handles gets the generic
+    // handling of SendMessageW (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH,
+    // WM_SETFONT, WM_GETFONT); anything else returns 0.
+    virtual bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+    // Called from any thread with StateLock() held, before a message travels to
+    // the UI thread: a class may answer from its mirror when the message would
+    // change nothing (e.g. PBM_SETPOS with the current position). It must only
+    // read and compare mirrored fields and must not touch the widget.
+    virtual bool answerWithoutUi(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+    // The font last set with WM_SETFONT, null when none (then the dialog's font applies).
+    HFONT fontHandle() const { return font_; }
+    void setFontHandle(HFONT font) { font_ = font; }
+
+  private:
+    friend class WindowTable;
+    HWND handle_ = nullptr;
+    std::wstring className_;
+    WindowObject* parent_;
+    int id_;
+    DWORD style_;
+    DWORD exStyle_;
+    QPointer<QWidget> widget_;
+    std::vector<HWND> children_;
+    std::wstring text_;
+    bool enabled_ = true;
+    HFONT font_ = nullptr;
+};
+
+// The one lock of the window table and of every window's mirror. Never held
+// while a widget is touched or a call travels to the UI thread.
+std::mutex& StateLock();
+
+// The live window a handle names, or null. From a thread other than the UI
+// thread the result may only be used while StateLock() is held.
+WindowObject* WindowFromHandle(HWND window);
+// The live window a handle names, for the UI thread (takes the lock itself).
+WindowObject* WindowOnUiThread(HWND window);
+// Every live window, in creation order (UI thread).
+std::vector<HWND> AllWindows();
+// The window whose widget is `widget` or one of its ancestors; null if none.
+WindowObject* WindowOfWidget(QWidget* widget);
+
+// Reports a visible change to the test hooks (see platform/ui/ui_testing.h).
+// kind: 't' text, 'e' enabled, 'p' progress position, 'm' menu item state.
+void ReportUiChange(HWND window, int id, char kind, const std::wstring& text, int value);
+
+// Delivers a message to a window on the UI thread: its class first, then the
+// generic handling. SendMessageW and PostMessageW end here.
+LRESULT DispatchOnUi(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

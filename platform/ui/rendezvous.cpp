@@ -1,0 +1,152 @@
+// The per-user rendezvous of top-level windows (see internal/rendezvous.h).
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <atomic>
+#include <map>
+#include <unistd.h>
+
+#include "platform/ui/internal/device_screen.h"
+#include "platform/ui/internal/rendezvous.h"
+#include "platform/ui/internal/window_object.h"
+
+namespace {
+
+const char kRaise[] = "raise\n";
+const char kDone[] = "ok\n";
+const int kConnectMs = 1000;
+
+// A window of another process, as FindWindowW hands it out.
+class RemoteWindow : public WindowObject {
+  public:
+    RemoteWindow(const std::wstring& className, const std::wstring& title, QString name)
+        : WindowObject(className, nullptr, 0, WS_VISIBLE, 0), name_(std::move(name)) {
+        WindowObject::applyText(title);
+    }
+    const QString& name() const { return name_; }
+
+  private:
+    QString name_;
+};
+
+std::map<HWND, QLocalServer*> s_published; // UI thread
+std::map<QString, HWND> s_remotes;         // UI thread
+std::atomic<int> s_requests{0};
+
+QString RuntimeDirectory() {
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!dir.isEmpty() && QDir(dir).exists())
+        return dir;
+    return QDir::tempPath();
+}
+
+QString NameFor(const std::wstring& className, const std::wstring& title) {
+    QByteArray key = QString::fromStdWString(className).toLower().toUtf8() + '\x1f' +
+                     QString::fromStdWString(title).toUtf8();
+    QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20);
+    return RuntimeDirectory() + QStringLiteral("/zaprel-win-%1-").arg(getuid()) +
+           QString::fromLatin1(hash);
+}
+
+bool SomeoneListens(const QString& name) {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    return probe.waitForConnected(kConnectMs);
+}
+
+void Serve(QLocalSocket* socket) {
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+        while (socket->canReadLine()) {
+            if (socket->readLine() == kRaise) {
+                ++s_requests;
+                DeviceScreen::Instance()->bringToFront();
+                socket->write(kDone);
+                socket->flush();
+            }
+        }
+    });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+} // namespace
+
+namespace Rendezvous {
+
+void Publish(HWND window, const std::wstring& className, const std::wstring& title) {
+    Withdraw(window);
+    if (title.empty())
+        return;
+    QString name = NameFor(className, title);
+    auto* server = new QLocalServer;
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name) && server->serverError() == QAbstractSocket::AddressInUseError &&
+        !SomeoneListens(name)) {
+        // A copy that ended without withdrawing left its name behind.
+        QLocalServer::removeServer(name);
+        server->listen(name);
+    }
+    if (!server->isListening()) {
+        delete server;
+        return;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket* socket = server->nextPendingConnection())
+            Serve(socket);
+    });
+    s_published[window] = server;
+}
+
+void Withdraw(HWND window) {
+    auto it = s_published.find(window);
+    if (it == s_published.end())
+        return;
+    it->second->close(); // removes the name
+    delete it->second;
+    s_published.erase(it);
+}
+
+HWND FindRemote(const std::wstring& className, const std::wstring& title) {
+    if (title.empty())
+        return nullptr;
+    QString name = NameFor(className, title);
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (!probe.waitForConnected(kConnectMs)) {
+        if (probe.error() == QLocalSocket::ConnectionRefusedError)
+            QLocalServer::removeServer(name); // stale: nobody behind it
+        return nullptr;
+    }
+    probe.disconnectFromServer();
+    auto it = s_remotes.find(name);
+    if (it != s_remotes.end() && WindowOnUiThread(it->second))
+        return it->second;
+    auto* remote = new RemoteWindow(className, title, name);
+    s_remotes[name] = remote->handle();
+    return remote->handle();
+}
+
+bool RaiseRemote(HWND window) {
+    auto* remote = dynamic_cast<RemoteWindow*>(WindowOnUiThread(window));
+    if (!remote)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(remote->name());
+    if (!socket.waitForConnected(kConnectMs))
+        return false;
+    socket.write(kRaise);
+    if (!socket.waitForBytesWritten(kConnectMs))
+        return false;
+    // Wait for the answer, so that the request is served before this copy ends.
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(kConnectMs))
+            return false;
+    }
+    return socket.readLine() == kDone;
+}
+
+int ForegroundRequests() {
+    return s_requests.load();
+}
+
+} // namespace Rendezvous

@@ -1,0 +1,426 @@
+// The test hooks of platform/ui/ui_testing.h.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/ui/internal/device_screen.h"
+#include "platform/ui/internal/dialog.h"
+#include "platform/ui/internal/input_panel.h"
+#include "platform/ui/internal/menu.h"
+#include "platform/ui/internal/menubar.h"
+#include "platform/ui/internal/message_boxes.h"
+#include "platform/ui/internal/module.h"
+#include "platform/ui/internal/rendezvous.h"
+#include "platform/ui/internal/test_hooks.h"
+#include "platform/ui/internal/ui_thread.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/ui_testing.h"
+
+namespace {
+
+std::atomic<bool> s_failMenuBar{false};
+std::atomic<bool> s_failInitDialog{false};
+std::function<void(const uitest::UiChange&)> s_observer; // UI thread
+
+uitest::Rect RectOf(const QRect& r) {
+    return uitest::Rect{r.x(), r.y(), r.width(), r.height()};
+}
+
+QWidget* WidgetOf(HWND window) {
+    WindowObject* w = WindowOnUiThread(window);
+    return w ? w->widget() : nullptr;
+}
+
+MenuBarWindow* ActiveBar() {
+    DeviceScreen* screen = DeviceScreen::Existing();
+    DialogWindow* top = screen ? screen->activeDialog() : nullptr;
+    return top ? MenuBarWindow::FromHandle(top->menuBar()) : nullptr;
+}
+
+QString FromWide(const wchar_t* text) {
+    return QString::fromWCharArray(text ? text : L"");
+}
+
+} // namespace
+
+namespace TestHooks {
+bool FailMenuBar() {
+    return s_failMenuBar.load();
+}
+bool FailInitDialog() {
+    return s_failInitDialog.load();
+}
+} // namespace TestHooks
+
+void ReportUiChange(HWND window, int id, char kind, const std::wstring& text, int value) {
+    if (s_observer)
+        s_observer(uitest::UiChange{window, id, kind, text, value});
+}
+
+namespace uitest {
+
+HINSTANCE ProgramInstance() {
+    return ThisModuleInstance();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return true;
+}
+
+HWND ActiveDialog() {
+    return CallOnUiThread<HWND>([]() -> HWND {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        DialogWindow* top = screen ? screen->activeDialog() : nullptr;
+        return top ? top->handle() : nullptr;
+    });
+}
+
+std::vector<HWND> OpenDialogs() {
+    return CallOnUiThread<std::vector<HWND>>([] {
+        std::vector<HWND> all;
+        if (DeviceScreen* screen = DeviceScreen::Existing()) {
+            for (DialogWindow* d : screen->dialogs())
+                all.push_back(d->handle());
+        }
+        return all;
+    });
+}
+
+HWND WaitForDialog(const wchar_t* title, int timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            HWND top = ActiveDialog();
+            if (!top)
+                return false;
+            WCHAR text[256];
+            GetWindowTextW(top, text, 256);
+            if (title && std::wstring(text) != title)
+                return false;
+            // Shown is not enough: keys and focus work once the screen is active.
+            if (!ScreenActive())
+                return false;
+            found = top;
+            return true;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool PostCommand(HWND dialog, int id, int code) {
+    return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), 0) != FALSE;
+}
+
+bool PressKey(int virtualKey) {
+    return CallOnUiThread<bool>([&] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen)
+            return false;
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != screen)
+            target = screen;
+        int key = virtualKey == VK_RETURN   ? Qt::Key_Return
+                  : virtualKey == VK_ESCAPE ? Qt::Key_Escape
+                                            : virtualKey;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+        return true;
+    });
+}
+
+bool RequestClose() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen)
+            return false;
+        screen->close();
+        return true;
+    });
+}
+
+void EndAllDialogs() {
+    RunOnUiThread([] {
+        for (const OpenMessageBox& box : OpenMessageBoxList()) {
+            if (box.box)
+                box.box->done(0);
+        }
+        for (QWidget* popup = QApplication::activePopupWidget(); popup;
+             popup = QApplication::activePopupWidget())
+            popup->close();
+        if (DeviceScreen* screen = DeviceScreen::Existing()) {
+            std::vector<DialogWindow*> dialogs = screen->dialogs();
+            for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+                (*it)->end(-1);
+        }
+    });
+}
+
+std::wstring WidgetText(HWND control) {
+    return CallOnUiThread<std::wstring>([&]() -> std::wstring {
+        QWidget* w = WidgetOf(control);
+        if (!w)
+            return L"";
+        QVariant text = w->property("text");
+        return text.isValid() ? text.toString().toStdWString() : L"";
+    });
+}
+
+bool WidgetEnabled(HWND control) {
+    return CallOnUiThread<bool>([&] {
+        QWidget* w = WidgetOf(control);
+        return w && w->isEnabled();
+    });
+}
+
+Rect ControlRect(HWND control) {
+    return CallOnUiThread<Rect>([&] {
+        QWidget* w = WidgetOf(control);
+        return w ? RectOf(w->geometry()) : Rect{};
+    });
+}
+
+Rect DialogRect(HWND dialog) {
+    return ControlRect(dialog);
+}
+
+Rect DialogBaseUnits(HWND dialog) {
+    return CallOnUiThread<Rect>([&] {
+        DialogWindow* d = DialogWindow::FromHandle(dialog);
+        return d ? Rect{0, 0, d->baseUnits().width(), d->baseUnits().height()} : Rect{};
+    });
+}
+
+bool HasFocus(HWND control) {
+    return CallOnUiThread<bool>([&] {
+        QWidget* w = WidgetOf(control);
+        return w && QApplication::focusWidget() == w;
+    });
+}
+
+int MenuItemState(HMENU menu, UINT id) {
+    return CallOnUiThread<int>([&] {
+        QAction* action = MenuItemAction(menu, id);
+        if (!action)
+            return -1;
+        return action->isEnabled() ? (int)MF_ENABLED : (int)MF_GRAYED;
+    });
+}
+
+std::vector<std::wstring> MenuItemTexts(HMENU menu) {
+    return CallOnUiThread<std::vector<std::wstring>>([&] {
+        std::vector<std::wstring> texts;
+        if (QMenu* shown = QMenuOf(menu)) {
+            for (QAction* a : shown->actions())
+                texts.push_back(a->isSeparator() ? L"" : a->text().toStdWString());
+        }
+        return texts;
+    });
+}
+
+bool TriggerMenuItem(HMENU menu, UINT id) {
+    return CallOnUiThread<bool>([&] { return TriggerMenuItemOnUi(menu, id); });
+}
+
+std::vector<std::wstring> SoftKeys() {
+    return CallOnUiThread<std::vector<std::wstring>>([] {
+        std::vector<std::wstring> labels;
+        if (MenuBarWindow* bar = ActiveBar()) {
+            for (const MenuBarWindow::Key& key : bar->keys())
+                labels.push_back(key.button ? key.button->text().toStdWString() : key.text);
+        }
+        return labels;
+    });
+}
+
+bool PressSoftKey(int index) {
+    return CallOnUiThread<bool>([&] {
+        MenuBarWindow* bar = ActiveBar();
+        if (!bar || index < 0 || index >= (int)bar->keys().size())
+            return false;
+        QAbstractButton* button = bar->keys()[index].button;
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    });
+}
+
+bool OpenPopupRect(Rect* popup, Rect* bar) {
+    return CallOnUiThread<bool>([&] {
+        QWidget* open = QApplication::activePopupWidget();
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!open || !screen)
+            return false;
+        if (popup)
+            *popup = RectOf(open->frameGeometry());
+        if (bar)
+            *bar = RectOf(
+                QRect(screen->barSlot()->mapToGlobal(QPoint(0, 0)), screen->barSlot()->size()));
+        return true;
+    });
+}
+
+void CloseMenus() {
+    RunOnUiThread([] {
+        for (QWidget* popup = QApplication::activePopupWidget(); popup;
+             popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+}
+
+bool InputPanelButtonShown() {
+    return CallOnUiThread<bool>([] {
+        MenuBarWindow* bar = ActiveBar();
+        if (!bar || !bar->widget())
+            return false;
+        auto* sip = bar->widget()->findChild<QToolButton*>(QStringLiteral("inputPanelButton"));
+        return sip && sip->isVisible();
+    });
+}
+
+std::wstring ScreenTitle() {
+    return CallOnUiThread<std::wstring>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen ? screen->windowTitle().toStdWString() : std::wstring();
+    });
+}
+
+std::wstring TitleBarText() {
+    return CallOnUiThread<std::wstring>([]() -> std::wstring {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen)
+            return L"";
+        return screen->titleText().toStdWString();
+    });
+}
+
+bool DoneButtonShown() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen && screen->doneButton()->isVisible();
+    });
+}
+
+bool PressDoneButton() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen || !screen->doneButton()->isVisible())
+            return false;
+        screen->doneButton()->click();
+        return true;
+    });
+}
+
+bool InputPanelRaised() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen && screen->inputPanelRaised();
+    });
+}
+
+bool PressInputPanelKey(const wchar_t* label) {
+    return CallOnUiThread<bool>([&] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen && screen->inputPanelRaised() && screen->inputPanel()->press(FromWide(label));
+    });
+}
+
+std::vector<MessageBoxInfo> OpenMessageBoxes() {
+    std::vector<MessageBoxInfo> list;
+    for (const OpenMessageBox& box : OpenMessageBoxList())
+        list.push_back(MessageBoxInfo{box.id, box.owner, box.text, box.caption, box.type});
+    return list;
+}
+
+bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption, int timeoutMs) {
+    return WaitUntil(
+        [&] {
+            for (const MessageBoxInfo& open : OpenMessageBoxes()) {
+                if (!caption || open.caption == caption) {
+                    if (box)
+                        *box = open;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+bool AnswerMessageBox(int id, int button) {
+    return CallOnUiThread<bool>([&] {
+        for (const OpenMessageBox& open : OpenMessageBoxList()) {
+            if (open.id != id || !open.box)
+                continue;
+            QAbstractButton* b =
+                open.box->button(button == IDCANCEL ? QMessageBox::Cancel : QMessageBox::Ok);
+            if (!b)
+                return false;
+            b->click();
+            return true;
+        }
+        return false;
+    });
+}
+
+bool ScreenActive() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen && screen->isVisible() && screen->isActiveWindow();
+    });
+}
+
+bool ScreenVisible() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen && screen->isVisible();
+    });
+}
+
+bool GrabScreen(const wchar_t* pngPath) {
+    return CallOnUiThread<bool>([&] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen && screen->grab().save(FromWide(pngPath), "PNG");
+    });
+}
+
+bool SaveProgramIcon(const wchar_t* pngPath) {
+    const ICONRESOURCE* icon = ProgramIcon();
+    if (!icon || !icon->pixels)
+        return false;
+    QImage image(reinterpret_cast<const uchar*>(icon->pixels), icon->width, icon->height,
+                 icon->width * 4, QImage::Format_ARGB32);
+    return image.save(FromWide(pngPath), "PNG");
+}
+
+int ForegroundRequestCount() {
+    return Rendezvous::ForegroundRequests();
+}
+
+void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {
+    RunOnUiThread([&] { s_observer = std::move(observer); });
+}
+
+void FailShellSetUp(bool menuBar, bool initDialog) {
+    s_failMenuBar = menuBar;
+    s_failInitDialog = initDialog;
+}
+
+} // namespace uitest

@@ -1,0 +1,45 @@
+// Calls carried over to the UI thread (see internal/ui_thread.h).
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+
+#include "platform/ui/internal/ui_thread.h"
+#include "platform/ui/ui_testing.h"
+
+namespace {
+std::atomic<unsigned long> s_roundTrips{0};
+}
+
+bool IsUiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void RunOnUiThread(const std::function<void()>& work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    ++s_roundTrips;
+    // Events posted to the application object are served by whichever event
+    // loop the UI thread runs, the innermost modal one included.
+    QMetaObject::invokeMethod(
+        app, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+void PostToUiThread(std::function<void()> work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+namespace uitest {
+unsigned long UiRoundTripCount() {
+    return s_roundTrips.load();
+}
+} // namespace uitest

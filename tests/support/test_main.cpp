@@ -1,0 +1,136 @@
+// The gtest main of tests that use windows or the network: isolates the
+// process first (see test_support.h).
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+bool s_ownNamespace = false;
+std::string s_tempDirectory;
+
+bool WriteFile(const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    close(fd);
+    return ok;
+}
+
+bool BringUpLoopback(std::string* why) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *why = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    ifreq request = {};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    if (ok) {
+        request.ifr_flags |= IFF_UP | IFF_RUNNING;
+        ok = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    }
+    if (!ok)
+        *why = std::string("bringing up lo: ") + std::strerror(errno);
+    close(fd);
+    return ok;
+}
+
+bool EnterOwnNetworkNamespace(std::string* why) {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid == 0) {
+        if (unshare(CLONE_NEWNET) != 0) {
+            *why = std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
+            return false;
+        }
+    } else {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+            *why = std::string("unshare(CLONE_NEWUSER|CLONE_NEWNET): ") + std::strerror(errno);
+            return false;
+        }
+        // The same user and group inside, so files keep their owner.
+        if (!WriteFile("/proc/self/setgroups", "deny") ||
+            !WriteFile("/proc/self/uid_map",
+                       std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteFile("/proc/self/gid_map",
+                       std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+            *why = std::string("writing the id maps: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    return BringUpLoopback(why);
+}
+
+// Without a namespace of its own the process shares port 2904 with every other
+// test process: hold the "port2904" lock so that they run one at a time.
+void HoldPortLock() {
+    std::string path = std::filesystem::temp_directory_path().string() + "/zaprel-port2904-" +
+                       std::to_string(geteuid()) + ".lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        flock(fd, LOCK_EX); // held until the process ends
+}
+
+bool MakeTempDirectories() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/zaprel-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return false;
+    s_tempDirectory = pattern;
+    std::string config = s_tempDirectory + "/config", runtime = s_tempDirectory + "/runtime";
+    if (mkdir(config.c_str(), 0700) != 0 || mkdir(runtime.c_str(), 0700) != 0)
+        return false;
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    return true;
+}
+
+} // namespace
+
+namespace testsupport {
+bool HasOwnNetworkNamespace() {
+    return s_ownNamespace;
+}
+const std::string& TempDirectory() {
+    return s_tempDirectory;
+}
+} // namespace testsupport
+
+int main(int argc, char** argv) {
+    if (!MakeTempDirectories()) {
+        std::fprintf(stderr, "zaprel_test_support: cannot make the temporary folders: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    std::string why;
+    s_ownNamespace = EnterOwnNetworkNamespace(&why);
+    if (!s_ownNamespace) {
+        std::fprintf(stderr,
+                     "zaprel_test_support: no network namespace of its own (%s); this test "
+                     "shares port 2904 with the host and runs one at a time\n",
+                     why.c_str());
+        HoldPortLock();
+    }
+    testing::InitGoogleTest(&argc, argv);
+    int code = RUN_ALL_TESTS();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::error_code ignored;
+    std::filesystem::remove_all(s_tempDirectory, ignored);
+    _exit(code);
+}

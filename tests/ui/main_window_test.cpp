@@ -1,0 +1,179 @@
+// The main window: start-up, soft keys, commands, the input panel, the end.
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "app/status.h"
+#include "tests/ui/ui_test_helpers.h"
+
+namespace {
+
+using testsupport::RunWinMain;
+
+TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main, g_hMainDlg);
+        EXPECT_EQ(kIdle, ReadSendStop());
+        EXPECT_EQ(L"Zaprel", uitest::ScreenTitle());
+        EXPECT_EQ(L"Zaprel", uitest::TitleBarText());
+        EXPECT_FALSE(uitest::DoneButtonShown());
+
+        EXPECT_EQ((std::vector<std::wstring>{L"Exit", L"Menu"}), uitest::SoftKeys());
+        EXPECT_TRUE(uitest::InputPanelButtonShown());
+        EXPECT_EQ((std::vector<std::wstring>{L"Select file", L"Send file", L"Stop",
+                                             L"Select directory", L"About"}),
+                  uitest::MenuItemTexts(g_hCommandMenu));
+
+        EXPECT_EQ(L"Send file", MainText(IDC_SEND));
+        EXPECT_EQ(L"Stop", MainText(IDC_STOP));
+        EXPECT_EQ(L"...", MainText(IDC_BROWSE_FILE));
+        EXPECT_EQ(L"", MainText(IDC_STATUS));
+        EXPECT_EQ(0, ProgressPos());
+        // The bar's range is 0..100: a position beyond it stops at 100.
+        SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETPOS, 250, 0);
+        EXPECT_EQ(100, ProgressPos());
+
+        // The first tab stop (the read-only address) has the focus, so the
+        // input panel stays down.
+        EXPECT_TRUE(uitest::HasFocus(GetDlgItem(main, IDC_LOCAL_IP)));
+        EXPECT_FALSE(uitest::InputPanelRaised());
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// Exit, the window's close button and WM_CLOSE all end the program with 0.
+TEST(MainWindow, ExitAndCloseEndWithZero) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> end;
+    } cases[] = {
+        {"Exit soft key", [](HWND) { ASSERT_TRUE(uitest::PressSoftKey(0)); }},
+        {"close button", [](HWND) { ASSERT_TRUE(uitest::RequestClose()); }},
+        {"WM_CLOSE", [](HWND main) { PostMessageW(main, WM_CLOSE, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int code = RunWinMain([&] {
+            HWND main = WaitForMainWindow();
+            ASSERT_TRUE(main);
+            c.end(main);
+            EXPECT_TRUE(uitest::WaitUntil([] { return !uitest::ScreenVisible(); }));
+        });
+        EXPECT_EQ(0, code);
+    }
+}
+
+// Enter, Escape (the Back key), IDOK, IDCANCEL and unknown commands change nothing.
+TEST(MainWindow, CommandsThatDoNothing) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        SetWindowTextW(GetDlgItem(main, IDC_STATUS), L"Server running");
+        struct Case {
+            const char* name;
+            std::function<void()> act;
+        } cases[] = {
+            {"Enter", [] { uitest::PressKey(VK_RETURN); }},
+            {"Escape", [] { uitest::PressKey(VK_ESCAPE); }},
+            {"IDOK", [main] { EXPECT_EQ(0, SendMessageW(main, WM_COMMAND, IDOK, 0)); }},
+            {"IDCANCEL", [main] { EXPECT_EQ(0, SendMessageW(main, WM_COMMAND, IDCANCEL, 0)); }},
+            {"unknown id", [main] { EXPECT_EQ(0, SendMessageW(main, WM_COMMAND, 999, 0)); }},
+            {"Back key", [main] { EXPECT_EQ(TRUE, SendMessageW(main, WM_HOTKEY, VK_TBACK, 0)); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.act();
+            // Let anything posted by the key run before looking.
+            SendMessageW(main, WM_NULL, 0, 0);
+            EXPECT_EQ(main, uitest::ActiveDialog());
+            EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+            EXPECT_EQ(kIdle, ReadSendStop());
+            EXPECT_EQ(L"Server running", MainText(IDC_STATUS));
+        }
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+TEST(MainWindow, MenuDropsUpAndAboutShowsTheMaker) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(uitest::PressSoftKey(1));
+        uitest::Rect popup, bar;
+        ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::OpenPopupRect(&popup, &bar); }));
+        EXPECT_LE(popup.y + popup.height, bar.y) << "the popup opens upward, above the keys";
+        EXPECT_GT(popup.height, 0);
+
+        ASSERT_TRUE(uitest::TriggerMenuItem(g_hCommandMenu, IDM_ABOUT));
+        uitest::MessageBoxInfo about;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&about, L"About"));
+        EXPECT_EQ(0u, about.type) << "MB_OK without an icon";
+        EXPECT_EQ(main, about.owner);
+        EXPECT_EQ(0u, about.text.rfind(L"Zaprel v1.1\n", 0))
+            << std::string(about.text.begin(), about.text.end());
+        EXPECT_NE(std::wstring::npos, about.text.find(L"Velstro"));
+        uitest::CloseMenus();
+        uitest::AnswerMessageBox(about.id);
+        EXPECT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+TEST(MainWindow, InputPanelFollowsTheRecipientField) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        HWND recipient = GetDlgItem(main, IDC_RECIPIENT_IP);
+        ASSERT_FALSE(uitest::InputPanelRaised());
+
+        SetFocus(recipient);
+        EXPECT_TRUE(uitest::InputPanelRaised());
+        // The panel really types into the focused field.
+        for (const wchar_t* key : {L"1", L"9", L"2", L".", L"x", L"Back", L"1"})
+            EXPECT_TRUE(uitest::PressInputPanelKey(key)) << key;
+        EXPECT_EQ(L"192.1", MainText(IDC_RECIPIENT_IP));
+        EXPECT_TRUE(uitest::HasFocus(recipient)) << "keys never take the focus";
+
+        SetFocus(GetDlgItem(main, IDC_STORE_PATH));
+        EXPECT_FALSE(uitest::InputPanelRaised());
+
+        // Focus moving between other fields leaves the panel as it is.
+        SHSipPreference(main, SIP_UP);
+        SetFocus(GetDlgItem(main, IDC_FILE_PATH));
+        SetFocus(GetDlgItem(main, IDC_LOCAL_IP));
+        EXPECT_TRUE(uitest::InputPanelRaised());
+        SHSipPreference(main, SIP_DOWN);
+        SetFocus(GetDlgItem(main, IDC_SEND));
+        EXPECT_FALSE(uitest::InputPanelRaised());
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// When the soft-key bar or the full-screen set-up fails, the program ends
+// with -1 at once: no window shows and no server starts.
+TEST(MainWindow, FailedSetUpEndsWithMinusOneAndNoServer) {
+    struct Case {
+        const char* name;
+        bool menuBar, initDialog;
+    } cases[] = {{"soft-key bar", true, false}, {"full-screen set-up", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::FailShellSetUp(c.menuBar, c.initDialog);
+        bool shown = false;
+        int code = RunWinMain(
+            [&] { uitest::WaitUntil([&] { return (shown = uitest::ScreenVisible()); }, 300); });
+        uitest::FailShellSetUp(false, false);
+        EXPECT_EQ(-1, code);
+        EXPECT_FALSE(shown);
+        // A server thread, had one been started, would hold the port by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(Port2904Free());
+    }
+}
+
+} // namespace

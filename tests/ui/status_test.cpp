@@ -1,0 +1,175 @@
+// The status surface from worker threads: busy state, error box, Stop.
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#include "app/status.h"
+#include "tests/ui/ui_test_helpers.h"
+
+namespace {
+
+using testsupport::RunWinMain;
+
+// A worker's calls are carried out while the UI thread sits in a nested modal
+// loop (here the About box), and they change menu and buttons alike.
+TEST(StatusSurface, WorkerSwitchesBusyAndIdleDuringAModalLoop) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        uitest::PostCommand(main, IDM_ABOUT);
+        uitest::MessageBoxInfo about;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&about, L"About"));
+
+        std::thread worker([] {
+            SetIdleState(FALSE);
+            EXPECT_EQ(kBusy, ReadSendStop());
+            SetStatusText(L"Sending");
+            SetProgressPos(42);
+            EXPECT_EQ(L"Sending", MainText(IDC_STATUS));
+            EXPECT_EQ(L"Sending", uitest::WidgetText(GetDlgItem(g_hMainDlg, IDC_STATUS)));
+            EXPECT_EQ(42, ProgressPos());
+            SetIdleState(TRUE);
+            EXPECT_EQ(kIdle, ReadSendStop());
+        });
+        worker.join();
+        EXPECT_EQ(1u, uitest::OpenMessageBoxes().size()) << "the About box is still open";
+        uitest::AnswerMessageBox(about.id);
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// ShowError returns to idle before its box, blocks only the thread that
+// raised it, and two boxes from two workers are answered independently.
+TEST(StatusSurface, ShowErrorIsIdleFirstAndBlocksOnlyItsCaller) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        SetIdleState(FALSE);
+        SetStatusText(L"Receiving");
+
+        std::atomic<bool> firstReturned{false}, secondReturned{false};
+        std::thread first([&] {
+            ShowError(L"Cannot open file");
+            firstReturned = true;
+        });
+        uitest::MessageBoxInfo box1;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box1, L"Error!"));
+        EXPECT_EQ(L"Cannot open file", box1.text);
+        EXPECT_EQ(0x40010u, box1.type);
+        EXPECT_EQ(main, box1.owner);
+        EXPECT_EQ(kIdle, ReadSendStop()) << "idle before the box";
+        EXPECT_EQ(L"Receiving", MainText(IDC_STATUS)) << "the status line is left alone";
+
+        // Others go on while the box is open: a worker's calls and a second box.
+        SetIdleState(FALSE);
+        std::thread second([&] {
+            ShowError(L"Connection failed");
+            secondReturned = true;
+        });
+        ASSERT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().size() == 2; }));
+        EXPECT_EQ(kIdle, ReadSendStop());
+        SetStatusText(L"Server running");
+        EXPECT_EQ(L"Server running", MainText(IDC_STATUS));
+        EXPECT_FALSE(firstReturned);
+        EXPECT_FALSE(secondReturned);
+
+        uitest::MessageBoxInfo box2;
+        for (const auto& b : uitest::OpenMessageBoxes())
+            if (b.id != box1.id)
+                box2 = b;
+        EXPECT_EQ(L"Connection failed", box2.text);
+        uitest::AnswerMessageBox(box2.id);
+        EXPECT_TRUE(uitest::WaitUntil([&] { return secondReturned.load(); }));
+        EXPECT_FALSE(firstReturned);
+        uitest::AnswerMessageBox(box1.id);
+        EXPECT_TRUE(uitest::WaitUntil([&] { return firstReturned.load(); }));
+        first.join();
+        second.join();
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// Stop raises the flag before it touches a socket, takes both sockets out,
+// then sets the bar to 0 and only then writes "Canceled.". It shows no box and
+// leaves the busy state to the worker.
+TEST(StatusSurface, StopRunsInOrder) {
+    for (int command : {IDC_STOP, IDM_STOP}) {
+        SCOPED_TRACE(command);
+        int code = RunWinMain([command] {
+            HWND main = WaitForMainWindow();
+            ASSERT_TRUE(main);
+            SetIdleState(FALSE);
+            SetProgressPos(40);
+            SetStatusText(L"Receiving");
+            g_bCanceled = false;
+            g_sockReceive = 7001;
+            g_sockSend = 7002;
+
+            struct Seen {
+                char kind;
+                std::wstring text;
+                int value;
+                bool canceled;
+                SOCKET receive, send;
+            };
+            std::vector<Seen> seen; // written on the UI thread only
+            uitest::SetUiChangeObserver([&](const uitest::UiChange& c) {
+                seen.push_back({c.kind, c.text, c.value, g_bCanceled.load(), g_sockReceive.load(),
+                                g_sockSend.load()});
+            });
+            uitest::PostCommand(main, command);
+            EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Canceled."; }));
+            uitest::SetUiChangeObserver(nullptr);
+
+            ASSERT_EQ(2u, seen.size());
+            EXPECT_EQ('p', seen[0].kind);
+            EXPECT_EQ(0, seen[0].value);
+            EXPECT_EQ('t', seen[1].kind);
+            EXPECT_EQ(L"Canceled.", seen[1].text);
+            EXPECT_TRUE(seen[0].canceled);
+            EXPECT_EQ(0u, seen[0].receive);
+            EXPECT_EQ(0u, seen[0].send);
+            EXPECT_EQ(0, ProgressPos());
+            EXPECT_EQ(kBusy, ReadSendStop());
+            EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+            uitest::PostCommand(main, IDM_EXIT);
+        });
+        EXPECT_EQ(0, code);
+    }
+}
+
+// A worker's call that would change nothing costs no trip to the UI thread:
+// a per-chunk progress update stays cheap.
+TEST(StatusSurface, UnchangedUpdatesStayOnTheWorker) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        struct Case {
+            const char* name;
+            std::function<void()> call;
+        } cases[] = {
+            {"status text", [] { SetStatusText(L"Sending (  12.50 kb/sec)"); }},
+            {"progress", [] { SetProgressPos(37); }},
+            {"busy state", [] { SetIdleState(FALSE); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            unsigned long before = uitest::UiRoundTripCount();
+            c.call();
+            EXPECT_GT(uitest::UiRoundTripCount(), before) << "the first call changes the window";
+            before = uitest::UiRoundTripCount();
+            for (int i = 0; i < 100; ++i)
+                c.call();
+            EXPECT_EQ(before, uitest::UiRoundTripCount());
+        }
+        EXPECT_EQ(L"Sending (  12.50 kb/sec)", uitest::WidgetText(GetDlgItem(main, IDC_STATUS)));
+        EXPECT_EQ(kBusy, ReadSendStop());
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+} // namespace
