@@ -6,28 +6,38 @@
 
 #include "platform/base/base.h"
 
+namespace {
+static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::storage));
+static_assert(alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION));
+
+std::recursive_mutex* MutexOf(LPCRITICAL_SECTION cs) {
+    return std::launder(reinterpret_cast<std::recursive_mutex*>(cs->storage));
+}
+} // namespace
+
 void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
-    cs->impl = new (std::nothrow) std::recursive_mutex();
+    new (cs->storage) std::recursive_mutex();
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
-    static_cast<std::recursive_mutex*>(cs->impl)->lock();
+    MutexOf(cs)->lock();
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
-    static_cast<std::recursive_mutex*>(cs->impl)->unlock();
+    MutexOf(cs)->unlock();
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
-    delete static_cast<std::recursive_mutex*>(cs->impl);
-    cs->impl = nullptr;
+    MutexOf(cs)->~recursive_mutex();
 }
 
 namespace {
 int s_processHeap;
 }
 
-HANDLE GetProcessHeap() { return &s_processHeap; }
+HANDLE GetProcessHeap() {
+    return &s_processHeap;
+}
 
 // Test hooks (heap_testing.cpp): a failure a test asked for, and the count of
 // blocks given out and not yet given back.

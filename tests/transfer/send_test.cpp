@@ -9,9 +9,9 @@
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
 #include "res/resource.h"
+#include "tests/support/test_support.h"
 #include "tests/transfer/fake_window.h"
 #include "tests/transfer/files.h"
-#include "tests/transfer/netns.h"
 #include "tests/transfer/peer.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/send.h"
@@ -167,7 +167,7 @@ TEST_F(Send, ChecksAndErrorsShowABoxAndMakeNoConnection) {
 }
 
 TEST_F(Send, UnknownHostNamesTheRecipient) {
-    if (!HasPrivateNetwork())
+    if (!testsupport::HasOwnNetworkNamespace())
         GTEST_SKIP() << "a lookup of an unknown name outside a private network could leave "
                         "the machine";
     WriteFile(dir.path() + "ok.txt", "data");

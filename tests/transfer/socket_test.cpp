@@ -10,7 +10,7 @@
 
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
-#include "tests/transfer/netns.h"
+#include "tests/support/test_support.h"
 #include "tests/transfer/peer.h"
 
 namespace {
@@ -314,7 +314,7 @@ TEST(Names, AnswersBelongToTheirThread) {
 }
 
 TEST(Names, UnknownNameIsNotFound) {
-    if (!HasPrivateNetwork())
+    if (!testsupport::HasOwnNetworkNamespace())
         GTEST_SKIP() << "a lookup of an unknown name outside a private network could leave "
                         "the machine";
     EXPECT_EQ(gethostbyname("no-such-host.invalid"), nullptr);

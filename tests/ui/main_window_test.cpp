@@ -28,7 +28,10 @@ TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
         EXPECT_EQ(L"Send file", MainText(IDC_SEND));
         EXPECT_EQ(L"Stop", MainText(IDC_STOP));
         EXPECT_EQ(L"...", MainText(IDC_BROWSE_FILE));
-        EXPECT_EQ(L"", MainText(IDC_STATUS));
+        // Only the server writes the status line at start.
+        std::wstring status = MainText(IDC_STATUS);
+        EXPECT_TRUE(status == L"" || status == L"Server starting" || status == L"Server running")
+            << "status: " << std::string(status.begin(), status.end());
         EXPECT_EQ(0, ProgressPos());
         // The bar's range is 0..100: a position beyond it stops at 100.
         SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETPOS, 250, 0);

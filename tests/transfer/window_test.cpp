@@ -1,0 +1,125 @@
+// Transfers seen through the real main window: status texts, the bar, the
+// busy state and the error box, as a user sees them.
+#include <gtest/gtest.h>
+
+#include "tests/transfer/files.h"
+#include "tests/transfer/peer.h"
+#include "tests/transfer/window_support.h"
+#include "transfer/header.h"
+
+namespace {
+
+using testsupport::RunWinMain;
+
+std::string Header(const std::string& name, int64_t size) {
+    return "Filename:" + name + "\nFile-size:" + std::to_string(size) + "\n\n";
+}
+
+HWND StartedMainWindow() {
+    HWND main = uitest::WaitForDialog(L"Zaprel");
+    if (main && !uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }))
+        return nullptr;
+    return main;
+}
+
+TEST(TransferWindow, ReceiveShowsBusyProgressAndResult) {
+    TempDir store;
+    const std::string data = Pattern(100000);
+    int code = RunWinMain([&] {
+        HWND main = StartedMainWindow();
+        ASSERT_TRUE(main);
+        EXPECT_TRUE(ShowsIdle());
+        SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+        StatusWatch watch;
+
+        int fd = peer::Connect();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(peer::SendAll(fd, Header("seen.bin", 100000) + data.substr(0, 50000)));
+        // Half the file in: busy, receiving, the bar half way.
+        EXPECT_TRUE(uitest::WaitUntil([] { return ProgressPos() == 50; }));
+        EXPECT_TRUE(ShowsBusy());
+        EXPECT_EQ(MainText(IDC_STATUS), L"Receiving");
+        ASSERT_TRUE(peer::SendAll(fd, data.substr(50000)));
+        peer::Close(fd);
+
+        EXPECT_TRUE(uitest::WaitUntil([] { return ShowsIdle(); }));
+        EXPECT_EQ(watch.texts(), (std::vector<std::wstring>{L"Receiving", L"File received."}));
+        EXPECT_EQ(ProgressPos(), 100);
+        EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ReadFile(store.path() + "seen.bin") == data);
+}
+
+TEST(TransferWindow, SendToItselfThroughTheSendButton) {
+    // The program's own server takes the file: both workers through one window.
+    TempDir from, store;
+    const std::string data = Pattern(300000, 7);
+    WriteFile(from.path() + "photo.jpg", data);
+    int code = RunWinMain([&] {
+        HWND main = StartedMainWindow();
+        ASSERT_TRUE(main);
+        SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+        SetWindowTextW(GetDlgItem(main, IDC_FILE_PATH), (from.device() + L"photo.jpg").c_str());
+        SetWindowTextW(GetDlgItem(main, IDC_RECIPIENT_IP), L"127.0.0.1");
+        StatusWatch watch;
+        ASSERT_TRUE(uitest::PostCommand(main, IDC_SEND));
+        EXPECT_TRUE(uitest::WaitUntil([&] {
+            return watch.saw(L"File sent.") && watch.saw(L"File received.") && ShowsIdle();
+        }));
+        EXPECT_TRUE(watch.saw(L"Sending"));
+        EXPECT_TRUE(watch.saw(L"Receiving"));
+        EXPECT_FALSE(watch.saw(L"File not sent.") || watch.saw(L"File not received."));
+        EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ReadFile(store.path() + "photo.jpg") == data);
+}
+
+TEST(TransferWindow, StopBreaksOffAReceive) {
+    TempDir store;
+    int code = RunWinMain([&] {
+        HWND main = StartedMainWindow();
+        ASSERT_TRUE(main);
+        SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+        int fd = peer::Connect();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(peer::SendAll(fd, Header("part.bin", 1000) + std::string(400, 'p')));
+        EXPECT_TRUE(uitest::WaitUntil([] { return ProgressPos() == 40; }));
+        EXPECT_TRUE(ShowsBusy());
+        StatusWatch watch;
+        ASSERT_TRUE(uitest::PostCommand(main, IDC_STOP));
+        EXPECT_TRUE(uitest::WaitUntil([] { return ShowsIdle(); }));
+        EXPECT_EQ(watch.texts(), std::vector<std::wstring>{L"Canceled."});
+        EXPECT_EQ(ProgressPos(), 0);
+        EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+        peer::Close(fd);
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFile(store.path() + "part.bin"), std::string(400, 'p'));
+}
+
+TEST(TransferWindow, SendErrorBoxOverAnIdleWindow) {
+    int code = RunWinMain([&] {
+        HWND main = StartedMainWindow();
+        ASSERT_TRUE(main);
+        SetWindowTextW(GetDlgItem(main, IDC_FILE_PATH), L"");
+        ASSERT_TRUE(uitest::PostCommand(main, IDM_SEND));
+        uitest::MessageBoxInfo box;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
+        EXPECT_EQ(box.text, L"You must choose file.");
+        EXPECT_EQ(box.type, (UINT)(MB_OK | MB_ICONERROR | MB_TOPMOST));
+        EXPECT_EQ(box.owner, main);
+        // Back to idle before the box, and the status line untouched.
+        EXPECT_TRUE(ShowsIdle());
+        EXPECT_EQ(MainText(IDC_STATUS), L"Server running");
+        EXPECT_TRUE(uitest::AnswerMessageBox(box.id));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
