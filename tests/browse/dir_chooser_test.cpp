@@ -257,6 +257,9 @@ TEST_F(DirChooserTest, ReadsLazilyAndAnewOnEachExpansion) {
 
         // Collapsing keeps the children; expanding again reads them anew,
         // everything below shown collapsed.
+        // The selected item goes with its parent's children; the selection
+        // then rests on an item that still exists.
+        SendMessageW(dirTree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)Find(dirTree, in({L"sub"})));
         SendMessageW(dirTree, TVM_EXPAND, TVE_COLLAPSE, (LPARAM)root);
         EXPECT_EQ(Pictures(dirTree, root), std::make_pair(0, 2));
         EXPECT_FALSE(ShownItem(dirTree, fx).expanded);
@@ -269,6 +272,10 @@ TEST_F(DirChooserTest, ReadsLazilyAndAnewOnEachExpansion) {
         EXPECT_EQ(Children(dirTree, Find(dirTree, in({L"stale"}))), Names{});
         EXPECT_FALSE(ShownItem(dirTree, in({L"stale"})).button);
         EXPECT_EQ(Pictures(dirTree, Find(dirTree, in({L"sub"}))), std::make_pair(0, 2));
+        HTREEITEM selected = Next(dirTree, TVGN_CARET);
+        if (selected) {
+            EXPECT_NE(NameOf(dirTree, selected), L"");
+        }
 
         bool waitCursorLeft = true;
         RunOnUiThread([&] { waitCursorLeft = QApplication::overrideCursor() != nullptr; });

@@ -1,17 +1,16 @@
-// Runs the real program in the test process: WinMain on this (the UI) thread,
-// the test's steps on a driver thread that works the window as a user would.
-// Each test gets configuration and runtime folders of its own, so settings
-// start empty and other copies of the program are never found.
+// Runs the real program in the test process (see tests/support): WinMain on
+// the UI thread, the test's steps on a driver thread that works the window as
+// a user would. Each test gets configuration and runtime folders of its own,
+// also when one process runs several tests, so settings start empty and other
+// copies of the program are never found.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/internal/ui_thread.h"
 #include "platform/ui/ui.h"
 #include "res/resource.h"
+#include "tests/support/test_support.h"
 
 class ProgramTest : public ::testing::Test {
   public:
@@ -42,29 +42,21 @@ class ProgramTest : public ::testing::Test {
         return buffer.data();
     }
 
-    // The process's one Qt application, made on first use and kept.
-    static void EnsureApplication() {
-        static int argc = 1;
-        static char name[] = "zaprel-test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* application = new QApplication(argc, argv);
-        (void)application;
-    }
+    static void EnsureApplication() { testsupport::EnsureApplication(); }
 
-    // Starts the program, runs `driver` once the main window is up, then ends
-    // whatever is still open. Returns WinMain's code.
+    // Starts the program, runs `driver` once the main window is up, closes a
+    // chooser the driver left open and exits. Returns WinMain's code.
     static int RunProgram(const std::function<void()>& driver) {
-        EnsureApplication();
-        std::thread steps([&] {
-            if (uitest::WaitForDialog(L"Zaprel"))
-                driver();
-            else
+        return testsupport::RunWinMain([&] {
+            if (!uitest::WaitForDialog(L"Zaprel")) {
                 ADD_FAILURE() << "the main window did not open";
-            uitest::EndAllDialogs();
+                return;
+            }
+            driver();
+            if (uitest::ActiveDialog() != g_hMainDlg && uitest::PressSoftKey(0))
+                BackAtMainWindow();
+            uitest::PostCommand(g_hMainDlg, IDM_EXIT);
         });
-        int code = WinMain(uitest::ProgramInstance());
-        steps.join();
-        return code;
     }
 
     // Runs `work` on the UI thread and waits for it.
