@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
@@ -47,26 +48,39 @@ NamespacedChild::~NamespacedChild() {
     Kill();
 }
 
-bool NamespacedChild::Start(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& env,
-                            const std::string& workingDirectory, std::string* why) {
+bool NamespacedChild::Start(Mode mode, const std::vector<std::string>& argv,
+                            std::vector<std::string> env, const std::string& workingDirectory,
+                            std::string* why) {
+    // The child's ends stay open across exec only when the program itself
+    // reports.
+    const int childFlags = mode == Reporting ? 0 : O_CLOEXEC;
     int ready[2], go[2];
     if (pipe2(ready, O_CLOEXEC) < 0 || pipe2(go, O_CLOEXEC) < 0) {
         *why = std::strerror(errno);
         return false;
     }
-    std::vector<std::string> argStrings = argv, envStrings = env;
-    std::vector<char*> args = Pointers(argStrings), envp = Pointers(envStrings);
+    if (childFlags == 0) {
+        fcntl(ready[1], F_SETFD, 0);
+        fcntl(go[0], F_SETFD, 0);
+        env.push_back("ZAPREL_READY_FD=" + std::to_string(ready[1]));
+        env.push_back("ZAPREL_GO_FD=" + std::to_string(go[0]));
+    }
+    std::vector<std::string> argStrings = argv;
+    std::vector<char*> args = Pointers(argStrings), envp = Pointers(env);
     const char* dir = workingDirectory.c_str();
 
     m_pid = fork();
     if (m_pid == 0) {
         // Only async-signal-safe calls from here on.
-        int error = unshare(CLONE_NEWNET) == 0 ? 0 : errno;
-        (void)!write(ready[1], &error, sizeof error);
-        char c;
-        if (error != 0 || read(go[0], &c, 1) != 1 || chdir(dir) != 0)
+        if (chdir(dir) != 0)
             _exit(111);
+        if (mode == Entering) {
+            int error = unshare(CLONE_NEWNET) == 0 ? 0 : errno;
+            (void)!write(ready[1], &error, sizeof error);
+            char c;
+            if (error != 0 || read(go[0], &c, 1) != 1)
+                _exit(111);
+        }
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
@@ -77,12 +91,29 @@ bool NamespacedChild::Start(const std::vector<std::string>& argv,
     bool ok = m_pid > 0 && read(ready[0], &error, sizeof error) == (ssize_t)sizeof error;
     close(ready[0]);
     if (!ok || error != 0) {
-        *why = std::string("cannot make a network namespace: ") +
-               std::strerror(error > 0 ? error : EPERM);
+        *why = mode == Entering ? std::string("cannot make a network namespace: ") +
+                                      std::strerror(error > 0 ? error : EPERM)
+                                : std::string("the program did not report ready");
         Kill();
         return false;
     }
     return true;
+}
+
+bool Listens(pid_t pid, int port) {
+    // The namespace's TCP table: local address and port in hex, state 0A
+    // for a listener.
+    FILE* table = std::fopen(("/proc/" + std::to_string(pid) + "/net/tcp").c_str(), "r");
+    if (!table)
+        return false;
+    char line[512];
+    bool found = false;
+    unsigned address, localPort, state;
+    while (!found && std::fgets(line, sizeof line, table))
+        found = std::sscanf(line, " %*d: %x:%x %*x:%*x %x", &address, &localPort, &state) == 3 &&
+                (int)localPort == port && state == 0x0A;
+    std::fclose(table);
+    return found;
 }
 
 void NamespacedChild::Go() {

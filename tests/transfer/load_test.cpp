@@ -1,0 +1,144 @@
+// The real program under load: many senders at once, many idle connections.
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <thread>
+
+#include "platform/net/net_testing.h"
+#include "tests/transfer/files.h"
+#include "tests/transfer/peer.h"
+#include "tests/transfer/window_support.h"
+
+namespace {
+
+using testsupport::RunWinMain;
+
+std::string Header(const std::string& name, int64_t size) {
+    return "Filename:" + name + "\nFile-size:" + std::to_string(size) + "\n\n";
+}
+
+HWND StartedMainWindow() {
+    HWND main = uitest::WaitForDialog(L"Zaprel");
+    if (main && !uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }))
+        return nullptr;
+    return main;
+}
+
+// The window answers a call within a few seconds: the UI thread is not held
+// by the transfers. (A liveness bound, not a speed measure.)
+bool Answers() {
+    auto call = std::async(std::launch::async, [] { return MainText(IDC_STATUS); });
+    return call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+
+void RaiseOpenFileLimit() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+size_t SizeOf(int i) {
+    return 20000 + (size_t)i * 997;
+}
+
+TEST(TransferLoad, TwoHundredSendersAtOnce) {
+    static constexpr int kSenders = 200;
+    RaiseOpenFileLimit();
+    TempDir store;
+    int code = RunWinMain(
+        [&] {
+            HWND main = StartedMainWindow();
+            ASSERT_TRUE(main);
+            SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+
+            // Every sender connects first, then all send at once, in two
+            // halves, so that the receives overlap.
+            std::vector<int> fds;
+            for (int i = 0; i < kSenders; ++i)
+                fds.push_back(peer::Connect());
+            std::vector<std::thread> senders;
+            std::atomic<int> failed{0};
+            for (int i = 0; i < kSenders; ++i)
+                senders.emplace_back([&, i] {
+                    std::string data = Pattern(SizeOf(i), (unsigned)i);
+                    std::string name = "f" + std::to_string(i) + ".bin";
+                    size_t half = data.size() / 2;
+                    if (fds[i] < 0 || !peer::SendAll(fds[i], Header(name, (int64_t)data.size())) ||
+                        !peer::SendAll(fds[i], data.substr(0, half)))
+                        ++failed;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    if (!peer::SendAll(fds[i], data.substr(half)))
+                        ++failed;
+                    peer::Close(fds[i]);
+                });
+            EXPECT_TRUE(Answers());
+            for (auto& t : senders)
+                t.join();
+            EXPECT_EQ(failed, 0);
+            EXPECT_TRUE(Answers());
+
+            // Afterwards every worker has ended and the program is idle.
+            EXPECT_TRUE(uitest::WaitUntil([] { return OpenSocketCount() == 1; }, 30000));
+            EXPECT_TRUE(ShowsIdle());
+            EXPECT_EQ(MainText(IDC_STATUS), L"File received.");
+            EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+            uitest::PostCommand(main, IDM_EXIT);
+        },
+        120);
+    EXPECT_EQ(code, 0);
+    int intact = 0;
+    for (int i = 0; i < kSenders; ++i)
+        intact += ReadFile(store.path() + "f" + std::to_string(i) + ".bin") ==
+                  Pattern(SizeOf(i), (unsigned)i);
+    EXPECT_EQ(intact, kSenders);
+}
+
+TEST(TransferLoad, TwoThousandHeldConnectionsThenATransfer) {
+    static constexpr size_t kHeld = 2000;
+    RaiseOpenFileLimit();
+    TempDir store;
+    int code = RunWinMain(
+        [&] {
+            HWND main = StartedMainWindow();
+            ASSERT_TRUE(main);
+            SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+
+            // In batches that the listen queue holds, so that no connection
+            // waits out a dropped SYN; each one has its worker, waiting for a
+            // header.
+            std::vector<int> held;
+            for (size_t i = 0; i < kHeld; ++i) {
+                int fd = peer::Connect();
+                ASSERT_GE(fd, 0) << i;
+                held.push_back(fd);
+                if (held.size() % 200 == 0 || held.size() == kHeld) {
+                    size_t want = held.size() + 1;
+                    ASSERT_TRUE(uitest::WaitUntil([&] { return OpenSocketCount() == want; }, 60000))
+                        << OpenSocketCount() << " of " << want;
+                }
+            }
+            EXPECT_TRUE(Answers());
+            for (int fd : held)
+                peer::Close(fd);
+            EXPECT_TRUE(uitest::WaitUntil([] { return OpenSocketCount() == 1; }, 60000))
+                << OpenSocketCount();
+            EXPECT_TRUE(ShowsIdle());
+
+            // The server still accepts: a transfer goes through.
+            int fd = peer::Connect();
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(peer::SendAll(fd, Header("after.bin", 5000) + Pattern(5000)));
+            peer::Close(fd);
+            EXPECT_TRUE(uitest::WaitUntil(
+                [] { return MainText(IDC_STATUS) == L"File received." && ShowsIdle(); }));
+            uitest::PostCommand(main, IDM_EXIT);
+        },
+        120);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ReadFile(store.path() + "after.bin") == Pattern(5000));
+}
+
+} // namespace

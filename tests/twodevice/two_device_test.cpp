@@ -1,0 +1,124 @@
+// Two copies of the real program on two "devices": each in a network
+// namespace of its own, joined by a veth pair with addresses from
+// 198.18.0.0/15. One sends a file to the other through its window.
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/transfer/files.h"
+#include "tests/transfer/window_support.h"
+#include "tests/twodevice/netpair.h"
+
+extern char** environ;
+
+namespace {
+
+const char kReceiverAddress[] = "198.18.0.1";
+
+std::vector<std::string> Environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    return env;
+}
+
+// As root the namespaces must be made (CI runs as root); elsewhere the test
+// may only be skipped, saying why.
+#define SKIP_OR_FAIL(why)                                                                          \
+    do {                                                                                           \
+        if (geteuid() == 0)                                                                        \
+            FAIL() << "two-device test: " << (why);                                                \
+        GTEST_SKIP() << "two-device test skipped: " << (why)                                       \
+                     << " (it needs root to make network namespaces and a veth pair)";             \
+    } while (0)
+
+TEST(TwoDevice, OneCopySendsAFileToTheOther) {
+    TempDir work, store, home;
+    const std::string data = Pattern(3 * 1024 * 1024 + 12345, 42);
+    WriteFile(work.path() + "from-b.bin", data);
+    ASSERT_EQ(mkdir((home.path() + "config").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((home.path() + "runtime").c_str(), 0700), 0);
+
+    // Device A: the program itself, storing into its working directory (its
+    // store path is empty on a first run).
+    std::vector<std::string> envA = Environment();
+    envA.push_back("XDG_CONFIG_HOME=" + home.path() + "config");
+    envA.push_back("XDG_RUNTIME_DIR=" + home.path() + "runtime");
+    envA.push_back("QT_QPA_PLATFORM=offscreen");
+    NamespacedChild deviceA;
+    std::string why;
+    if (!deviceA.Start(NamespacedChild::Entering, {ZAPREL_BINARY}, envA, store.path(), &why))
+        SKIP_OR_FAIL(why);
+
+    // Device B: the program run by this test binary, driven through its
+    // window by the sender role below.
+    std::vector<std::string> envB = Environment();
+    envB.push_back("ZAPREL_TWODEVICE_FILE=" + work.path() + "from-b.bin");
+    envB.push_back(std::string("ZAPREL_TWODEVICE_RECIPIENT=") + kReceiverAddress);
+    NamespacedChild deviceB;
+    if (!deviceB.Start(NamespacedChild::Reporting,
+                       {"/proc/self/exe", "--gtest_filter=TwoDeviceRole.Sender"}, envB, work.path(),
+                       &why))
+        SKIP_OR_FAIL(why);
+
+    if (!WireVethPair(deviceA.pid(), std::string(kReceiverAddress) + "/15", deviceB.pid(),
+                      "198.18.0.2/15", &why))
+        SKIP_OR_FAIL(why);
+
+    deviceA.Go();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Listens(deviceA.pid(), 2904); }, 20000))
+        << "device A does not listen on port 2904";
+    deviceB.Go();
+    EXPECT_EQ(deviceB.Wait(90000), 0) << "device B did not send the file";
+    EXPECT_TRUE(
+        uitest::WaitUntil([&] { return ReadFile(store.path() + "from-b.bin") == data; }, 20000))
+        << "device A holds " << ReadFile(store.path() + "from-b.bin").size() << " of "
+        << data.size() << " bytes";
+    deviceA.Kill();
+}
+
+// Device B's part, run in a process of its own by the test above.
+TEST(TwoDeviceRole, Sender) {
+    const char* file = std::getenv("ZAPREL_TWODEVICE_FILE");
+    const char* recipient = std::getenv("ZAPREL_TWODEVICE_RECIPIENT");
+    const char* readyFd = std::getenv("ZAPREL_READY_FD");
+    const char* goFd = std::getenv("ZAPREL_GO_FD");
+    if (!file || !recipient || !readyFd || !goFd)
+        GTEST_SKIP() << "runs only as the sending device of TwoDevice.OneCopySendsAFileToTheOther";
+    const int ready = std::atoi(readyFd), go = std::atoi(goFd);
+    int code = testsupport::RunWinMain(
+        [&] {
+            HWND main = uitest::WaitForDialog(L"Zaprel");
+            ASSERT_TRUE(main);
+            // The network is wired once this process, in its own namespace,
+            // says it is ready.
+            int zero = 0;
+            ASSERT_EQ(write(ready, &zero, sizeof zero), (ssize_t)sizeof zero);
+            close(ready);
+            char c;
+            ASSERT_EQ(read(go, &c, 1), 1);
+            close(go);
+
+            SetWindowTextW(GetDlgItem(main, IDC_FILE_PATH), DevicePath(file).c_str());
+            SetWindowTextW(GetDlgItem(main, IDC_RECIPIENT_IP), DevicePath(recipient).c_str());
+            StatusWatch watch;
+            ASSERT_TRUE(uitest::PostCommand(main, IDC_SEND));
+            EXPECT_TRUE(uitest::WaitUntil(
+                [&] {
+                    return (watch.saw(L"File sent.") || watch.saw(L"File not sent.") ||
+                            !uitest::OpenMessageBoxes().empty()) &&
+                           ShowsIdle();
+                },
+                60000));
+            for (const uitest::MessageBoxInfo& box : uitest::OpenMessageBoxes())
+                ADD_FAILURE() << "box: " << testing::PrintToString(box.text);
+            EXPECT_TRUE(watch.saw(L"Sending"));
+            EXPECT_TRUE(watch.saw(L"File sent."));
+            uitest::PostCommand(main, IDM_EXIT);
+        },
+        80);
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
