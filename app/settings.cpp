@@ -1,6 +1,58 @@
-// Placeholder until the settings land.
+// The three values kept between runs: the store directory, the recipient and
+// the file chosen last. Reading and writing are silent: a failing store leaves
+// the fields as they were and the program carries on.
 #include "app/settings.h"
 
-void RestoreSettings() {}
+#include <cwchar>
 
-void SaveSetting(LPCWSTR, LPCWSTR) {}
+#include "app/main_window.h"
+#include "browse/file_chooser.h"
+#include "platform/reg/registry.h"
+#include "res/resource.h"
+
+namespace {
+
+// Reads one text value into a buffer of MAX_PATH characters; empty when the
+// value is absent or does not fit. The text ends at its first NUL; data
+// without one gives at most MAX_PATH - 1 characters.
+void ReadSetting(HKEY key, LPCWSTR name, WCHAR (&text)[MAX_PATH]) {
+    WCHAR buffer[MAX_PATH] = {};
+    DWORD size = sizeof buffer;
+    DWORD type = REG_NONE;
+    text[0] = L'\0';
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) !=
+        ERROR_SUCCESS)
+        return;
+    size_t count = size / sizeof(WCHAR);
+    if (count > MAX_PATH - 1)
+        count = MAX_PATH - 1;
+    buffer[count] = L'\0';
+    wcscpy(text, buffer);
+}
+
+} // namespace
+
+void RestoreSettings() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    WCHAR text[MAX_PATH];
+    ReadSetting(key, L"Directory", text);
+    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), text);
+    ReadSetting(key, L"IP", text);
+    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), text);
+    ReadSetting(key, L"LastFile", text);
+    if (text[0] != L'\0')
+        wcscpy(g_szBrowsePath, text);
+    RegCloseKey(key);
+}
+
+void SaveSetting(LPCWSTR name, LPCWSTR text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   (DWORD)((wcslen(text) + 1) * sizeof(WCHAR)));
+    RegCloseKey(key);
+}

@@ -1,6 +1,88 @@
-// Placeholder until the file chooser lands.
+// The full-screen file chooser: a sorted list of one directory, walked one
+// level at a time, in a larger font.
 #include "browse/file_chooser.h"
+
+#include <cwchar>
+
+#include "browse/browse_path.h"
+#include "browse/chooser_shell.h"
+#include "browse/file_list.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gdi.h"
+#include "res/resource.h"
 
 WCHAR g_szBrowsePath[MAX_PATH] = L"\\";
 
-BOOL FileDlgProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+namespace {
+
+// The list's larger font, made at set-up and released when the chooser ends.
+HFONT g_hListFont = nullptr;
+
+void SetLargerListFont(HWND list) {
+    LOGFONTW font = {};
+    GetObjectW((HGDIOBJ)SendMessageW(list, WM_GETFONT, 0, 0), sizeof font, &font);
+    font.lfHeight = 22;
+    g_hListFont = CreateFontIndirectW(&font);
+    SendMessageW(list, WM_SETFONT, (WPARAM)g_hListFont, TRUE);
+}
+
+// Where browsing starts: the directory of the file chosen last, or the root
+// when that directory is gone or empty.
+void PickStartDirectory() {
+    size_t n = wcslen(g_szBrowsePath);
+    if (n == 0 || g_szBrowsePath[n - 1] != L'\\')
+        BrowseUp();
+    if (wcscmp(g_szBrowsePath, L"\\") != 0 && !DirectoryHasEntries(g_szBrowsePath))
+        wcscpy(g_szBrowsePath, L"\\");
+}
+
+BOOL InitFileChooser(HWND dialog) {
+    if (InitChooserShell(dialog) != CHOOSER_SHELL_READY)
+        return FALSE;
+    SetLargerListFont(GetDlgItem(dialog, IDC_FILE_LIST));
+    PickStartDirectory();
+    FillFileList(dialog);
+    return TRUE;
+}
+
+} // namespace
+
+void EndFileChooser(HWND dialog) {
+    EndDialog(dialog, 0);
+    if (g_hListFont) {
+        DeleteObject(g_hListFont);
+        g_hListFont = nullptr;
+    }
+}
+
+BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return InitFileChooser(dialog);
+    case WM_SIZE: {
+        HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
+        if (list)
+            MoveWindow(list, 2, 2, LOWORD(lParam) - 4, HIWORD(lParam) - 4, FALSE);
+        return FALSE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDCANCEL:
+        case IDM_CANCEL:
+            EndFileChooser(dialog);
+            return TRUE;
+        case IDOK:
+        case IDM_OK:
+            ChooseSelectedEntry(dialog);
+            return TRUE;
+        case IDC_FILE_LIST:
+            if (HIWORD(wParam) == LBN_DBLCLK)
+                ChooseSelectedEntry(dialog);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    default:
+        return FALSE;
+    }
+}

@@ -8,3 +8,6 @@
 extern WCHAR g_szBrowsePath[MAX_PATH];
 
 BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Ends the chooser (result 0) and releases what it made.
+void EndFileChooser(HWND dialog);

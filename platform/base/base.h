@@ -94,16 +94,16 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 // Starts a detached thread. Returns a non-null token on success, null on
 // failure; the token needs no closing (CloseHandle on it is harmless).
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize,
-                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                    LPDWORD threadId);
+                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD threadId);
 
 // Milliseconds since an arbitrary start, wrapping after 2^32 ms.
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 
 // ---- Critical sections ----
+// The lock lives inside the structure itself, so initialising one cannot fail.
 struct CRITICAL_SECTION {
-    void* impl;
+    alignas(16) unsigned char storage[64];
 };
 typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 void InitializeCriticalSection(LPCRITICAL_SECTION cs);

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "platform/ui/internal/control_registry.h"
 #include "platform/ui/internal/device_screen.h"
 #include "platform/ui/internal/dialog.h"
 #include "platform/ui/internal/input_panel.h"
@@ -298,8 +297,8 @@ bool DeviceScreen::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// Enter and Escape work as in any dialog: Enter sends IDOK (or clicks the
-// focused button), Escape sends IDCANCEL, unless the dialog's soft-key bar
+// Enter and Escape work as in any dialog: Enter sends IDOK wherever the focus
+// is, Escape sends IDCANCEL, unless the dialog's soft-key bar
 // took the Back key over; then Escape only sends WM_HOTKEY.
 bool DeviceScreen::handleDialogKey(QKeyEvent* key) {
     DialogWindow* d = activeDialog();
@@ -308,17 +307,9 @@ bool DeviceScreen::handleDialogKey(QKeyEvent* key) {
     HWND dialog = d->handle();
     switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        WindowObject* focus = WindowOfWidget(QApplication::focusWidget());
-        if (focus && focus->parent() == d &&
-            QString::fromStdWString(focus->className())
-                    .compare(QString::fromWCharArray(WC_BUTTONW), Qt::CaseInsensitive) == 0) {
-            NotifyParentCommand(focus, BN_CLICKED);
-        } else {
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-        }
+    case Qt::Key_Enter:
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
         return true;
-    }
     case Qt::Key_Escape: {
         MenuBarWindow* bar = MenuBarWindow::FromHandle(d->menuBar());
         UINT flags = bar ? bar->backKeyFlags() : 0;

@@ -23,7 +23,11 @@ typedef HRSRC__* HRSRC;
 typedef const void* HGLOBAL;
 
 // Registers one resource. Resource files call it from a static initializer.
-// Returns true so that it can initialise a static flag.
+// Returns true so that it can initialise a static flag. The data stays where
+// it is (it must live as long as the process). Data by type: RT_DIALOG a
+// DLGTEMPLATEW, RT_MENU a MENUTEMPLATEW, RT_SHMENUBAR the rows of 16-bit words,
+// RT_STRING the text as WCHARs with its terminator (size in bytes), RT_BITMAP
+// a BITMAPRESOURCE, RT_GROUP_ICON an ICONRESOURCE.
 bool RegisterResource(LPCWSTR type, WORD id, const void* data, DWORD size);
 
 HRSRC FindResourceW(HINSTANCE instance, LPCWSTR name, LPCWSTR type);

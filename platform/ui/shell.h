@@ -19,6 +19,9 @@ struct SHMENUBARINFO {
 #define SHCMBF_HIDDEN 0x0002
 #define SHCMBF_HIDESIPBUTTON 0x0004
 
+// cbSize: sizeof(SHMENUBARINFO) or 36, the structure's size on the device.
+// Builds the soft keys from the SHMENUBAR resource nToolBarId; the bar's
+// window goes to hwndMB. FALSE when the dialog or the resource is missing.
 BOOL SHCreateMenuBar(SHMENUBARINFO* info);
 HWND SHFindMenuBar(HWND window);
 
@@ -40,6 +43,7 @@ BOOL SHInitDialog(SHINITDLGINFO* info);
 #define TBIF_LPARAM 0x00000010
 #define TBIF_COMMAND 0x00000020
 #define TBIF_TEXT 0x00000002
+// cbSize: sizeof(TBBUTTONINFOW) or 32, the device's size.
 struct TBBUTTONINFOW {
     UINT cbSize;
     DWORD dwMask;

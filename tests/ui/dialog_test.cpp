@@ -106,7 +106,7 @@ TEST(Dialogs, TemplateControlsAtTheirDialogUnitPositions) {
     EXPECT_EQ(5, code);
 }
 
-// Enter gives IDOK (or the focused button's id), Escape IDCANCEL, an unhandled
+// Enter gives IDOK (on a focused button too), Escape IDCANCEL, an unhandled
 // WM_CLOSE IDCANCEL; once the bar took the Back key over, Escape only sends WM_HOTKEY.
 TEST(Dialogs, StandardKeysAndBackKeyOverride) {
     int code = RunDialog(&kDialog, RecordingProc, [] {
@@ -119,7 +119,7 @@ TEST(Dialogs, StandardKeysAndBackKeyOverride) {
         SendMessageW(d, WM_CLOSE, 0, 0);
         SetFocus(GetDlgItem(d, 11));
         uitest::PressKey(VK_RETURN);
-        EXPECT_EQ(Commands({IDOK, IDCANCEL, IDCANCEL, MAKEWPARAM(11, BN_CLICKED)}), s_outer.take());
+        EXPECT_EQ(Commands({IDOK, IDCANCEL, IDCANCEL, IDOK}), s_outer.take());
         EXPECT_EQ(d, uitest::ActiveDialog()) << "unhandled commands do not end the dialog";
 
         SHMENUBARINFO bar = {};

@@ -28,7 +28,10 @@ TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
         EXPECT_EQ(L"Send file", MainText(IDC_SEND));
         EXPECT_EQ(L"Stop", MainText(IDC_STOP));
         EXPECT_EQ(L"...", MainText(IDC_BROWSE_FILE));
-        EXPECT_EQ(L"", MainText(IDC_STATUS));
+        // Only the server writes the status line at start.
+        std::wstring status = MainText(IDC_STATUS);
+        EXPECT_TRUE(status == L"" || status == L"Server starting" || status == L"Server running")
+            << "status: " << std::string(status.begin(), status.end());
         EXPECT_EQ(0, ProgressPos());
         // The bar's range is 0..100: a position beyond it stops at 100.
         SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETPOS, 250, 0);
@@ -44,26 +47,29 @@ TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
 }
 
 // Exit, the window's close button and WM_CLOSE all end the program with 0.
-TEST(MainWindow, ExitAndCloseEndWithZero) {
-    struct Case {
-        const char* name;
-        std::function<void(HWND)> end;
-    } cases[] = {
-        {"Exit soft key", [](HWND) { ASSERT_TRUE(uitest::PressSoftKey(0)); }},
-        {"close button", [](HWND) { ASSERT_TRUE(uitest::RequestClose()); }},
-        {"WM_CLOSE", [](HWND main) { PostMessageW(main, WM_CLOSE, 0, 0); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        int code = RunWinMain([&] {
-            HWND main = WaitForMainWindow();
-            ASSERT_TRUE(main);
-            c.end(main);
-            EXPECT_TRUE(uitest::WaitUntil([] { return !uitest::ScreenVisible(); }));
-        });
-        EXPECT_EQ(0, code);
-    }
+// One case a process: the screen of a program run shows once per process.
+struct EndCase {
+    const char* name;
+    void (*end)(HWND main);
+};
+class MainWindowEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(MainWindowEnd, EndsWithZero) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        GetParam().end(main);
+        EXPECT_TRUE(uitest::WaitUntil([] { return !uitest::ScreenVisible(); }));
+    });
+    EXPECT_EQ(0, code);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, MainWindowEnd,
+    ::testing::Values(EndCase{"ExitSoftKey", [](HWND) { ASSERT_TRUE(uitest::PressSoftKey(0)); }},
+                      EndCase{"CloseButton", [](HWND) { ASSERT_TRUE(uitest::RequestClose()); }},
+                      EndCase{"WmClose", [](HWND main) { PostMessageW(main, WM_CLOSE, 0, 0); }}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // Enter, Escape (the Back key), IDOK, IDCANCEL and unknown commands change nothing.
 TEST(MainWindow, CommandsThatDoNothing) {

@@ -33,4 +33,35 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
     EXPECT_EQ(0, code);
 }
 
+// A copy killed without a chance to withdraw leaves its name behind. The next
+// start is not fooled by it, publishes anew, and is found by a later copy.
+TEST(SingleInstance, StaleNameOfAKilledCopyIsCleanedUp) {
+    testsupport::EnsureApplication();
+    QProcess killed;
+    killed.setProgram(QStringLiteral(ZAPREL_BINARY));
+    killed.start();
+    ASSERT_TRUE(killed.waitForStarted(5000));
+    ASSERT_TRUE(uitest::WaitUntil([] { return FindWindowW(L"Dialog", L"Zaprel") != nullptr; }));
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(5000));
+    QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    EXPECT_EQ(1, runtime.entryList(QDir::System | QDir::Files).size()) << "the stale name";
+    EXPECT_EQ(nullptr, FindWindowW(L"Dialog", L"Zaprel")) << "nobody behind the name now";
+    EXPECT_EQ(0, runtime.entryList(QDir::System | QDir::Files).size()) << "cleaned up";
+
+    int code = testsupport::RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        int requestsBefore = uitest::ForegroundRequestCount();
+        QProcess second;
+        second.setProgram(QStringLiteral(ZAPREL_BINARY));
+        second.start();
+        ASSERT_TRUE(second.waitForFinished(10000));
+        EXPECT_EQ(0, second.exitCode());
+        EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
 } // namespace

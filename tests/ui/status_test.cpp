@@ -96,11 +96,15 @@ TEST(StatusSurface, ShowErrorIsIdleFirstAndBlocksOnlyItsCaller) {
 // then sets the bar to 0 and only then writes "Canceled.". It shows no box and
 // leaves the busy state to the worker.
 TEST(StatusSurface, StopRunsInOrder) {
-    for (int command : {IDC_STOP, IDM_STOP}) {
-        SCOPED_TRACE(command);
-        int code = RunWinMain([command] {
-            HWND main = WaitForMainWindow();
-            ASSERT_TRUE(main);
+    // One run for both commands: the server of a first run would still hold
+    // the port in this process.
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        // The server's own texts come first; none may fall among Stop's.
+        ASSERT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }));
+        for (int command : {IDC_STOP, IDM_STOP}) {
+            SCOPED_TRACE(command);
             SetIdleState(FALSE);
             SetProgressPos(40);
             SetStatusText(L"Receiving");
@@ -135,10 +139,10 @@ TEST(StatusSurface, StopRunsInOrder) {
             EXPECT_EQ(0, ProgressPos());
             EXPECT_EQ(kBusy, ReadSendStop());
             EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
-            uitest::PostCommand(main, IDM_EXIT);
-        });
-        EXPECT_EQ(0, code);
-    }
+        }
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
 }
 
 // A worker's call that would change nothing costs no trip to the UI thread:

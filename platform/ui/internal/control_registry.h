@@ -14,14 +14,25 @@
 //           auto* list = new QListWidget(p.parentWidget);
 //           list->setGeometry(p.geometry);
 //           setWidget(list);
-//           QObject::connect(list, &QListWidget::itemDoubleClicked,
-//                            [this] { NotifyParentCommand(this, LBN_DBLCLK); });
+//           HWND self = handle();
+//           QObject::connect(list, &QListWidget::itemDoubleClicked, list, [self] {
+//               if (WindowObject* w = WindowOnUiThread(self))
+//                   NotifyParentCommand(w, LBN_DBLCLK);
+//           });
 //       }
 //       bool handleMessage(UINT m, WPARAM w, LPARAM l, LRESULT* r) override;
 //   };
 //   WindowObject* CreateListBoxControl(const ControlCreateParams& p) {
 //       return new ListBoxControl(p);
 //   }
+//
+// Callbacks capture the handle, not `this`, and look the window up: a widget
+// may outlive its window by a moment (it is deleted later), and then the
+// lookup finds nothing. The layer itself applies WS_VISIBLE, WS_DISABLED and
+// WS_TABSTOP (focus policy) after the factory returns.
+//
+// listbox_placeholder.cpp and treeview_placeholder.cpp stand in for the two
+// factories until listbox.cpp and treeview.cpp land; those replace them.
 //
 // The factory runs on the UI thread. It must not send messages to the parent
 // (the parent's procedure may not expect them before the control exists).

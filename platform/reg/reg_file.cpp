@@ -1,0 +1,192 @@
+// The registry file on disk: where it lives, reading it, and replacing it
+// atomically under a lock.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/reg/reg_store.h"
+
+namespace reg {
+namespace {
+
+std::string HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+// Creates the directory and its parents (0700 for those it makes).
+bool MakeDirectories(const std::string& path) {
+    if (path.empty())
+        return false;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/')
+            continue;
+        std::string part = path.substr(0, i);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+LONG ErrorFromErrno(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_WRITE_FAULT;
+    }
+}
+
+bool ReadAll(int fd, std::string& out) {
+    out.clear();
+    char buf[8192];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buf, (size_t)n);
+    }
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+LONG LoadFrom(const std::string& file, Store& store) {
+    store.keys.clear();
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    std::string text;
+    bool read = ReadAll(fd, text);
+    int readError = errno;
+    close(fd);
+    if (!read)
+        return ErrorFromErrno(readError);
+    return ParseStore(text, store) ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+// Writes the store to a temporary file beside `file`, flushes it and renames
+// it over `file`, then flushes the directory so that the rename lasts.
+LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& store) {
+    std::string temp = file + ".new";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return ErrorFromErrno(errno);
+    bool ok = WriteAll(fd, FormatStore(store)) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temp.c_str(), file.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return ErrorFromErrno(error);
+    }
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+std::string StoreDirectory() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (config && config[0] == '/') {
+        base = config;
+    } else {
+        std::string home = HomeDirectory();
+        if (home.empty())
+            return {};
+        base = home + "/.config";
+    }
+    return base + "/zaprel";
+}
+
+std::string StoreFile() {
+    std::string dir = StoreDirectory();
+    return dir.empty() ? dir : dir + "/registry";
+}
+
+LONG LoadStore(Store& store) {
+    std::string file = StoreFile();
+    if (file.empty()) {
+        store.keys.clear();
+        return ERROR_PATH_NOT_FOUND;
+    }
+    return LoadFrom(file, store);
+}
+
+LONG UpdateStore(const std::function<bool(Store&)>& change) {
+    std::string dir = StoreDirectory();
+    if (dir.empty() || !MakeDirectories(dir))
+        return ERROR_PATH_NOT_FOUND;
+    std::string file = dir + "/registry";
+    int lock = open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return ErrorFromErrno(errno);
+    int locked;
+    do {
+        locked = flock(lock, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        LONG error = ErrorFromErrno(errno);
+        close(lock);
+        return error;
+    }
+    Store store;
+    LONG result = LoadFrom(file, store);
+    if (result == ERROR_SUCCESS) {
+        try {
+            if (change(store))
+                result = ReplaceFile(dir, file, store);
+        } catch (...) {
+            result = ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    close(lock); // releases the lock
+    return result;
+}
+
+} // namespace reg

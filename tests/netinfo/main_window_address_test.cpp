@@ -1,0 +1,62 @@
+// The main window shows the wireless address the lookup finds at start-up.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "netinfo_fixture.h"
+#include "res/resource.h"
+#include "tests/support/test_support.h"
+
+namespace netinfo_test {
+namespace {
+
+struct AddressCase {
+    const char* name;
+    Medium medium;
+    std::string address;
+    std::wstring shown;
+    std::string traced;
+};
+
+// One case a process: the screen of a program run shows once per process.
+class MainWindowAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(MainWindowAddress, YourIpShowsTheWirelessAddressOrStaysEmpty) {
+    const AddressCase& c = GetParam();
+    NetClassFolder folder;
+    folder.Add("eth0");
+    folder.Add("wlan0", c.medium);
+    NdisTestSetAddresses({{"eth0", "10.0.0.5"}, {"wlan0", c.address}});
+    std::wstring shown = L"(not read)", widget = L"(not read)";
+    StdoutCapture capture;
+    int code = testsupport::RunWinMain([&] {
+        HWND main = uitest::WaitForDialog(L"Zaprel");
+        ASSERT_TRUE(main);
+        WCHAR text[64] = L"";
+        GetWindowTextW(GetDlgItem(main, IDC_LOCAL_IP), text, 64);
+        shown = text;
+        widget = uitest::WidgetText(GetDlgItem(main, IDC_LOCAL_IP));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    std::vector<std::string> lines = Lines(capture.Stop());
+    NdisTestUseHostAddresses();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(widget, c.shown);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.traced), lines.end());
+    EXPECT_EQ(NdisTestOpenHandles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowAddress,
+    ::testing::Values(AddressCase{"OneWirelessAdapter", Medium::Wireless, "192.168.7.42",
+                                  L"192.168.7.42", "CWifiPeek::GetAdapters: adapter ok: wlan0..."},
+                      AddressCase{"NoAddressYet", Medium::Wireless, "", L"",
+                                  "CWifiPeek::GetAdapters: adapter ok: wlan0..."},
+                      AddressCase{"WiredOnly", Medium::Wired, "192.168.7.42", L"",
+                                  "CWifiPeek::IsWireless: adapter wlan0 is not wireless."}),
+    [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace netinfo_test

@@ -1,0 +1,255 @@
+// The three settings through the real program: restored at start, written by
+// Send and the two choosers, kept across a restart, and silent on failure.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "app/settings.h"
+#include "browse/file_chooser.h"
+#include "platform/reg/reg_store.h"
+#include "tests/browse/fixture_tree.h"
+#include "tests/browse/program_run.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::vector<BYTE> Utf16(const std::u16string& units) {
+    std::vector<BYTE> bytes;
+    for (char16_t u : units) {
+        bytes.push_back((BYTE)(u & 0xFF));
+        bytes.push_back((BYTE)(u >> 8));
+    }
+    return bytes;
+}
+
+// Replaces the settings key with exactly these values (name -> UTF-16 data).
+void StoreValues(const std::map<std::wstring, std::vector<BYTE>>& values) {
+    ASSERT_EQ(reg::UpdateStore([&](reg::Store& store) {
+                  auto& key = store.keys[SETTINGS_KEY];
+                  key.clear();
+                  for (const auto& [name, data] : values)
+                      key[name] = {REG_SZ, data};
+                  return true;
+              }),
+              ERROR_SUCCESS);
+}
+
+// The stored bytes of a value; empty with `found` false when it is absent.
+std::vector<BYTE> StoredBytes(const std::wstring& name, bool* found = nullptr) {
+    reg::Store store;
+    EXPECT_EQ(reg::LoadStore(store), ERROR_SUCCESS);
+    auto& key = store.keys[SETTINGS_KEY];
+    auto value = key.find(name);
+    if (found)
+        *found = value != key.end();
+    return value == key.end() ? std::vector<BYTE>{} : value->second.data;
+}
+
+std::wstring BrowsePath() {
+    std::wstring path;
+    RunOnUiThread([&] { path = g_szBrowsePath; });
+    return path;
+}
+
+void SelectEntry(HWND chooser, const std::wstring& entry) {
+    LRESULT count = SendDlgItemMessageW(chooser, IDC_FILE_LIST, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        WCHAR text[MAX_PATH] = {};
+        SendDlgItemMessageW(chooser, IDC_FILE_LIST, LB_GETTEXT, i, (LPARAM)text);
+        if (entry == text) {
+            SendDlgItemMessageW(chooser, IDC_FILE_LIST, LB_SETCURSEL, i, 0);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry";
+}
+
+// A user's session: a recipient sent to, a file picked in `dir`, and `dir`
+// confirmed as the store directory.
+// Sends with no file chosen yet: the recipient is stored, and the send
+// worker answers with its error box, which is acknowledged.
+void SendWithoutFile(const std::wstring& recipient) {
+    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient.c_str());
+    ASSERT_TRUE(uitest::PostCommand(g_hMainDlg, IDM_SEND));
+    uitest::MessageBoxInfo box;
+    ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
+    EXPECT_EQ(box.text, L"You must choose file.");
+    uitest::AnswerMessageBox(box.id);
+    ASSERT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }));
+}
+
+void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
+    SendWithoutFile(recipient);
+    RunOnUiThread([&] { wcscpy(g_szBrowsePath, dir.c_str()); });
+    HWND chooser = ProgramTest::OpenChooser(IDM_SELECT_FILE, L"Dialog");
+    ASSERT_TRUE(chooser);
+    SelectEntry(chooser, L"picked.txt");
+    ASSERT_TRUE(uitest::PressSoftKey(1));
+    ASSERT_TRUE(ProgramTest::BackAtMainWindow());
+    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), dir.c_str());
+    chooser = ProgramTest::OpenChooser(IDM_SELECT_DIR, L"SelectDir");
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(uitest::PressSoftKey(1));
+    ASSERT_TRUE(ProgramTest::BackAtMainWindow());
+}
+
+class SettingsTest : public ProgramTest {};
+
+TEST_F(SettingsTest, FirstRunRestoresNothingAndCreatesNoKey) {
+    RunProgram([] {
+        EXPECT_EQ(FieldText(IDC_STORE_PATH), L"");
+        EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), L"");
+        EXPECT_EQ(FieldText(IDC_FILE_PATH), L"");
+        EXPECT_EQ(BrowsePath(), L"\\");
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key),
+                  ERROR_FILE_NOT_FOUND);
+    });
+}
+
+TEST_F(SettingsTest, ValuesSurviveARestart) {
+    // The first session runs in a process of its own: this test, started again.
+    if (const char* sessionDir = getenv("ZAPREL_SESSION_DIR")) {
+        setenv("XDG_CONFIG_HOME", getenv("ZAPREL_SESSION_CONFIG"), 1);
+        std::string narrow = sessionDir;
+        RunProgram([&] { UseTheProgram(std::wstring(narrow.begin(), narrow.end()), L"10.0.0.7"); });
+        return;
+    }
+    FixtureTree tree;
+    tree.File("picked.txt");
+    tree.File("other.txt");
+    pid_t first = fork();
+    if (first == 0) {
+        // The session directory is passed as a device path.
+        std::wstring device = tree.Device();
+        setenv("ZAPREL_SESSION_CONFIG", config_.c_str(), 1);
+        setenv("ZAPREL_SESSION_DIR", std::string(device.begin(), device.end()).c_str(), 1);
+        execl("/proc/self/exe", "settings_test",
+              "--gtest_filter=SettingsTest.ValuesSurviveARestart", (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first session failed";
+
+    RunProgram([&] {
+        EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), L"10.0.0.7");
+        EXPECT_EQ(FieldText(IDC_STORE_PATH), tree.Device());
+        EXPECT_EQ(FieldText(IDC_FILE_PATH), L"") << "the file is picked again after a restart";
+        EXPECT_EQ(BrowsePath(), tree.Device() + L"picked.txt");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(SendDlgItemMessageW(chooser, IDC_FILE_LIST, LB_GETCOUNT, 0, 0), 3);
+    });
+}
+
+TEST_F(SettingsTest, SavedTextsTakeTheirUtf16Size) {
+    const std::wstring path259 = L"\\" + std::wstring(257, L'd') + L"\\";
+    struct Case {
+        const wchar_t* name;
+        std::wstring text;
+        size_t bytes;
+    } cases[] = {
+        {L"IP", L"", 2},
+        {L"IP", L"123.123.123.123", 32},
+        {L"Directory", path259, 520},
+        {L"LastFile", L"\\caf\u00e9\U0001F600.txt", 24},
+    };
+    for (const Case& c : cases) {
+        SaveSetting(c.name, c.text.c_str());
+        std::vector<BYTE> bytes = StoredBytes(c.name);
+        EXPECT_EQ(bytes.size(), c.bytes) << c.text.size();
+        EXPECT_EQ(bytes[bytes.size() - 1], 0);
+        EXPECT_EQ(bytes[bytes.size() - 2], 0);
+    }
+}
+
+TEST_F(SettingsTest, SendStoresTheFirst15CharactersOfTheRecipient) {
+    RunProgram([] {
+        SendWithoutFile(L"host.example.org.long");
+        EXPECT_EQ(StoredBytes(L"IP"), Utf16(std::u16string(u"host.example.or", 16)));
+    });
+}
+
+TEST_F(SettingsTest, RestoresTheTextBeforeTheFirstNulAndOnlyWhatFits) {
+    const std::u16string path259 = u"\\" + std::u16string(257, u'p') + u"\\";
+    const std::wstring wpath259 = L"\\" + std::wstring(257, L'p') + L"\\";
+    const std::u16string nul(1, u'\0');
+    RunProgram([&] {
+        struct Case {
+            const char* what;
+            std::map<std::wstring, std::vector<BYTE>> stored;
+            std::wstring directory, ip, browsePath;
+        } cases[] = {
+            {"all three",
+             {{L"Directory", Utf16(u"\\in\\" + nul)},
+              {L"IP", Utf16(u"10.1.1.1" + nul)},
+              {L"LastFile", Utf16(u"\\in\\a.txt" + nul)}},
+             L"\\in\\",
+             L"10.1.1.1",
+             L"\\in\\a.txt"},
+            {"259 characters and 15 characters restored whole",
+             {{L"Directory", Utf16(path259 + nul)},
+              {L"IP", Utf16(u"255.255.255.255" + nul)},
+              {L"LastFile", Utf16(path259 + nul)}},
+             wpath259,
+             L"255.255.255.255",
+             wpath259},
+            {"data after the NUL ignored",
+             {{L"Directory", Utf16(u"\\a\\" + nul + u"junk" + nul)},
+              {L"IP", Utf16(u"1.2.3.4" + nul + u"5")}},
+             L"\\a\\",
+             L"1.2.3.4",
+             L"(kept)"},
+            {"260 characters without NUL: the first 259",
+             {{L"Directory", Utf16(path259 + u"x")}},
+             wpath259,
+             L"",
+             L"(kept)"},
+            {"too long to fit: empty, LastFile left alone",
+             {{L"Directory", Utf16(std::u16string(300, u'q') + nul)},
+              {L"LastFile", Utf16(std::u16string(300, u'q') + nul)}},
+             L"",
+             L"",
+             L"(kept)"},
+            {"empty and absent",
+             {{L"IP", Utf16(nul)}, {L"LastFile", Utf16(nul)}},
+             L"",
+             L"",
+             L"(kept)"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            StoreValues(c.stored);
+            SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), L"old");
+            SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), L"old");
+            RunOnUiThread([] {
+                wcscpy(g_szBrowsePath, L"(kept)");
+                RestoreSettings();
+            });
+            EXPECT_EQ(FieldText(IDC_STORE_PATH), c.directory);
+            EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), c.ip);
+            EXPECT_EQ(BrowsePath(), c.browsePath);
+        }
+    });
+}
+
+TEST_F(SettingsTest, AStoreThatCannotBeWrittenIsNeverReported) {
+    FixtureTree tree;
+    tree.File("picked.txt");
+    // The configuration folder is a file: no key can be created below it.
+    std::string blocked = config_ + "/blocked";
+    std::ofstream(blocked) << "x";
+    setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+    RunProgram([&] {
+        UseTheProgram(tree.Device(), L"10.0.0.9");
+        EXPECT_EQ(FieldText(IDC_FILE_PATH), tree.Device() + L"picked.txt");
+        EXPECT_EQ(FieldText(IDC_STORE_PATH), tree.Device());
+        EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+    });
+    EXPECT_FALSE(std::filesystem::is_directory(blocked));
+}
+
+} // namespace
