@@ -56,18 +56,18 @@ bool FormatRate(LPWSTR text, int textSize, LPCWSTR rateFormat, double rate) {
         text[out++] = c;
         return true;
     };
-    static const WCHAR kSpec[] = L"%6.2f";
-    const size_t specLength = std::wcslen(kSpec);
+    static const WCHAR kField[] = L"%6.2f";
+    const size_t fieldLength = std::wcslen(kField);
     bool done = false;
     for (const WCHAR* p = rateFormat; *p;) {
-        if (!done && std::wcsncmp(p, kSpec, specLength) == 0) {
+        if (!done && std::wcsncmp(p, kField, fieldLength) == 0) {
             for (int pad = numberLength; pad < 6; ++pad)
                 if (!put(L' '))
                     return false;
             for (int i = 0; i < numberLength; ++i)
                 if (!put((WCHAR)number[i]))
                     return false;
-            p += specLength;
+            p += fieldLength;
             done = true;
         } else if (!put(*p++)) {
             return false;
