@@ -15,7 +15,8 @@ constexpr int RATE_TEXT_SIZE = 72;
 // Values beyond the int range are held at its ends.
 int TransferPercent(int64_t bytesDone, int64_t bytesTotal);
 
-// Sets the progress bar to TransferPercent, held within 0..100.
+// Sets the progress bar to TransferPercent, held within 0..100, unless the
+// calling worker's thread has set that same position last.
 void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal);
 
 // Kilobytes per second over a window: bytes / 1024 over milliseconds / 1000.
