@@ -141,14 +141,14 @@ TEST(TwoDevice, NcDeliversAFileToTheProgram) {
     deviceA.Kill();
 }
 
-// Device B's part, run in a process of its own by the tests above.
-TEST(TwoDeviceRole, Sender) {
+// Device B's part, run in a process of its own by the tests above. It is
+// registered only in such a process (see below), so ctest never lists it.
+void RunSendingDevice() {
     const char* file = std::getenv("ZAPREL_TWODEVICE_FILE");
     const char* recipient = std::getenv("ZAPREL_TWODEVICE_RECIPIENT");
     const char* readyFd = std::getenv("ZAPREL_READY_FD");
     const char* goFd = std::getenv("ZAPREL_GO_FD");
-    if (!file || !recipient || !readyFd || !goFd)
-        GTEST_SKIP() << "runs only as the sending device of the TwoDevice tests";
+    ASSERT_TRUE(file && recipient && readyFd && goFd);
     const int ready = std::atoi(readyFd), go = std::atoi(goFd);
     int code = testsupport::RunWinMain(
         [&] {
@@ -185,3 +185,16 @@ TEST(TwoDeviceRole, Sender) {
 }
 
 } // namespace
+
+class SendingDevice : public testing::Test {
+  public:
+    void TestBody() override { RunSendingDevice(); }
+};
+
+const bool kSendingDeviceRegistered = [] {
+    if (!std::getenv("ZAPREL_TWODEVICE_FILE"))
+        return false;
+    testing::RegisterTest("TwoDeviceRole", "Sender", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> testing::Test* { return new SendingDevice; });
+    return true;
+}();
