@@ -151,6 +151,8 @@ TEST(StatusSurface, UnchangedUpdatesStayOnTheWorker) {
     int code = RunWinMain([] {
         HWND main = WaitForMainWindow();
         ASSERT_TRUE(main);
+        // The server's calls would count too: let it finish its start first.
+        ASSERT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }));
         struct Case {
             const char* name;
             std::function<void()> call;
