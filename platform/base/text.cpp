@@ -7,7 +7,9 @@
 
 namespace {
 
-bool IsScalar(char32_t c) { return c < 0x110000 && !(c >= 0xD800 && c <= 0xDFFF); }
+bool IsScalar(char32_t c) {
+    return c < 0x110000 && !(c >= 0xD800 && c <= 0xDFFF);
+}
 
 // Decodes one UTF-8 sequence at s[i]; advances i. False on a malformed sequence.
 bool DecodeUtf8(const unsigned char* s, size_t n, size_t& i, char32_t& out) {
