@@ -1,6 +1,7 @@
 // The main window: start-up, soft keys, commands, the input panel, the end.
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
+#include <iterator>
 
 #include "app/status.h"
 #include "tests/ui/ui_test_helpers.h"
@@ -161,25 +162,41 @@ TEST(MainWindow, InputPanelFollowsTheRecipientField) {
 }
 
 // When the soft-key bar or the full-screen set-up fails, the program ends
-// with -1 at once: no window shows and no server starts.
-TEST(MainWindow, FailedSetUpEndsWithMinusOneAndNoServer) {
-    struct Case {
-        const char* name;
-        bool menuBar, initDialog;
-    } cases[] = {{"soft-key bar", true, false}, {"full-screen set-up", false, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        uitest::FailShellSetUp(c.menuBar, c.initDialog);
-        bool shown = false;
-        int code = RunWinMain(
-            [&] { uitest::WaitUntil([&] { return (shown = uitest::ScreenVisible()); }, 300); });
-        uitest::FailShellSetUp(false, false);
-        EXPECT_EQ(-1, code);
-        EXPECT_FALSE(shown);
-        // A server thread, had one been started, would hold the port by now.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_TRUE(Port2904Free());
-    }
+// with -1 at once: no window shows and no server starts. One case a process.
+struct FailCase {
+    const char* name;
+    bool menuBar, initDialog;
+};
+class MainWindowFailedSetUp : public ::testing::TestWithParam<FailCase> {};
+
+// The threads of this process that are alive right now.
+int LiveThreads() {
+    return (int)std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                              std::filesystem::directory_iterator());
 }
+
+TEST_P(MainWindowFailedSetUp, EndsWithMinusOneAndNoServer) {
+    testsupport::EnsureApplication();
+    int threadsBefore = LiveThreads();
+    uitest::FailShellSetUp(GetParam().menuBar, GetParam().initDialog);
+    bool shown = false;
+    int code = RunWinMain(
+        [&] { uitest::WaitUntil([&] { return (shown = uitest::ScreenVisible()); }, 300); });
+    uitest::FailShellSetUp(false, false);
+    EXPECT_EQ(-1, code);
+    EXPECT_FALSE(shown);
+    // The driver and its watchdog have been joined; the kernel forgets them a
+    // moment later. A server thread, had one been started, would stay alive.
+    EXPECT_TRUE(uitest::WaitUntil([&] { return LiveThreads() == threadsBefore; }, 2000))
+        << LiveThreads() << " threads, " << threadsBefore << " before the run";
+    EXPECT_TRUE(Port2904Free());
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, MainWindowFailedSetUp,
+                         ::testing::Values(FailCase{"SoftKeyBar", true, false},
+                                           FailCase{"FullScreenSetUp", false, true}),
+                         [](const ::testing::TestParamInfo<FailCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
