@@ -54,7 +54,10 @@ void StartMainWindow() {
 }
 
 BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    g_hMainDlg = window;
+    // Workers read the handle while this runs: store it only when it differs
+    // (its first message), so a same-value store never races their reads.
+    if (g_hMainDlg != window)
+        g_hMainDlg = window;
     switch (message) {
     case WM_INITDIALOG:
         StartMainWindow();
