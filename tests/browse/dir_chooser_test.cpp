@@ -341,6 +341,8 @@ TEST_F(DirChooserTest, WorksWithTheMouse) {
             QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
         });
         EXPECT_EQ(Children(dirTree, Find(dirTree, fx)), (Names{L"other", L"pick"}));
+        EXPECT_TRUE(ShownItem(dirTree, fx).expanded);
+        EXPECT_EQ(Pictures(dirTree, Find(dirTree, fx)), std::make_pair(1, 3));
         atItem(Join(fx, {L"pick"}), [](QWidget* viewport, QPoint at) {
             QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         });
