@@ -26,8 +26,12 @@ class ListBoxControl : public WindowObject {
         list_->setVisible(p.style & WS_VISIBLE);
         setWidget(list_);
         if (p.style & LBS_NOTIFY) {
-            QObject::connect(list_, &QListWidget::itemDoubleClicked,
-                             [this] { NotifyParentCommand(this, LBN_DBLCLK); });
+            // The widget may outlive this object by a moment: go through the handle.
+            HWND self = handle();
+            QObject::connect(list_, &QListWidget::itemDoubleClicked, list_, [self] {
+                if (WindowObject* w = WindowOnUiThread(self))
+                    NotifyParentCommand(w, LBN_DBLCLK);
+            });
         }
     }
 

@@ -40,11 +40,25 @@ class TreeViewControl : public WindowObject {
         tree_->setVisible(p.style & WS_VISIBLE);
         setWidget(tree_);
 
-        QObject::connect(tree_, &QTreeWidget::itemExpanded,
-                         [this](QTreeWidgetItem* item) { NotifyExpanded(item, TVE_EXPAND); });
-        QObject::connect(tree_, &QTreeWidget::itemCollapsed,
-                         [this](QTreeWidgetItem* item) { NotifyExpanded(item, TVE_COLLAPSE); });
-        QObject::connect(tree_, &QTreeWidget::currentItemChanged, [this] { SelectionChanged(); });
+        // The widget may outlive this object by a moment: go through the handle.
+        HWND self = handle();
+        QObject::connect(tree_, &QTreeWidget::itemExpanded, tree_, [self](QTreeWidgetItem* item) {
+            if (TreeViewControl* tree = Live(self))
+                tree->NotifyExpanded(item, TVE_EXPAND);
+        });
+        QObject::connect(tree_, &QTreeWidget::itemCollapsed, tree_, [self](QTreeWidgetItem* item) {
+            if (TreeViewControl* tree = Live(self))
+                tree->NotifyExpanded(item, TVE_COLLAPSE);
+        });
+        QObject::connect(tree_, &QTreeWidget::currentItemChanged, tree_, [self] {
+            if (TreeViewControl* tree = Live(self))
+                tree->SelectionChanged();
+        });
+    }
+
+    // The tree a handle names while it lives; null once it is gone.
+    static TreeViewControl* Live(HWND window) {
+        return static_cast<TreeViewControl*>(WindowOnUiThread(window));
     }
 
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
