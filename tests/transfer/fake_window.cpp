@@ -93,9 +93,11 @@ std::vector<std::wstring> Boxes() {
 }
 
 int IdleCount() {
+    // Disabling Stop is the last of the idle state's four steps: once it is
+    // seen, every element shows idle.
     int count = 0;
     for (const Event& e : Events())
-        if (e.kind == Event::Enable && e.id == IDC_SEND && e.value == 1)
+        if (e.kind == Event::Enable && e.id == IDC_STOP && e.value == 0)
             ++count;
     return count;
 }

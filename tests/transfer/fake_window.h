@@ -27,7 +27,7 @@ bool Grayed(unsigned command);
 std::vector<Event> Events();
 std::vector<std::wstring> StatusTexts();
 std::vector<std::wstring> Boxes();
-// How many times a control or menu item was switched to the idle state.
+// How many times the idle state was set in full (Stop disabled, its last step).
 int IdleCount();
 
 // Polls until the condition holds; false after timeoutMs.

@@ -219,18 +219,26 @@ TEST_F(Receive, EachChunkIsOnDiskBeforeTheNextRead) {
 }
 
 TEST_F(Receive, FailedWriteIsNotReceived) {
-    // Writes past a file size limit fail the way a full disk does. The whole
-    // file arrives with its header, so the bytes received match its size.
+    // Writes past a file size limit fail the way a full disk does. The first
+    // 4096 bytes fit; the last 10 do not, yet the bytes received then match
+    // the declared size. The sender keeps its connection open: the worker
+    // ends because it stops reading at the failed write.
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string data = Pattern(10000);
-    Deliver({Header("big.bin", 10000) + data});
-    bool ended = WaitForEnd(kNotReceived);
+    const std::string data = Pattern(4106);
+    int fd = peer::Connect();
+    bool sent = fd >= 0 && peer::SendAll(fd, Header("big.bin", 4106) + data.substr(0, 4096));
+    bool fitted =
+        sent && fakewin::WaitFor([&] { return ReadFile(store.path() + "big.bin").size() == 4096; });
+    sent = fitted && peer::SendAll(fd, data.substr(4096));
+    bool ended = sent && WaitForEnd(kNotReceived);
     setrlimit(RLIMIT_FSIZE, &old);
+    peer::Close(fd);
+    ASSERT_TRUE(fitted);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(SawStatus(kReceived));
     EXPECT_EQ(ReadFile(store.path() + "big.bin"), data.substr(0, 4096));

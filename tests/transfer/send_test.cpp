@@ -2,6 +2,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -216,7 +217,7 @@ TEST_F(Send, StopWhileTheSendIsBlocked) {
     ASSERT_GE(fd, 0);
     // Nobody reads: the worker is soon blocked in a send.
     ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Sending"); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(SomeThreadSleepsIn(SYS_sendto));
     EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
     CancelTransfers();
     ASSERT_TRUE(WaitForEnd(L"Canceled."));

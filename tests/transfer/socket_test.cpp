@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
@@ -60,17 +63,42 @@ struct Pair {
     }
 };
 
-// Runs call on another thread, closes s once the call is blocked, and gives
-// the call's result and error. The wait is bounded so that a call that is
-// never woken fails the test instead of hanging it.
-std::pair<int, int> CloseUnder(SOCKET s, std::function<int()> call) {
+// True once thread tid sleeps inside system call number: the call it makes
+// is blocked in the kernel, not about to start. Bounded by timeoutMs.
+bool BlockedIn(pid_t tid, long number, int timeoutMs = 10000) {
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream syscall(task + "/syscall"), stat(task + "/stat");
+        long current = -1;
+        std::string statLine;
+        if (syscall >> current && std::getline(stat, statLine)) {
+            // The state follows the command name's closing parenthesis.
+            size_t paren = statLine.rfind(')');
+            if (current == number && paren != std::string::npos && paren + 2 < statLine.size() &&
+                statLine[paren + 2] == 'S')
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Runs call on another thread, closes s once the call is blocked in system
+// call number, and gives the call's result and error. The waits are bounded
+// so that a call that is never woken fails the test instead of hanging it.
+std::pair<int, int> CloseUnder(SOCKET s, long number, std::function<int()> call) {
     std::promise<std::pair<int, int>> done;
     auto result = done.get_future();
+    std::atomic<pid_t> tid{0};
     std::thread([&] {
+        tid = gettid();
         int r = call();
         done.set_value({r, WSAGetLastError()});
     }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (tid == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(BlockedIn(tid, number)) << "the call did not block";
     EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
         << "the call did not block";
     EXPECT_EQ(closesocket(s), 0);
@@ -112,7 +140,8 @@ TEST(Sockets, CloseWakesABlockedRecv) {
     Pair p;
     ASSERT_NE(p.server, INVALID_SOCKET);
     char buffer[16];
-    auto [result, error] = CloseUnder(p.server, [&] { return recv(p.server, buffer, 16, 0); });
+    auto [result, error] =
+        CloseUnder(p.server, SYS_recvfrom, [&] { return recv(p.server, buffer, 16, 0); });
     EXPECT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(error, WSAEINTR);
     // The handle is gone and its descriptor with it.
@@ -126,7 +155,7 @@ TEST(Sockets, CloseWakesABlockedSend) {
     // Nobody reads: the send fills the buffers and blocks.
     static char big[64 << 20];
     auto [result, error] =
-        CloseUnder(p.client, [&] { return send(p.client, big, (int)sizeof big, 0); });
+        CloseUnder(p.client, SYS_sendto, [&] { return send(p.client, big, (int)sizeof big, 0); });
     EXPECT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(error, WSAEINTR);
 }
@@ -134,8 +163,9 @@ TEST(Sockets, CloseWakesABlockedSend) {
 TEST(Sockets, CloseWakesABlockedAccept) {
     SOCKET listener = Listen(kPort);
     ASSERT_NE(listener, INVALID_SOCKET);
-    auto [result, error] = CloseUnder(
-        listener, [&] { return accept(listener, nullptr, nullptr) == INVALID_SOCKET ? -1 : 0; });
+    auto [result, error] = CloseUnder(listener, SYS_accept4, [&] {
+        return accept(listener, nullptr, nullptr) == INVALID_SOCKET ? -1 : 0;
+    });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(error, WSAEINTR);
     EXPECT_EQ(OpenSocketCount(), 0u);

@@ -43,7 +43,13 @@ TEST(TransferWindow, ReceiveShowsBusyProgressAndResult) {
         peer::Close(fd);
 
         EXPECT_TRUE(uitest::WaitUntil([] { return ShowsIdle(); }));
-        EXPECT_EQ(watch.texts(), (std::vector<std::wstring>{L"Receiving", L"File received."}));
+        // A machine slow enough to stretch the receive past a rate window
+        // shows a rate text in between; the texts around it are fixed.
+        std::vector<std::wstring> texts;
+        for (const std::wstring& t : watch.texts())
+            if (t.rfind(L"Receiving (", 0) != 0)
+                texts.push_back(t);
+        EXPECT_EQ(texts, (std::vector<std::wstring>{L"Receiving", L"File received."}));
         EXPECT_EQ(ProgressPos(), 100);
         EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
         uitest::PostCommand(main, IDM_EXIT);

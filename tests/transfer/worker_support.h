@@ -13,3 +13,6 @@ std::string Header(const std::string& name, int64_t size);
 // and (when box is not empty) that box has been shown.
 bool WaitForEnd(const std::wstring& text, const std::wstring& box = L"");
 bool SawStatus(const std::wstring& text);
+// Waits until some thread of this process sleeps inside system call number
+// (a worker blocked in the kernel, not about to call); false after 20 s.
+bool SomeThreadSleepsIn(long number);
