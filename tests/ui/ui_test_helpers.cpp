@@ -9,7 +9,15 @@ const SendStopState kIdle = {MF_ENABLED, MF_GRAYED, true, false};
 const SendStopState kBusy = {MF_GRAYED, MF_ENABLED, false, true};
 
 HWND WaitForMainWindow() {
-    return uitest::WaitForDialog(L"Zaprel");
+    HWND main = uitest::WaitForDialog(L"Zaprel");
+    // The server thread writes its start-up texts on its own; waiting for the
+    // last of them keeps them from falling among a test's own status texts.
+    if (main)
+        uitest::WaitUntil([] {
+            std::wstring status = MainText(IDC_STATUS);
+            return status == L"Server running" || status == L"Cannot start server";
+        });
+    return main;
 }
 
 std::wstring MainText(int id) {

@@ -7,7 +7,8 @@
 #include "res/resource.h"
 #include "tests/support/test_support.h"
 
-// The main window once it has finished its set-up (title "Zaprel").
+// The main window once it has finished its set-up (title "Zaprel") and its
+// server has written its last start-up text.
 HWND WaitForMainWindow();
 // Text of a main-window control, read the normal way.
 std::wstring MainText(int id);
