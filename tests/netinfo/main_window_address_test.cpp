@@ -18,6 +18,9 @@ struct AddressCase {
     std::wstring shown;
     std::string traced;
 };
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // One case a process: the screen of a program run shows once per process.
 class MainWindowAddress : public ::testing::TestWithParam<AddressCase> {};

@@ -53,6 +53,9 @@ struct EndCase {
     const char* name;
     void (*end)(HWND main);
 };
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class MainWindowEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(MainWindowEnd, EndsWithZero) {
@@ -167,6 +170,9 @@ struct FailCase {
     const char* name;
     bool menuBar, initDialog;
 };
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class MainWindowFailedSetUp : public ::testing::TestWithParam<FailCase> {};
 
 // The threads of this process that are alive right now.
