@@ -14,17 +14,6 @@ namespace {
 
 using testsupport::RunWinMain;
 
-std::string Header(const std::string& name, int64_t size) {
-    return "Filename:" + name + "\nFile-size:" + std::to_string(size) + "\n\n";
-}
-
-HWND StartedMainWindow() {
-    HWND main = uitest::WaitForDialog(L"Zaprel");
-    if (main && !uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }))
-        return nullptr;
-    return main;
-}
-
 // The window answers a call within a few seconds: the UI thread is not held
 // by the transfers. (A liveness bound, not a speed measure.)
 bool Answers() {

@@ -134,3 +134,7 @@ int Listener::Accept(int timeoutMs) {
 }
 
 } // namespace peer
+
+std::string Header(const std::string& name, int64_t size) {
+    return "Filename:" + name + "\nFile-size:" + std::to_string(size) + "\n\n";
+}

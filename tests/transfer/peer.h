@@ -41,3 +41,6 @@ class Listener {
 };
 
 } // namespace peer
+
+// The transfer header a sender writes: "Filename:" name "\nFile-size:" size "\n\n".
+std::string Header(const std::string& name, int64_t size);

@@ -51,3 +51,10 @@ bool StatusWatch::saw(const std::wstring& text) {
     auto all = texts();
     return std::find(all.begin(), all.end(), text) != all.end();
 }
+
+HWND StartedMainWindow() {
+    HWND main = uitest::WaitForDialog(L"Zaprel");
+    if (main && !uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }))
+        return nullptr;
+    return main;
+}

@@ -11,6 +11,8 @@
 #include "res/resource.h"
 #include "tests/support/test_support.h"
 
+// The main window once its server runs; null when either does not come.
+HWND StartedMainWindow();
 std::wstring MainText(int id);
 int ProgressPos();
 // True when Send is offered and Stop is not, in the popup and the buttons.

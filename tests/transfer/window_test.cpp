@@ -11,17 +11,6 @@ namespace {
 
 using testsupport::RunWinMain;
 
-std::string Header(const std::string& name, int64_t size) {
-    return "Filename:" + name + "\nFile-size:" + std::to_string(size) + "\n\n";
-}
-
-HWND StartedMainWindow() {
-    HWND main = uitest::WaitForDialog(L"Zaprel");
-    if (main && !uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }))
-        return nullptr;
-    return main;
-}
-
 TEST(TransferWindow, ReceiveShowsBusyProgressAndResult) {
     TempDir store;
     const std::string data = Pattern(100000);

@@ -19,10 +19,6 @@ void StartServerOnce() {
     ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Server running"); }));
 }
 
-std::string Header(const std::string& name, int64_t size) {
-    return "Filename:" + name + "\nFile-size:" + std::to_string(size) + "\n\n";
-}
-
 bool SawStatus(const std::wstring& text) {
     auto texts = fakewin::StatusTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();

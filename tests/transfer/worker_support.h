@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/transfer/peer.h"
+
 // Starts ServerThread once and waits for "Server running".
 void StartServerOnce();
-// "Filename:" name "\nFile-size:" size "\n\n".
-std::string Header(const std::string& name, int64_t size);
 // Waits until the status line has shown text, the program is idle again,
 // and (when box is not empty) that box has been shown.
 bool WaitForEnd(const std::wstring& text, const std::wstring& box = L"");
