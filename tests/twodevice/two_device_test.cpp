@@ -33,6 +33,20 @@ std::vector<std::string> Environment() {
                      << " (it needs root to make network namespaces and a veth pair)";             \
     } while (0)
 
+// Starts device B, this test binary's sending role, on `file` in a namespace
+// of its own, and joins it to the receiving device by a veth pair.
+bool StartSendingDevice(const std::string& workDir, const std::string& file,
+                        NamespacedChild& receiver, NamespacedChild& sender, std::string* why) {
+    std::vector<std::string> env = Environment();
+    env.push_back("ZAPREL_TWODEVICE_FILE=" + file);
+    env.push_back(std::string("ZAPREL_TWODEVICE_RECIPIENT=") + kReceiverAddress);
+    return sender.Start(NamespacedChild::Reporting,
+                        {"/proc/self/exe", "--gtest_filter=TwoDeviceRole.Sender"}, env, workDir,
+                        why) &&
+           WireVethPair(receiver.pid(), std::string(kReceiverAddress) + "/15", sender.pid(),
+                        "198.18.0.2/15", why);
+}
+
 TEST(TwoDevice, OneCopySendsAFileToTheOther) {
     TempDir work, store, home;
     const std::string data = Pattern(3 * 1024 * 1024 + 12345, 42);
@@ -53,17 +67,8 @@ TEST(TwoDevice, OneCopySendsAFileToTheOther) {
 
     // Device B: the program run by this test binary, driven through its
     // window by the sender role below.
-    std::vector<std::string> envB = Environment();
-    envB.push_back("ZAPREL_TWODEVICE_FILE=" + work.path() + "from-b.bin");
-    envB.push_back(std::string("ZAPREL_TWODEVICE_RECIPIENT=") + kReceiverAddress);
     NamespacedChild deviceB;
-    if (!deviceB.Start(NamespacedChild::Reporting,
-                       {"/proc/self/exe", "--gtest_filter=TwoDeviceRole.Sender"}, envB, work.path(),
-                       &why))
-        SKIP_OR_FAIL(why);
-
-    if (!WireVethPair(deviceA.pid(), std::string(kReceiverAddress) + "/15", deviceB.pid(),
-                      "198.18.0.2/15", &why))
+    if (!StartSendingDevice(work.path(), work.path() + "from-b.bin", deviceA, deviceB, &why))
         SKIP_OR_FAIL(why);
 
     deviceA.Go();
@@ -90,16 +95,8 @@ TEST(TwoDevice, SendReachesAnNcListener) {
     if (!deviceA.Start(NamespacedChild::Entering, {"/bin/sh", "-c", "exec nc -l 2904 > out.bin"},
                        Environment(), store.path(), &why))
         SKIP_OR_FAIL(why);
-    std::vector<std::string> envB = Environment();
-    envB.push_back("ZAPREL_TWODEVICE_FILE=" + work.path() + "to-nc.bin");
-    envB.push_back(std::string("ZAPREL_TWODEVICE_RECIPIENT=") + kReceiverAddress);
     NamespacedChild deviceB;
-    if (!deviceB.Start(NamespacedChild::Reporting,
-                       {"/proc/self/exe", "--gtest_filter=TwoDeviceRole.Sender"}, envB, work.path(),
-                       &why))
-        SKIP_OR_FAIL(why);
-    if (!WireVethPair(deviceA.pid(), std::string(kReceiverAddress) + "/15", deviceB.pid(),
-                      "198.18.0.2/15", &why))
+    if (!StartSendingDevice(work.path(), work.path() + "to-nc.bin", deviceA, deviceB, &why))
         SKIP_OR_FAIL(why);
 
     deviceA.Go();
