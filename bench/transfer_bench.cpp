@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/transfer/files.h"
+#include "tests/support/files.h"
 #include "tests/transfer/window_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "browse/dir_tree.h"
 #include "platform/reg/registry.h"
 #include "platform/ui/internal/window_object.h"
-#include "tests/browse/fixture_tree.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/browse/program_run.h"
 
 namespace {

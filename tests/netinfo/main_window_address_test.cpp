@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "netinfo_fixture.h"
+#include "tests/support/net_class_fixture.h"
 #include "res/resource.h"
 #include "tests/support/test_support.h"
 

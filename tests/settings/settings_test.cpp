@@ -9,7 +9,7 @@
 #include "app/settings.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/reg_store.h"
-#include "tests/browse/fixture_tree.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/browse/program_run.h"
 #include "tests/support/test_support.h"
 

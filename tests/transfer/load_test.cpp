@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/net/net_testing.h"
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
 #include "tests/transfer/window_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // busy state and the error box, as a user sees them.
 #include <gtest/gtest.h>
 
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
 #include "tests/transfer/window_support.h"
 #include "transfer/header.h"
 

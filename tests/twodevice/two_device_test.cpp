@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/transfer/files.h"
+#include "tests/support/files.h"
 #include "tests/transfer/window_support.h"
 #include "tests/twodevice/netpair.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app/status.h"
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 namespace {
 

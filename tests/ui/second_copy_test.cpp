@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 #include <netinet/in.h>
 #include <ostream>
