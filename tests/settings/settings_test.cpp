@@ -9,21 +9,13 @@
 #include "app/settings.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/reg_store.h"
-#include "tests/support/fixture_tree.h"
 #include "platform/ui/internal/ui_thread.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/main_window.h"
 #include "tests/support/test_support.h"
+#include "tests/support/utf16.h"
 
 namespace {
-
-std::vector<BYTE> Utf16(const std::u16string& units) {
-    std::vector<BYTE> bytes;
-    for (char16_t u : units) {
-        bytes.push_back((BYTE)(u & 0xFF));
-        bytes.push_back((BYTE)(u >> 8));
-    }
-    return bytes;
-}
 
 // Replaces the settings key with exactly these values (name -> UTF-16 data).
 void StoreValues(const std::map<std::wstring, std::vector<BYTE>>& values) {

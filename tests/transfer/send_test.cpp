@@ -10,10 +10,10 @@
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
 #include "res/resource.h"
-#include "tests/support/test_support.h"
-#include "tests/transfer/fake_window.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
+#include "tests/support/test_support.h"
+#include "tests/transfer/fake_window.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/send.h"
 
@@ -217,7 +217,7 @@ TEST_F(Send, StopWhileTheSendIsBlocked) {
     ASSERT_GE(fd, 0);
     // Nobody reads: the worker is soon blocked in a send.
     ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Sending"); }));
-    ASSERT_TRUE(SomeThreadSleepsIn(SYS_sendto));
+    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_sendto));
     EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
     CancelTransfers();
     ASSERT_TRUE(WaitForEnd(L"Canceled."));

@@ -2,8 +2,6 @@
 #include "tests/transfer/worker_support.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "res/resource.h"
@@ -32,35 +30,5 @@ bool WaitForEnd(const std::wstring& text, const std::wstring& box) {
             return true;
         auto boxes = fakewin::Boxes();
         return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
-    });
-}
-
-namespace {
-
-// True when thread tid is asleep inside system call number.
-bool SleepsIn(const std::string& tid, long number) {
-    const std::string task = "/proc/self/task/" + tid;
-    std::ifstream syscall(task + "/syscall"), stat(task + "/stat");
-    long current = -1;
-    std::string statLine;
-    if (!(syscall >> current) || current != number || !std::getline(stat, statLine))
-        return false;
-    // The state follows the command name's closing parenthesis.
-    size_t paren = statLine.rfind(')');
-    return paren != std::string::npos && paren + 2 < statLine.size() && statLine[paren + 2] == 'S';
-}
-
-} // namespace
-
-bool SomeThreadSleepsIn(long number) {
-    return fakewin::WaitFor([number] {
-        bool found = false;
-        if (DIR* d = opendir("/proc/self/task")) {
-            while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.' && SleepsIn(e->d_name, number))
-                    found = true;
-            closedir(d);
-        }
-        return found;
     });
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/peer.h"
+#include "tests/support/sleeping_threads.h"
 
 // Starts ServerThread once and waits for "Server running".
 void StartServerOnce();
@@ -13,6 +14,3 @@ void StartServerOnce();
 // and (when box is not empty) that box has been shown.
 bool WaitForEnd(const std::wstring& text, const std::wstring& box = L"");
 bool SawStatus(const std::wstring& text);
-// Waits until some thread of this process sleeps inside system call number
-// (a worker blocked in the kernel, not about to call); false after 20 s.
-bool SomeThreadSleepsIn(long number);

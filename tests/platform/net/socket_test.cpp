@@ -13,8 +13,9 @@
 
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
-#include "tests/support/test_support.h"
 #include "tests/support/peer.h"
+#include "tests/support/sleeping_threads.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -63,27 +64,6 @@ struct Pair {
     }
 };
 
-// True once thread tid sleeps inside system call number: the call it makes
-// is blocked in the kernel, not about to start. Bounded by timeoutMs.
-bool BlockedIn(pid_t tid, long number, int timeoutMs = 10000) {
-    const std::string task = "/proc/self/task/" + std::to_string(tid);
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream syscall(task + "/syscall"), stat(task + "/stat");
-        long current = -1;
-        std::string statLine;
-        if (syscall >> current && std::getline(stat, statLine)) {
-            // The state follows the command name's closing parenthesis.
-            size_t paren = statLine.rfind(')');
-            if (current == number && paren != std::string::npos && paren + 2 < statLine.size() &&
-                statLine[paren + 2] == 'S')
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 // Runs call on another thread, closes s once the call is blocked in system
 // call number, and gives the call's result and error. The waits are bounded
 // so that a call that is never woken fails the test instead of hanging it.
@@ -98,7 +78,7 @@ std::pair<int, int> CloseUnder(SOCKET s, long number, std::function<int()> call)
     }).detach();
     while (tid == 0)
         std::this_thread::yield();
-    EXPECT_TRUE(BlockedIn(tid, number)) << "the call did not block";
+    EXPECT_TRUE(WaitUntilThreadSleepsIn(tid, number)) << "the call did not block";
     EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
         << "the call did not block";
     EXPECT_EQ(closesocket(s), 0);

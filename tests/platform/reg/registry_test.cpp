@@ -10,6 +10,7 @@
 #include "platform/reg/reg_store.h"
 #include "platform/reg/registry.h"
 #include "tests/platform/reg/temp_config.h"
+#include "tests/support/utf16.h"
 
 namespace {
 
@@ -49,15 +50,6 @@ std::vector<BYTE> StoredBytes(LPCWSTR name) {
     reg::Store store;
     EXPECT_EQ(reg::LoadStore(store), ERROR_SUCCESS);
     return store.keys[kKey][name].data;
-}
-
-std::vector<BYTE> Utf16(const std::u16string& units) {
-    std::vector<BYTE> bytes;
-    for (char16_t u : units) {
-        bytes.push_back((BYTE)(u & 0xFF));
-        bytes.push_back((BYTE)(u >> 8));
-    }
-    return bytes;
 }
 
 class RegistryTest : public TempConfigTest {};
