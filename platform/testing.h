@@ -2,5 +2,7 @@
 // fixtures. Program code never includes this.
 #pragma once
 
+#include "platform/base/heap_testing.h"
 #include "platform/ndis/ndis_testing.h"
+#include "platform/net/net_testing.h"
 #include "platform/ui/ui_testing.h"

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/base/base.h"
+#include "platform/base/heap_points.h"
 
 namespace {
 static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::storage));
@@ -39,15 +40,30 @@ HANDLE GetProcessHeap() {
     return &s_processHeap;
 }
 
-// Test hooks (heap_testing.cpp): a failure a test asked for, and the count of
-// blocks given out and not yet given back.
-bool HeapTestTakeFailure();
-void HeapTestNoteBlock(bool allocated);
+namespace heappoints {
+thread_local unsigned t_failCountdown = 0;
+std::atomic<BlockObserver> g_blockObserver{nullptr};
+} // namespace heappoints
+
+namespace {
+
+// True when this allocation is the one a test asked to fail.
+bool TakeFailure() {
+    unsigned& countdown = heappoints::t_failCountdown;
+    return countdown != 0 && --countdown == 0;
+}
+
+void NoteBlock(bool allocated) {
+    if (heappoints::BlockObserver observe = heappoints::g_blockObserver.load())
+        observe(allocated);
+}
+
+} // namespace
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, size_t bytes) {
     if (heap != &s_processHeap)
         return nullptr;
-    if (HeapTestTakeFailure()) {
+    if (TakeFailure()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -56,7 +72,7 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, size_t bytes) {
     if (!p)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     else
-        HeapTestNoteBlock(true);
+        NoteBlock(true);
     return p;
 }
 
@@ -64,7 +80,7 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID memory) {
     if (heap != &s_processHeap)
         return FALSE;
     if (memory)
-        HeapTestNoteBlock(false);
+        NoteBlock(false);
     std::free(memory);
     return TRUE;
 }

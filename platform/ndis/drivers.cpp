@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "platform/ndis/ndis.h"
-#include "platform/ndis/ndis_testing.h"
 #include "platform/ndis/net_class.h"
 #include "platform/ndis/sources.h"
 
@@ -159,7 +158,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
     return Fail(ERROR_INVALID_PARAMETER, bytesReturned);
 }
 
-int NdisTestOpenHandles() {
+int ndis::OpenDriverHandles() {
     std::lock_guard<std::mutex> hold(s_handlesLock);
     return (int)s_handles.size();
 }

@@ -31,10 +31,3 @@ void NdisTestRefuseOpen(LPCWSTR device, DWORD error);
 
 // The number of driver handles open now, to show that none is leaked.
 int NdisTestOpenHandles();
-
-// Makes the nth HeapAlloc from now on the calling thread fail (1: the next
-// one); 0 lets every allocation through again.
-void HeapTestFailAllocation(unsigned nth);
-
-// Heap blocks given out and not yet given back, over all threads.
-long HeapTestLiveAllocations();

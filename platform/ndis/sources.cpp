@@ -1,15 +1,13 @@
-// The host's interface sources and the fixtures that tests put in their place.
+// The host's interface sources, and the points where a test library puts
+// fixtures in their place.
 #include "platform/ndis/sources.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <ifaddrs.h>
 #include <sys/socket.h>
 
 #include <cwchar>
 #include <mutex>
-
-#include "platform/ndis/ndis_testing.h"
 
 namespace ndis {
 namespace {
@@ -92,40 +90,20 @@ DWORD ErrorFromErrno(int err) {
     }
 }
 
+void SetNetClassRoot(const char* folder) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_netClassRoot = folder ? folder : "/sys/class/net";
+}
+
+void SetFixtureAddresses(const std::vector<AddressEntry>* entries) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_useFixtureAddresses = entries != nullptr;
+    s_fixtureAddresses = entries ? *entries : std::vector<AddressEntry>();
+}
+
+void SetOpenRefusal(Driver driver, DWORD error) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    (driver == Driver::Ndis ? s_refuseNdis : s_refuseNdisUio) = error;
+}
+
 } // namespace ndis
-
-void NdisTestSetNetClassRoot(const char* folder) {
-    std::lock_guard<std::mutex> hold(ndis::s_lock);
-    ndis::s_netClassRoot = folder ? folder : "/sys/class/net";
-}
-
-// Fixture addresses go through the same parsing as the host's: a text that is
-// not a dotted IPv4 address makes an entry without one.
-void NdisTestSetAddresses(const std::vector<NdisTestAddress>& entries) {
-    std::vector<ndis::AddressEntry> parsed;
-    for (const NdisTestAddress& e : entries) {
-        ndis::AddressEntry entry;
-        entry.name = e.name;
-        entry.hasIpv4 = inet_pton(AF_INET, e.ipv4.c_str(), &entry.ipv4) == 1;
-        parsed.push_back(entry);
-    }
-    std::lock_guard<std::mutex> hold(ndis::s_lock);
-    ndis::s_fixtureAddresses = std::move(parsed);
-    ndis::s_useFixtureAddresses = true;
-}
-
-void NdisTestUseHostAddresses() {
-    std::lock_guard<std::mutex> hold(ndis::s_lock);
-    ndis::s_fixtureAddresses.clear();
-    ndis::s_useFixtureAddresses = false;
-}
-
-void NdisTestRefuseOpen(LPCWSTR device, DWORD error) {
-    if (!device)
-        return;
-    std::lock_guard<std::mutex> hold(ndis::s_lock);
-    if (std::wcscmp(device, L"NDS0:") == 0)
-        ndis::s_refuseNdis = error;
-    else if (std::wcscmp(device, L"UIO1:") == 0)
-        ndis::s_refuseNdisUio = error;
-}

@@ -31,6 +31,17 @@ enum class Driver { Ndis, NdisUio };
 // The error a test wants opening the driver to fail with, 0 for none.
 DWORD OpenRefusal(Driver driver);
 
+// Where a test library puts fixtures in the host's place (ndis_testing.cpp);
+// the program never calls these.
+// The network class folder; null goes back to /sys/class/net.
+void SetNetClassRoot(const char* folder);
+// Entries that stand for the host's interface addresses; null goes back to the host's.
+void SetFixtureAddresses(const std::vector<AddressEntry>* entries);
+// The error opening the driver fails with; 0 lets it open.
+void SetOpenRefusal(Driver driver, DWORD error);
+// Driver handles open now.
+int OpenDriverHandles();
+
 // An error number for an errno value.
 DWORD ErrorFromErrno(int err);
 

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/net/net_testing.h"
+#include "platform/net/net_points.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/winsock.h"
 #include "platform/net/wsa_error.h"
@@ -10,8 +10,15 @@
 namespace {
 thread_local int t_wsaError = 0;
 std::atomic<int> s_starts{0};
-std::atomic<int> s_forcedStartError{0};
 } // namespace
+
+namespace netpoints {
+std::atomic<int> g_failStartWith{0};
+
+int StartCount() {
+    return s_starts.load();
+}
+} // namespace netpoints
 
 void WsaSetError(int error) {
     t_wsaError = error;
@@ -22,7 +29,7 @@ int WSAGetLastError() {
 }
 
 int WSAStartup(WORD versionRequested, LPWSADATA data) {
-    int forced = s_forcedStartError.load();
+    int forced = netpoints::g_failStartWith.load();
     if (forced != 0) {
         WsaSetError(forced);
         return forced;
@@ -55,16 +62,4 @@ int WSACleanup() {
         return SOCKET_ERROR;
     }
     return 0;
-}
-
-size_t OpenSocketCount() {
-    return sockhandles::Count();
-}
-
-int SocketLayerStartCount() {
-    return s_starts.load();
-}
-
-void SetSocketLayerStartError(int error) {
-    s_forcedStartError = error;
 }

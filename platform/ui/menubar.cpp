@@ -10,8 +10,8 @@
 #include "platform/ui/internal/dialog.h"
 #include "platform/ui/internal/menu.h"
 #include "platform/ui/internal/menubar.h"
-#include "platform/ui/internal/test_hooks.h"
 #include "platform/ui/internal/ui_thread.h"
+#include "platform/ui/internal/watch_points.h"
 #include "platform/ui/resources.h"
 
 namespace {
@@ -189,7 +189,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
         return FALSE;
     return CallOnUiThread<BOOL>([&]() -> BOOL {
         DialogWindow* dialog = DialogWindow::FromHandle(info->hwndParent);
-        if (!dialog || TestHooks::FailMenuBar())
+        if (!dialog || watchpoints::g_failMenuBar.load())
             return FALSE;
         std::vector<MenuBarWindow::Key> keys;
         HMENU menu = nullptr;

@@ -2,15 +2,15 @@
 #include "platform/ui/shell.h"
 #include "platform/ui/internal/device_screen.h"
 #include "platform/ui/internal/dialog.h"
-#include "platform/ui/internal/test_hooks.h"
 #include "platform/ui/internal/ui_thread.h"
+#include "platform/ui/internal/watch_points.h"
 
 BOOL SHInitDialog(SHINITDLGINFO* info) {
     if (!info)
         return FALSE;
     return CallOnUiThread<BOOL>([&]() -> BOOL {
         DialogWindow* dialog = DialogWindow::FromHandle(info->hDlg);
-        if (!dialog || TestHooks::FailInitDialog())
+        if (!dialog || watchpoints::g_failInitDialog.load())
             return FALSE;
         if (!(info->dwMask & SHIDIM_FLAGS))
             return TRUE;

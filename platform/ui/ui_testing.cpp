@@ -20,15 +20,13 @@
 #include "platform/ui/internal/message_boxes.h"
 #include "platform/ui/internal/module.h"
 #include "platform/ui/internal/rendezvous.h"
-#include "platform/ui/internal/test_hooks.h"
 #include "platform/ui/internal/ui_thread.h"
+#include "platform/ui/internal/watch_points.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/ui_testing.h"
 
 namespace {
 
-std::atomic<bool> s_failMenuBar{false};
-std::atomic<bool> s_failInitDialog{false};
 std::function<void(const uitest::UiChange&)> s_observer; // UI thread
 
 uitest::Rect RectOf(const QRect& r) {
@@ -50,21 +48,12 @@ QString FromWide(const wchar_t* text) {
     return QString::fromWCharArray(text ? text : L"");
 }
 
-} // namespace
-
-namespace TestHooks {
-bool FailMenuBar() {
-    return s_failMenuBar.load();
-}
-bool FailInitDialog() {
-    return s_failInitDialog.load();
-}
-} // namespace TestHooks
-
-void ReportUiChange(HWND window, int id, char kind, const std::wstring& text, int value) {
+void ObserveUiChange(HWND window, int id, char kind, const std::wstring& text, int value) {
     if (s_observer)
         s_observer(uitest::UiChange{window, id, kind, text, value});
 }
+
+} // namespace
 
 namespace uitest {
 
@@ -415,12 +404,19 @@ int ForegroundRequestCount() {
 }
 
 void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {
-    RunOnUiThread([&] { s_observer = std::move(observer); });
+    RunOnUiThread([&] {
+        s_observer = std::move(observer);
+        watchpoints::g_uiChangeObserver = s_observer ? ObserveUiChange : nullptr;
+    });
+}
+
+unsigned long UiRoundTripCount() {
+    return UiRoundTrips();
 }
 
 void FailShellSetUp(bool menuBar, bool initDialog) {
-    s_failMenuBar = menuBar;
-    s_failInitDialog = initDialog;
+    watchpoints::g_failMenuBar = menuBar;
+    watchpoints::g_failInitDialog = initDialog;
 }
 
 } // namespace uitest

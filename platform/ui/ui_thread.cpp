@@ -5,7 +5,6 @@
 #include <atomic>
 
 #include "platform/ui/internal/ui_thread.h"
-#include "platform/ui/ui_testing.h"
 
 namespace {
 std::atomic<unsigned long> s_roundTrips{0};
@@ -38,8 +37,6 @@ void PostToUiThread(std::function<void()> work) {
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-namespace uitest {
-unsigned long UiRoundTripCount() {
+unsigned long UiRoundTrips() {
     return s_roundTrips.load();
 }
-} // namespace uitest

@@ -98,7 +98,7 @@ std::vector<HWND> AllWindows();
 // The window whose widget is `widget` or one of its ancestors; null if none.
 WindowObject* WindowOfWidget(QWidget* widget);
 
-// Reports a visible change to the test hooks (see platform/ui/ui_testing.h).
+// Reports a visible change to the watch point (see internal/watch_points.h).
 // kind: 't' text, 'e' enabled, 'p' progress position, 'm' menu item state.
 void ReportUiChange(HWND window, int id, char kind, const std::wstring& text, int value);
 
