@@ -1,5 +1,6 @@
 // The real program under load: many senders at once, many idle connections.
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -50,8 +51,8 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             for (int i = 0; i < kSenders; ++i)
                 senders.emplace_back([&, i] {
                     std::string data = Pattern(SizeOf(i), (unsigned)i);
-                    std::string name = "f" + std::to_string(i);
-                    name += ".bin";
+                    char name[32];
+                    std::snprintf(name, sizeof name, "f%d.bin", i);
                     size_t half = data.size() / 2;
                     if (fds[i] < 0 || !peer::SendAll(fds[i], Header(name, (int64_t)data.size())) ||
                         !peer::SendAll(fds[i], data.substr(0, half)))
