@@ -42,4 +42,4 @@ screenshot: build
 	@scripts/screenshot $(BUILD) docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-clang
