@@ -69,6 +69,10 @@ void SetLastError(DWORD error);
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_GEN_FAILURE 31L
+#define ERROR_INVALID_DATA 13L
+#define ERROR_WRITE_FAULT 29L
+#define ERROR_NO_DATA 232L
+#define ERROR_BADDB 1009L
 
 // ---- Text conversion ----
 // The narrow code page is UTF-8 on every device. A conversion that meets
@@ -118,4 +122,12 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 #define HEAP_ZERO_MEMORY 0x00000008
 
 // ---- Handles ----
+// Releases a handle the layer gave out: a driver handle is closed; a thread
+// token holds nothing, so closing it succeeds and changes nothing. Null,
+// INVALID_HANDLE_VALUE and a driver handle already closed fail with
+// ERROR_INVALID_HANDLE.
 BOOL CloseHandle(HANDLE handle);
+
+// ---- Files ----
+// Attributes shared by the file system and the drivers.
+#define FILE_ATTRIBUTE_NORMAL 0x00000080

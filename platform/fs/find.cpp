@@ -1,6 +1,8 @@
 // Directory searches: a pattern "dir\*" read with opendir/readdir.
 #include "platform/fs/find.h"
 
+#include "platform/fs/host_path.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,22 +37,11 @@ bool PatternDirectory(LPCWSTR pattern, std::string& dir) {
     size_t n = std::wcslen(pattern);
     if (n == 0 || pattern[n - 1] != L'*' || (n > 1 && pattern[n - 2] != L'\\'))
         return false;
-    std::wstring wide(pattern, n - 1);
-    for (WCHAR& c : wide) {
-        if (c == L'\\')
-            c = L'/';
-    }
-    if (wide.empty()) {
+    if (n == 1) {
         dir.assign(1, '.');
         return true;
     }
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr,
-                                   nullptr);
-    if (size <= 0)
-        return false;
-    dir.resize((size_t)size);
-    return WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), dir.data(), size, nullptr,
-                               nullptr) == size;
+    return HostPathOf(std::wstring_view(pattern, n - 1), dir);
 }
 
 bool IsDirectory(DIR* dir, const dirent* entry) {

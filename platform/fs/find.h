@@ -15,7 +15,6 @@
 #include "platform/base/base.h"
 
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
-#define FILE_ATTRIBUTE_NORMAL 0x00000080
 
 struct WIN32_FIND_DATAW {
     DWORD dwFileAttributes;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/handles.h"
 #include "platform/ndis/ndis.h"
 #include "platform/ndis/net_class.h"
 #include "platform/ndis/sources.h"
@@ -12,10 +13,7 @@ namespace {
 
 using ndis::Driver;
 
-// Driver handles carry a tag bit far above the small tokens CreateThread
-// hands out, and are never reused within a run, so a stale handle is told
-// apart from a live one.
-constexpr uintptr_t kDriverTag = (uintptr_t)1 << (sizeof(uintptr_t) * 8 - 2);
+using handles::kDriverTag;
 
 std::mutex s_handlesLock;
 std::map<uintptr_t, Driver> s_handles;
@@ -69,6 +67,11 @@ BOOL GetAdapterNames(LPVOID out, DWORD outSize, LPDWORD bytesReturned) {
     return TRUE;
 }
 
+bool CloseDriver(uintptr_t handle) {
+    std::lock_guard<std::mutex> hold(s_handlesLock);
+    return s_handles.erase(handle) != 0;
+}
+
 BOOL QueryOid(LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD bytesReturned) {
     if (!in || !out || inSize < sizeof(NDISUIO_QUERY_OID) || outSize < sizeof(NDISUIO_QUERY_OID))
         return Fail(ERROR_INVALID_PARAMETER, bytesReturned);
@@ -109,6 +112,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
+    handles::SetDriverCloser(CloseDriver);
     std::lock_guard<std::mutex> hold(s_handlesLock);
     try {
         uintptr_t handle = kDriverTag | s_nextHandle;
@@ -119,24 +123,6 @@ HANDLE CreateFileW(LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return INVALID_HANDLE_VALUE;
     }
-}
-
-// Closes a driver handle. Other handles the layer gives out (thread tokens)
-// hold nothing, so closing them succeeds and changes nothing.
-BOOL CloseHandle(HANDLE handle) {
-    uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-    if (!handle || handle == INVALID_HANDLE_VALUE) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!(value & kDriverTag))
-        return TRUE;
-    std::lock_guard<std::mutex> hold(s_handlesLock);
-    if (s_handles.erase(value) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
 }
 
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize,

@@ -5,10 +5,6 @@
 
 #define MAX_ADAPTER_NAME_LENGTH 256
 
-#ifndef ERROR_NO_DATA
-#define ERROR_NO_DATA 232L
-#endif
-
 // An IPv4 address in dotted form, NUL-ended.
 struct IP_ADDRESS_STRING {
     char String[16];

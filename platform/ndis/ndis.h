@@ -5,27 +5,12 @@
 #include "platform/base/base.h"
 
 // ---- Opening a driver ----
-#ifndef GENERIC_READ
 #define GENERIC_READ 0x80000000u
-#endif
-#ifndef GENERIC_WRITE
 #define GENERIC_WRITE 0x40000000u
-#endif
-#ifndef FILE_SHARE_READ
 #define FILE_SHARE_READ 0x00000001u
-#endif
-#ifndef FILE_SHARE_WRITE
 #define FILE_SHARE_WRITE 0x00000002u
-#endif
-#ifndef OPEN_EXISTING
 #define OPEN_EXISTING 3u
-#endif
-#ifndef FILE_ATTRIBUTE_NORMAL
-#define FILE_ATTRIBUTE_NORMAL 0x00000080u
-#endif
-#ifndef FILE_FLAG_OVERLAPPED
 #define FILE_FLAG_OVERLAPPED 0x40000000u
-#endif
 
 // Opens "NDS0:" or "UIO1:" (OPEN_EXISTING only). Returns INVALID_HANDLE_VALUE
 // on failure with the reason in GetLastError. The handle is released with

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cwchar>
 
+#include "platform/base/utf8.h"
 #include "platform/ndis/ndis.h"
 #include "platform/ndis/sources.h"
 
@@ -25,15 +26,8 @@ bool Exists(const std::string& path) {
 bool NarrowName(LPCWSTR name, std::string& out) {
     if (!name || !name[0])
         return false;
-    int bytes =
-        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1)
+    if (!WideToUtf8(name, out))
         return false;
-    out.assign((size_t)bytes, '\0');
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, out.data(), bytes, nullptr,
-                            nullptr) != bytes)
-        return false;
-    out.resize((size_t)bytes - 1);
     return out != "." && out != ".." && out.find('/') == std::string::npos;
 }
 

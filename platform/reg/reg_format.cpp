@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/utf8.h"
 #include "platform/reg/reg_store.h"
 
 namespace reg {
@@ -18,32 +19,6 @@ namespace {
 
 const char kHeader[] = "# Registry of the current user (HKEY_CURRENT_USER). Rewritten whole on "
                        "every change.\n";
-
-bool ToUtf8(const std::wstring& wide, std::string& out) {
-    out.clear();
-    if (wide.empty())
-        return true;
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr,
-                                nullptr);
-    if (n <= 0)
-        return false;
-    out.resize((size_t)n);
-    return WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), out.data(), n, nullptr,
-                               nullptr) == n;
-}
-
-bool FromUtf8(const std::string& narrow, std::wstring& out) {
-    out.clear();
-    if (narrow.empty())
-        return true;
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, narrow.data(), (int)narrow.size(),
-                                nullptr, 0);
-    if (n <= 0)
-        return false;
-    out.resize((size_t)n);
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, narrow.data(), (int)narrow.size(),
-                               out.data(), n) == n;
-}
 
 void AppendQuoted(std::string& line, const std::string& utf8) {
     line += '"';
@@ -79,7 +54,7 @@ void AppendQuoted(std::string& line, const std::string& utf8) {
 
 void AppendQuotedWide(std::string& line, const std::wstring& wide) {
     std::string utf8;
-    ToUtf8(wide, utf8); // names were checked when they entered the store
+    WideToUtf8(wide, utf8); // names were checked when they entered the store
     AppendQuoted(line, utf8);
 }
 
@@ -185,7 +160,7 @@ struct Cursor {
     }
     bool QuotedWide(std::wstring& out) {
         std::string utf8;
-        return Quoted(utf8) && FromUtf8(utf8, out);
+        return Quoted(utf8) && Utf8ToWide(utf8, out);
     }
     static int HexDigit(char c) {
         if (c >= '0' && c <= '9')
