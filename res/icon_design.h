@@ -28,7 +28,7 @@ struct Arrow {
 };
 const double kShaftHalf = 5.5, kHeadHalf = 15, kHeadLength = 20;
 const Arrow kArrows[] = {
-    {20, 78, 35, {1, 1, 1, 1}},        // white, to the right
+    {20, 78, 35, {1, 1, 1, 1}},         // white, to the right
     {76, 18, 63, {1.0, 0.80, 0.30, 1}}, // amber, to the left
 };
 
@@ -37,9 +37,9 @@ inline void ArrowOutline(const Arrow& arrow, double* points) {
     double dir = arrow.tip > arrow.tail ? 1 : -1;
     double neck = arrow.tip - dir * kHeadLength;
     const double outline[] = {
-        arrow.tail, arrow.centre - kShaftHalf, neck,       arrow.centre - kShaftHalf,
-        neck,       arrow.centre - kHeadHalf,  arrow.tip,  arrow.centre,
-        neck,       arrow.centre + kHeadHalf,  neck,       arrow.centre + kShaftHalf,
+        arrow.tail, arrow.centre - kShaftHalf, neck,      arrow.centre - kShaftHalf,
+        neck,       arrow.centre - kHeadHalf,  arrow.tip, arrow.centre,
+        neck,       arrow.centre + kHeadHalf,  neck,      arrow.centre + kShaftHalf,
         arrow.tail, arrow.centre + kShaftHalf,
     };
     for (int i = 0; i < 14; ++i)
@@ -75,8 +75,8 @@ inline bool InArrow(const Arrow& arrow, double x, double y) {
     double lo = dir > 0 ? arrow.tail : neck, hi = dir > 0 ? neck : arrow.tail;
     if (x >= lo && x <= hi && std::fabs(y - arrow.centre) <= kShaftHalf)
         return true;
-    const double head[] = {neck, arrow.centre - kHeadHalf, arrow.tip,
-                           arrow.centre, neck,            arrow.centre + kHeadHalf};
+    const double head[] = {neck, arrow.centre - kHeadHalf, arrow.tip, arrow.centre,
+                           neck, arrow.centre + kHeadHalf};
     return InTriangle(head, x, y);
 }
 
@@ -113,7 +113,9 @@ inline void Draw(int size, std::uint32_t* pixels, int samples = 4) {
             }
             std::uint32_t pixel = 0;
             if (sum.a > 0) {
-                auto channel = [&](double v) { return (std::uint32_t)std::lround(255 * v / sum.a); };
+                auto channel = [&](double v) {
+                    return (std::uint32_t)std::lround(255 * v / sum.a);
+                };
                 auto alpha = (std::uint32_t)std::lround(255 * sum.a / (samples * samples));
                 pixel = alpha << 24 | channel(sum.r) << 16 | channel(sum.g) << 8 | channel(sum.b);
             }

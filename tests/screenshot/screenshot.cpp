@@ -44,8 +44,8 @@ std::string IconSvg() {
     using namespace icondesign;
     std::ostringstream svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kGrid << "\" height=\""
-        << kGrid << "\" viewBox=\"0 0 " << kGrid << " " << kGrid << "\">\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kGrid << "\" height=\"" << kGrid
+        << "\" viewBox=\"0 0 " << kGrid << " " << kGrid << "\">\n"
         << "  <defs>\n"
         << "    <linearGradient id=\"tile\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\""
         << kTileLow << "\" x2=\"0\" y2=\"" << kTileHigh << "\">\n"
