@@ -5,7 +5,8 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON $(CMAKE_FLAGS) \
+            >/dev/null
 
 .PHONY: all deps configure build program run test bench install fuzz screenshot clean
 
@@ -14,10 +15,16 @@ all: build
 deps:
 	@scripts/install-deps
 
+# The developer build makes warnings errors; a plain cmake build does not.
+# Configured again when this file changes, so an older build folder picks
+# up the options.
+$(BUILD)/CMakeCache.txt: Makefile
+	@$(CONFIGURE)
+
 # The program alone: what running and installing it need, no tests.
 program:
 	@scripts/install-deps program
-	@[ -f $(BUILD)/CMakeCache.txt ] || $(CONFIGURE)
+	@$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target zaprel
 
 # Everything, configured again so that packages installed since are found.

@@ -20,7 +20,7 @@
 #include "app/main_window.h"
 #include "res/icon_design.h"
 #include "res/resource.h"
-#include "tests/support/test_support.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -72,9 +72,7 @@ std::string IconSvg() {
 
 TEST(Screenshot, MainWindow) {
     const char* screen = std::getenv("ZAPREL_SCREENSHOT");
-    int code = testsupport::RunWinMain([&] {
-        HWND main = uitest::WaitForDialog(L"Zaprel");
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         ASSERT_TRUE(uitest::WaitUntil([&] {
             WCHAR status[64] = {};
             GetWindowTextW(GetDlgItem(main, IDC_STATUS), status, 64);
@@ -91,7 +89,6 @@ TEST(Screenshot, MainWindow) {
         if (screen) {
             EXPECT_TRUE(uitest::GrabScreen(Wide(screen).c_str()));
         }
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
