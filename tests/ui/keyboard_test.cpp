@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/status.h"
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
