@@ -7,6 +7,7 @@ extern HINSTANCE g_hAppInstance;
 extern HWND g_hMainDlg;
 extern HMENU g_hCommandMenu;
 
+int WinMain(HINSTANCE instance, LPWSTR commandLine);
 int WinMain(HINSTANCE instance);
 BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL InitMainDialog();
