@@ -2,10 +2,10 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/settings.h"
-#include "app/status.h"
 #include "browse/dir_chooser.h"
 #include "browse/file_chooser.h"
 #include "res/resource.h"
+#include "shared/status.h"
 #include "transfer/send.h"
 
 void RunChooser(WORD templateId, DLGPROC procedure) {

@@ -2,9 +2,9 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/settings.h"
-#include "app/status.h"
 #include "netinfo/local_address.h"
 #include "res/resource.h"
+#include "shared/status.h"
 #include "transfer/server.h"
 
 BOOL InitMainDialog() {

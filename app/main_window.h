@@ -2,10 +2,7 @@
 #pragma once
 
 #include "platform/ui/ui.h"
-
-extern HINSTANCE g_hAppInstance;
-extern HWND g_hMainDlg;
-extern HMENU g_hCommandMenu;
+#include "shared/globals.h"
 
 int WinMain(HINSTANCE instance, LPWSTR commandLine);
 int WinMain(HINSTANCE instance);

@@ -1,9 +1,9 @@
 // Full-screen set-up of a chooser, in the order the shell needs it.
 #include "browse/chooser_shell.h"
 
-#include "app/main_window.h"
 #include "platform/ui/shell.h"
 #include "res/resource.h"
+#include "shared/globals.h"
 
 ChooserShellResult InitChooserShell(HWND dialog) {
     SHINITDLGINFO init = {};

@@ -3,13 +3,13 @@
 
 #include <cwchar>
 
-#include "app/main_window.h"
 #include "app/settings.h"
 #include "browse/browse_path.h"
 #include "browse/file_chooser.h"
 #include "platform/fs/find.h"
 #include "platform/ui/controls.h"
 #include "res/resource.h"
+#include "shared/globals.h"
 
 namespace {
 

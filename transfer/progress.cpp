@@ -5,7 +5,7 @@
 #include <climits>
 #include <cwchar>
 
-#include "app/status.h"
+#include "shared/status.h"
 
 int TransferPercent(int64_t bytesDone, int64_t bytesTotal) {
     if (bytesTotal == 0)

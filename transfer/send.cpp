@@ -5,12 +5,12 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/main_window.h"
-#include "app/status.h"
 #include "platform/fs/stdio.h"
 #include "platform/net/winsock.h"
 #include "platform/ui/windows.h"
 #include "res/resource.h"
+#include "shared/globals.h"
+#include "shared/status.h"
 #include "transfer/file_length.h"
 #include "transfer/header.h"
 #include "transfer/progress.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/status.h"
 #include "platform/net/winsock.h"
+#include "shared/status.h"
 #include "transfer/header.h"
 #include "transfer/receive.h"
 

@@ -9,15 +9,18 @@
 #include <set>
 #include <thread>
 
-#include "app/main_window.h"
 #include "platform/ui/controls.h"
 #include "res/resource.h"
-
-HINSTANCE g_hAppInstance = nullptr;
-HWND g_hMainDlg = reinterpret_cast<HWND>(0x1000);
-HMENU g_hCommandMenu = reinterpret_cast<HMENU>(0x2000);
+#include "shared/globals.h"
 
 namespace {
+
+// The program's globals name the fake main window and its menu.
+[[maybe_unused]] const bool s_globalsSet = [] {
+    g_hMainDlg = reinterpret_cast<HWND>(0x1000);
+    g_hCommandMenu = reinterpret_cast<HMENU>(0x2000);
+    return true;
+}();
 
 std::mutex s_lock;
 std::map<int, std::wstring> s_texts;

@@ -6,10 +6,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/status.h"
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
 #include "res/resource.h"
+#include "shared/status.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
 #include "tests/support/test_support.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "app/status.h"
+#include "shared/status.h"
 #include "tests/support/main_window.h"
 
 namespace {

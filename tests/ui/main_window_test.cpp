@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
-#include "app/status.h"
+#include "shared/status.h"
 #include "tests/support/main_window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/status.h"
+#include "shared/status.h"
 #include "tests/support/main_window.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The status surface: busy state, status line, progress bar, error box, Stop.
-#include "app/status.h"
-#include "app/main_window.h"
+#include "shared/status.h"
 #include "res/resource.h"
+#include "shared/globals.h"
 
 std::atomic<bool> g_bCanceled{false};
 std::atomic<SOCKET> g_sockSend{0};

@@ -1,0 +1,9 @@
+// The main window's globals, which the transfers and the choosers read:
+// written on the UI thread before any other thread starts.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+extern HINSTANCE g_hAppInstance;
+extern HWND g_hMainDlg;
+extern HMENU g_hCommandMenu;
