@@ -1,12 +1,10 @@
-// The main window's commands and start-up, used by its dialog procedure.
+// The main window's commands, used by its dialog procedure.
 #pragma once
 
 #include "platform/ui/ui.h"
 
 // The command table: runs the action of a WM_COMMAND; FALSE when the id is not one of ours.
 BOOL RunMainCommand(WORD id, WORD code);
-// The start-up sequence of WM_INITDIALOG.
-void StartMainWindow();
 // Runs a chooser dialog modally over the main window; its code is ignored.
 void RunChooser(WORD templateId, DLGPROC procedure);
 // Stores the recipient and starts a send.

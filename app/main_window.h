@@ -8,3 +8,5 @@ int WinMain(HINSTANCE instance, LPWSTR commandLine);
 int WinMain(HINSTANCE instance);
 BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL InitMainDialog();
+// The start-up sequence of WM_INITDIALOG.
+void StartMainWindow();

@@ -57,7 +57,7 @@ DialogWindow::DialogWindow(WindowObject* owner, DLGPROC procedure, DWORD style, 
 }
 
 DialogWindow::~DialogWindow() {
-    Rendezvous::Withdraw(handle());
+    rendezvous::Withdraw(handle());
     if (menuBar_)
         delete WindowOnUiThread(menuBar_);
 }
@@ -145,7 +145,7 @@ bool DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 void DialogWindow::applyText(const std::wstring& text) {
     WindowObject::applyText(text);
-    Rendezvous::Publish(handle(), className(), text);
+    rendezvous::Publish(handle(), className(), text);
     if (DeviceScreen* screen = DeviceScreen::Existing())
         screen->refresh();
 }

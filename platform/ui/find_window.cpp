@@ -32,7 +32,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
         }
         if (!className || !windowName)
             return nullptr;
-        return Rendezvous::FindRemote(className, windowName);
+        return rendezvous::FindRemote(className, windowName);
     });
 }
 
@@ -42,6 +42,6 @@ BOOL SetForegroundWindow(HWND window) {
             DeviceScreen::Instance()->bringToFront();
             return TRUE;
         }
-        return Rendezvous::RaiseRemote(window) ? TRUE : FALSE;
+        return rendezvous::RaiseRemote(window) ? TRUE : FALSE;
     });
 }

@@ -71,7 +71,7 @@ void Serve(QLocalSocket* socket) {
 
 } // namespace
 
-namespace Rendezvous {
+namespace rendezvous {
 
 void Publish(HWND window, const std::wstring& className, const std::wstring& title) {
     Withdraw(window);
@@ -149,4 +149,4 @@ int ForegroundRequests() {
     return s_requests.load();
 }
 
-} // namespace Rendezvous
+} // namespace rendezvous

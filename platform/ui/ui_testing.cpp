@@ -490,7 +490,7 @@ bool SaveProgramIcon(const wchar_t* pngPath) {
 }
 
 int ForegroundRequestCount() {
-    return Rendezvous::ForegroundRequests();
+    return rendezvous::ForegroundRequests();
 }
 
 void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {

@@ -31,8 +31,9 @@
 // lookup finds nothing. The layer itself applies WS_VISIBLE, WS_DISABLED and
 // WS_TABSTOP (focus policy) after the factory returns.
 //
-// listbox_placeholder.cpp and treeview_placeholder.cpp stand in for the two
-// factories until listbox.cpp and treeview.cpp land; those replace them.
+// Each class has its factory in a file of its own (button.cpp, edit.cpp,
+// static_text.cpp, progress.cpp, listbox.cpp, treeview.cpp); control_registry.cpp
+// registers them by class name.
 //
 // The factory runs on the UI thread. It must not send messages to the parent
 // (the parent's procedure may not expect them before the control exists).

@@ -9,7 +9,7 @@
 
 #include "platform/ui/windows.h"
 
-namespace Rendezvous {
+namespace rendezvous {
 // Publishes (or moves) the window under a class and title; an empty title withdraws it.
 void Publish(HWND window, const std::wstring& className, const std::wstring& title);
 void Withdraw(HWND window);
@@ -19,4 +19,4 @@ HWND FindRemote(const std::wstring& className, const std::wstring& title);
 bool RaiseRemote(HWND window);
 // How many requests to come to the front this process has received.
 int ForegroundRequests();
-} // namespace Rendezvous
+} // namespace rendezvous
