@@ -1,13 +1,16 @@
 // The process entry: the Qt application on the main thread, then WinMain.
 #include <QApplication>
+#include <QFileInfo>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/ui/internal/module.h"
+#include "platform/ui/windows.h"
 
-int WinMain(HINSTANCE instance);
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 
 namespace {
 
@@ -29,7 +32,14 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zaprel"));
     QApplication::setQuitOnLastWindowClosed(false);
-    int code = WinMain(ThisModuleInstance());
+    // One argument: the file to choose, as an absolute device path.
+    std::wstring commandLine;
+    if (argc == 2)
+        commandLine = QFileInfo(QString::fromLocal8Bit(argv[1]))
+                          .absoluteFilePath()
+                          .replace(QLatin1Char('/'), QLatin1Char('\\'))
+                          .toStdWString();
+    int code = WinMain(ThisModuleInstance(), nullptr, commandLine.data(), SW_SHOWNORMAL);
     std::fflush(stdout);
     // Running workers are not waited for.
     _exit(code);
