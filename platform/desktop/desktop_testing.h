@@ -14,4 +14,8 @@ using FolderOpener =
     std::function<void(const std::string& directory, const std::vector<std::string>& files)>;
 void SetFolderOpener(FolderOpener opener);
 
+// Batches of ended receives the service has finished with: told, or given up
+// because there was no bus or no notification server.
+int BatchesDone();
+
 } // namespace desktoptest

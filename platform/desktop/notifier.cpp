@@ -7,8 +7,10 @@
 #include <QDBusPendingReply>
 #include <QDateTime>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 
+#include "platform/desktop/desktop_testing.h"
 #include "platform/desktop/notifier.h"
 
 namespace {
@@ -24,6 +26,9 @@ const int kQuietMs = 1000;
 const int kLongestMs = 4000;
 // Notifications the server never reported closed are forgotten beyond this many.
 const size_t kShownKept = 64;
+
+// Batches told, or given up for want of a bus or a server.
+std::atomic<int> s_batchesDone{0};
 
 QDBusMessage Call(const char* method) {
     return QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
@@ -86,8 +91,10 @@ void Notifier::flush() {
     if (batch.empty())
         return;
     connectToBus();
-    if (!busConnected_)
+    if (!busConnected_) {
+        ++s_batchesDone;
         return;
+    }
     if (capabilitiesKnown_)
         notify(batch);
     else
@@ -104,8 +111,10 @@ void Notifier::askCapabilities(std::vector<ReceiveNotice> batch) {
             [this, batch = std::move(batch)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 QDBusPendingReply<QStringList> reply = *w;
-                if (reply.isError())
+                if (reply.isError()) {
+                    ++s_batchesDone;
                     return;
+                }
                 QStringList capabilities = reply.value();
                 capabilitiesKnown_ = true;
                 markup_ = capabilities.contains(QStringLiteral("body-markup"));
@@ -138,9 +147,9 @@ void Notifier::notify(const std::vector<ReceiveNotice>& batch) {
             [this, shown](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 QDBusPendingReply<uint> reply = *w;
-                if (reply.isError())
-                    return;
-                shown_[reply.value()] = shown;
+                if (!reply.isError())
+                    shown_[reply.value()] = shown;
+                ++s_batchesDone;
                 while (shown_.size() > kShownKept)
                     shown_.erase(shown_.begin());
             });
@@ -156,3 +165,9 @@ void Notifier::onActionInvoked(uint id, const QString& action) {
 void Notifier::onNotificationClosed(uint id, uint) {
     shown_.erase(id);
 }
+
+namespace desktoptest {
+int BatchesDone() {
+    return s_batchesDone.load();
+}
+} // namespace desktoptest

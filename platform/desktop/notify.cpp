@@ -1,7 +1,7 @@
 // SHNotifyReceive: from the caller's thread to the UI thread (is the program
 // in front?) to the desktop thread, never waiting on either.
+#include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include "platform/desktop/notifier.h"
 #include "platform/desktop/notify.h"
@@ -11,7 +11,7 @@ namespace {
 // The program's window, or a box of it, has the desktop's focus: the user
 // sees the status line. Read on the UI thread.
 bool ProgramIsActive() {
-    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    return QApplication::activeWindow() != nullptr;
 }
 
 } // namespace
