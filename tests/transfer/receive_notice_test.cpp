@@ -4,9 +4,9 @@
 
 #include "platform/ui/internal/ui_thread.h"
 #include "tests/platform/desktop/session_bus.h"
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
-#include "tests/transfer/window_support.h"
+#include "tests/support/files.h"
+#include "tests/support/main_window.h"
+#include "tests/support/peer.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(ReceiveNotice, ToldOnlyWhileTheProgramIsNotInFront) {
     ASSERT_TRUE(server.registered());
     TempDir store;
     int code = testsupport::RunWinMain([&] {
-        HWND main = StartedMainWindow();
+        HWND main = WaitForMainWindow();
         ASSERT_TRUE(main);
         SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
 

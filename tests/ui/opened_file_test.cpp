@@ -12,7 +12,7 @@
 #include "platform/reg/registry.h"
 #include "platform/ui/drop_testing.h"
 #include "platform/ui/internal/ui_thread.h"
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
