@@ -11,8 +11,9 @@
 
 #include "platform/entry/command_line.h"
 #include "platform/ui/internal/module.h"
+#include "platform/ui/windows.h"
 
-int WinMain(HINSTANCE instance, LPWSTR commandLine);
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 
 namespace {
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     WriteHeldMessages();
     QApplication::setApplicationName(QStringLiteral("zaprel"));
     QApplication::setQuitOnLastWindowClosed(false);
-    int code = WinMain(ThisModuleInstance(), command.file.data());
+    int code = WinMain(ThisModuleInstance(), nullptr, command.file.data(), SW_SHOWNORMAL);
     std::fflush(stdout);
     // Running workers are not waited for.
     _exit(code);
