@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/base/base.h"
+#include "platform/fs/host_path.h"
 
 const char kUsageText[] =
     "Usage: zaprel [FILE]\n"
@@ -44,23 +45,7 @@ bool DevicePath(const char* argument, std::wstring* out) {
     std::filesystem::path absolute = std::filesystem::absolute(argument, error);
     if (error)
         return false;
-    std::string path = absolute.lexically_normal().string();
-    if (path.find('\\') != std::string::npos)
-        return false;
-    for (char& c : path) {
-        if (c == '/')
-            c = '\\';
-    }
-    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
-    if (size <= 0)
-        return false;
-    std::wstring wide(size, L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), size) !=
-        size)
-        return false;
-    wide.resize(size - 1);
-    *out = std::move(wide);
-    return true;
+    return DevicePathOf(absolute.lexically_normal().string(), *out);
 }
 
 } // namespace

@@ -15,3 +15,20 @@ bool HostPathOf(std::wstring_view devicePath, std::string& hostPath) {
             c = '/';
     return true;
 }
+
+bool DevicePathOf(std::string_view hostPath, std::wstring& devicePath) {
+    devicePath.clear();
+    if (hostPath.find('\\') != std::string_view::npos)
+        return false;
+    try {
+        if (!Utf8ToWide(hostPath, devicePath))
+            return false;
+    } catch (...) {
+        devicePath.clear();
+        return false;
+    }
+    for (wchar_t& c : devicePath)
+        if (c == L'/')
+            c = L'\\';
+    return true;
+}

@@ -1,5 +1,6 @@
-// Device paths to host paths: each backslash becomes a slash ("\home\ann\x"
-// is /home/ann/x, "\" is /; a relative path stays relative), in UTF-8.
+// Device paths and host paths: each backslash of a device path is a slash of
+// the host path ("\home\ann\x" is /home/ann/x, "\" is /; a relative path
+// stays relative); host paths are UTF-8.
 #pragma once
 
 #include <string>
@@ -13,3 +14,8 @@ bool HostPathOf(std::wstring_view devicePath, std::string& hostPath);
 inline bool HostPathOf(LPCWSTR devicePath, std::string& hostPath) {
     return devicePath && HostPathOf(std::wstring_view(devicePath), hostPath);
 }
+
+// The device path of a host path. False for a name holding a backslash (a
+// device path would read it as a separator) or one that is not valid UTF-8.
+// Does not throw.
+bool DevicePathOf(std::string_view hostPath, std::wstring& devicePath);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/host_path.h"
 #include "platform/ui/internal/device_screen.h"
 #include "platform/ui/internal/dialog.h"
 #include "platform/ui/internal/ui_thread.h"
@@ -45,18 +46,16 @@ bool AllLocalFiles(const QMimeData* data) {
     return true;
 }
 
-std::wstring DevicePathOf(const QString& hostPath) {
-    // A backslash inside a host name would read as a separator.
-    if (hostPath.contains(QLatin1Char('\\')))
-        return std::wstring();
-    QString device = hostPath;
-    return device.replace(QLatin1Char('/'), QLatin1Char('\\')).toStdWString();
+std::wstring DevicePathOfUrl(const QUrl& url) {
+    std::wstring device;
+    DevicePathOf(url.toLocalFile().toStdString(), device);
+    return device;
 }
 
 void Deliver(HWND dialog, const QMimeData* data) {
     auto* drop = new HDROP__;
     for (const QUrl& url : data->urls())
-        drop->paths.push_back(DevicePathOf(url.toLocalFile()));
+        drop->paths.push_back(DevicePathOfUrl(url));
     // Delivered from the event loop, not from inside the drag's handling.
     PostToUiThread([dialog, drop] {
         if (!WindowOnUiThread(dialog) || !DispatchOnUi(dialog, WM_DROPFILES, (WPARAM)drop, 0))
