@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/ui/internal/module.h"
 #include "platform/ui/internal/rendezvous.h"
 #include "platform/ui/internal/test_hooks.h"
+#include "platform/ui/internal/treeview.h"
 #include "platform/ui/internal/ui_thread.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/ui_testing.h"
@@ -211,6 +213,35 @@ bool HasFocus(HWND control) {
     return CallOnUiThread<bool>([&] {
         QWidget* w = WidgetOf(control);
         return w && QApplication::focusWidget() == w;
+    });
+}
+
+namespace {
+
+void AddShownItems(QTreeWidget* tree, QTreeWidgetItem* item, std::vector<TreeItemLook>& looks) {
+    TreeItemLook look;
+    look.text = item->text(0).toStdWString();
+    QVariant picture = item->data(0, TREE_SHOWN_IMAGE_ROLE);
+    look.picture = picture.isValid() ? picture.toInt() : -1;
+    look.highlighted = item->isSelected();
+    look.focusFrame = tree->currentItem() == item;
+    looks.push_back(look);
+    if (item->isExpanded()) {
+        for (int i = 0; i < item->childCount(); ++i)
+            AddShownItems(tree, item->child(i), looks);
+    }
+}
+
+} // namespace
+
+std::vector<TreeItemLook> TreeItemLooks(HWND tree) {
+    return CallOnUiThread<std::vector<TreeItemLook>>([&] {
+        std::vector<TreeItemLook> looks;
+        if (auto* widget = qobject_cast<QTreeWidget*>(WidgetOf(tree))) {
+            for (int i = 0; i < widget->topLevelItemCount(); ++i)
+                AddShownItems(widget, widget->topLevelItem(i), looks);
+        }
+        return looks;
     });
 }
 

@@ -58,6 +58,20 @@ Rect DialogBaseUnits(HWND dialog);
 // True when the control has the keyboard focus.
 bool HasFocus(HWND control);
 
+// ---- Tree views ----
+// How a tree item is drawn: its text, the picture it shows (an index of the
+// tree's image list, -1 for none), the selection highlight, and the focus
+// frame (it is the keyboard's item, framed while the tree has the focus).
+struct TreeItemLook {
+    std::wstring text;
+    int picture = -1;
+    bool highlighted = false;
+    bool focusFrame = false;
+};
+// Every item shown (the top level and the children of expanded items), top
+// to bottom.
+std::vector<TreeItemLook> TreeItemLooks(HWND tree);
+
 // ---- Menus and soft keys ----
 // An item's state as shown (MF_ENABLED or MF_GRAYED), -1 when there is no such item.
 int MenuItemState(HMENU menu, UINT id);
