@@ -395,6 +395,16 @@ bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption, int timeoutM
         timeoutMs);
 }
 
+Rect MessageBoxSize(int id) {
+    return CallOnUiThread<Rect>([&] {
+        for (const OpenMessageBox& open : OpenMessageBoxList()) {
+            if (open.id == id && open.box && open.box->isVisible())
+                return Rect{0, 0, open.box->width(), open.box->height()};
+        }
+        return Rect{};
+    });
+}
+
 bool AnswerMessageBox(int id, int button) {
     return CallOnUiThread<bool>([&] {
         for (const OpenMessageBox& open : OpenMessageBoxList()) {
@@ -422,6 +432,27 @@ bool ScreenVisible() {
     return CallOnUiThread<bool>([] {
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->isVisible();
+    });
+}
+
+Rect ScreenSize() {
+    return CallOnUiThread<Rect>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen ? Rect{0, 0, screen->width(), screen->height()} : Rect{};
+    });
+}
+
+void RequestScreenSize(int width, int height) {
+    RunOnUiThread([&] {
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            screen->resize(width, height);
+    });
+}
+
+void RequestScreenMaximized() {
+    RunOnUiThread([] {
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            screen->showMaximized();
     });
 }
 

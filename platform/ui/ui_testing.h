@@ -111,11 +111,19 @@ struct MessageBoxInfo {
 std::vector<MessageBoxInfo> OpenMessageBoxes();
 // Waits for an open box (with this caption unless null); false on timeout.
 bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption = nullptr, int timeoutMs = 5000);
+// The size of an open box's window in pixels (zero when it is not open).
+Rect MessageBoxSize(int id);
 // Answers a box as its button would: IDOK or IDCANCEL.
 bool AnswerMessageBox(int id, int button = IDOK);
 
 // ---- The screen ----
 bool ScreenVisible();
+// The screen window's size in pixels, without the desktop's frame.
+Rect ScreenSize();
+// Asks for another size, as dragging the window's edge does, or for the
+// whole desktop, as its maximize command does.
+void RequestScreenSize(int width, int height);
+void RequestScreenMaximized();
 // Shown and the active window (keys and focus go to it).
 bool ScreenActive();
 // Saves an image of the device screen as a PNG file.
