@@ -2,16 +2,12 @@
 // fit its width.
 #include <gtest/gtest.h>
 
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
-using testsupport::RunWinMain;
-
 TEST(ScreenSize, NeitherEnlargedNorShrunkNorMaximized) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([](HWND main) {
         const uitest::Rect before = uitest::ScreenSize();
         ASSERT_GT(before.width, 0);
         const uitest::Rect sendButton = uitest::ControlRect(GetDlgItem(main, IDC_SEND));
@@ -38,15 +34,12 @@ TEST(ScreenSize, NeitherEnlargedNorShrunkNorMaximized) {
             EXPECT_EQ(send.x, sendButton.x);
             EXPECT_EQ(send.y, sendButton.y);
         }
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
 
 TEST(ScreenSize, AboutBoxIsNoWiderThanTheScreen) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([](HWND main) {
         ASSERT_TRUE(uitest::PostCommand(main, IDM_ABOUT));
         uitest::MessageBoxInfo about;
         ASSERT_TRUE(uitest::WaitForMessageBox(&about, L"About"));
@@ -55,7 +48,6 @@ TEST(ScreenSize, AboutBoxIsNoWiderThanTheScreen) {
         EXPECT_LE(box.width, uitest::ScreenSize().width);
         uitest::AnswerMessageBox(about.id);
         EXPECT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }));
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
