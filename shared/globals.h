@@ -7,3 +7,7 @@
 extern HINSTANCE g_hAppInstance;
 extern HWND g_hMainDlg;
 extern HMENU g_hCommandMenu;
+
+// The longest recipient: a host name at the DNS limit (a dotted address is
+// far shorter).
+constexpr int RECIPIENT_MAX_CHARS = 253;

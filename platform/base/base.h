@@ -59,6 +59,7 @@ DWORD GetLastError();
 void SetLastError(DWORD error);
 
 #define ERROR_SUCCESS 0L
+#define NO_ERROR 0L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
@@ -74,6 +75,7 @@ void SetLastError(DWORD error);
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_NO_DATA 232L
 #define ERROR_BADDB 1009L
+#define ERROR_NOT_FOUND 1168L
 
 // ---- Text conversion ----
 // The narrow code page is UTF-8 on every device. A conversion that meets

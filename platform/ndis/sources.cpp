@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <sys/socket.h>
 
 #include <cwchar>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace ndis {
@@ -16,6 +19,7 @@ std::mutex s_lock;
 std::string s_netClassRoot = "/sys/class/net";
 bool s_useFixtureAddresses = false;
 std::vector<AddressEntry> s_fixtureAddresses;
+std::string s_fixtureRoutes;
 DWORD s_refuseNdis = 0;
 DWORD s_refuseNdisUio = 0;
 
@@ -32,6 +36,9 @@ bool ReadHostAddresses(std::vector<AddressEntry>& entries, DWORD& error) {
                 continue;
             AddressEntry entry;
             entry.name = ifa->ifa_name;
+            entry.up = (ifa->ifa_flags & IFF_UP) != 0;
+            entry.loopback = (ifa->ifa_flags & IFF_LOOPBACK) != 0;
+            entry.index = if_nametoindex(ifa->ifa_name);
             if (ifa->ifa_addr && ifa->ifa_addr->sa_family == AF_INET) {
                 entry.hasIpv4 = true;
                 entry.ipv4 = reinterpret_cast<const sockaddr_in*>(ifa->ifa_addr)->sin_addr;
@@ -70,6 +77,33 @@ bool ReadAddressEntries(std::vector<AddressEntry>& entries, DWORD& error) {
     return ReadHostAddresses(entries, error);
 }
 
+bool ReadRouteTable(std::string& table, DWORD& error) {
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (s_useFixtureAddresses) {
+            try {
+                table = s_fixtureRoutes;
+            } catch (...) {
+                error = ERROR_NOT_ENOUGH_MEMORY;
+                return false;
+            }
+            return true;
+        }
+    }
+    try {
+        std::ifstream in("/proc/net/route");
+        if (!in) {
+            error = ErrorFromErrno(errno);
+            return false;
+        }
+        table.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (...) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    return true;
+}
+
 DWORD OpenRefusal(Driver driver) {
     std::lock_guard<std::mutex> hold(s_lock);
     return driver == Driver::Ndis ? s_refuseNdis : s_refuseNdisUio;
@@ -99,6 +133,12 @@ void SetFixtureAddresses(const std::vector<AddressEntry>* entries) {
     std::lock_guard<std::mutex> hold(s_lock);
     s_useFixtureAddresses = entries != nullptr;
     s_fixtureAddresses = entries ? *entries : std::vector<AddressEntry>();
+    s_fixtureRoutes.clear();
+}
+
+void SetFixtureRoutes(const std::string& table) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_fixtureRoutes = table;
 }
 
 void SetOpenRefusal(Driver driver, DWORD error) {

@@ -20,11 +20,18 @@ struct AddressEntry {
     std::string name;
     bool hasIpv4 = false;
     in_addr ipv4{};
+    bool up = true;
+    bool loopback = false;
+    DWORD index = 0; // the interface's number, 0 when unknown
 };
 
 // Reads the interface addresses in the host's order. False with an error
 // number when they cannot be read.
 bool ReadAddressEntries(std::vector<AddressEntry>& entries, DWORD& error);
+
+// The text of the IPv4 route table, as /proc/net/route gives it. False with
+// an error number when it cannot be read.
+bool ReadRouteTable(std::string& table, DWORD& error);
 
 enum class Driver { Ndis, NdisUio };
 
@@ -35,8 +42,12 @@ DWORD OpenRefusal(Driver driver);
 // the program never calls these.
 // The network class folder; null goes back to /sys/class/net.
 void SetNetClassRoot(const char* folder);
-// Entries that stand for the host's interface addresses; null goes back to the host's.
+// Entries that stand for the host's interface addresses, with no routes; null
+// goes back to the host's addresses and routes.
 void SetFixtureAddresses(const std::vector<AddressEntry>* entries);
+// A routing table (as /proc/net/route) that stands for the host's with the
+// fixture addresses.
+void SetFixtureRoutes(const std::string& table);
 // The error opening the driver fails with; 0 lets it open.
 void SetOpenRefusal(Driver driver, DWORD error);
 // Driver handles open now.
