@@ -64,4 +64,4 @@ screenshot:
 	@scripts/screenshot $(BUILD) docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-clang
+	rm -rf $(BUILD) build-fuzz build-clang build-release

@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -188,8 +189,11 @@ struct TextCase {
 
 TEST(NotificationText, SummaryAndBody) {
     std::vector<ReceiveNotice> seven;
-    for (int i = 0; i < 7; ++i)
-        seven.push_back(Notice(("f" + std::to_string(i)).c_str(), true, 1, 1));
+    for (int i = 0; i < 7; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d", i);
+        seven.push_back(Notice(name, true, 1, 1));
+    }
     std::vector<TextCase> cases = {
         {"one whole",
          {Notice("a.txt", true, 700, 700)},
