@@ -14,6 +14,7 @@
 
 #include "platform/ui/internal/device_screen.h"
 #include "platform/ui/internal/dialog.h"
+#include "platform/ui/internal/display_updates.h"
 #include "platform/ui/internal/input_panel.h"
 #include "platform/ui/internal/menu.h"
 #include "platform/ui/internal/menubar.h"
@@ -29,7 +30,6 @@ namespace {
 
 std::atomic<bool> s_failMenuBar{false};
 std::atomic<bool> s_failInitDialog{false};
-std::function<void(const uitest::UiChange&)> s_observer; // UI thread
 
 uitest::Rect RectOf(const QRect& r) {
     return uitest::Rect{r.x(), r.y(), r.width(), r.height()};
@@ -60,11 +60,6 @@ bool FailInitDialog() {
     return s_failInitDialog.load();
 }
 } // namespace TestHooks
-
-void ReportUiChange(HWND window, int id, char kind, const std::wstring& text, int value) {
-    if (s_observer)
-        s_observer(uitest::UiChange{window, id, kind, text, value});
-}
 
 namespace uitest {
 
@@ -174,6 +169,7 @@ void EndAllDialogs() {
 
 std::wstring WidgetText(HWND control) {
     return CallOnUiThread<std::wstring>([&]() -> std::wstring {
+        PaintPendingNow();
         QWidget* w = WidgetOf(control);
         if (!w)
             return L"";
@@ -184,6 +180,7 @@ std::wstring WidgetText(HWND control) {
 
 bool WidgetEnabled(HWND control) {
     return CallOnUiThread<bool>([&] {
+        PaintPendingNow();
         QWidget* w = WidgetOf(control);
         return w && w->isEnabled();
     });
@@ -216,6 +213,7 @@ bool HasFocus(HWND control) {
 
 int MenuItemState(HMENU menu, UINT id) {
     return CallOnUiThread<int>([&] {
+        PaintPendingNow();
         QAction* action = MenuItemAction(menu, id);
         if (!action)
             return -1;
@@ -396,6 +394,7 @@ bool ScreenVisible() {
 
 bool GrabScreen(const wchar_t* pngPath) {
     return CallOnUiThread<bool>([&] {
+        PaintPendingNow();
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->grab().save(FromWide(pngPath), "PNG");
     });
@@ -415,7 +414,17 @@ int ForegroundRequestCount() {
 }
 
 void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {
-    RunOnUiThread([&] { s_observer = std::move(observer); });
+    if (!observer) {
+        SetDisplayObserver(nullptr);
+        return;
+    }
+    SetDisplayObserver([observer = std::move(observer)](const DisplayChange& c) {
+        observer(UiChange{c.window, c.id, c.kind, c.text, c.value});
+    });
+}
+
+int PendingPaints() {
+    return PendingPaintCount();
 }
 
 void FailShellSetUp(bool menuBar, bool initDialog) {

@@ -46,7 +46,8 @@ void EndAllDialogs();
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
-// What the widget itself shows (the normal calls read the layer's copy).
+// What the widget itself shows (the normal calls read the layer's copy),
+// once the UI thread has painted what other threads changed.
 std::wstring WidgetText(HWND control);
 bool WidgetEnabled(HWND control);
 // A control's rectangle in its dialog's client area, in pixels.
@@ -59,7 +60,7 @@ Rect DialogBaseUnits(HWND dialog);
 bool HasFocus(HWND control);
 
 // ---- Menus and soft keys ----
-// An item's state as shown (MF_ENABLED or MF_GRAYED), -1 when there is no such item.
+// An item's state as shown once painted (MF_ENABLED or MF_GRAYED), -1 when there is no such item.
 int MenuItemState(HMENU menu, UINT id);
 // Item texts of a popup in order, "" for a separator or sub-menu title.
 std::vector<std::wstring> MenuItemTexts(HMENU menu);
@@ -121,8 +122,14 @@ struct UiChange {
     std::wstring text;
     int value;
 };
-// Called on the UI thread right after each change; an empty function stops it.
+// Called for each change when the layer's copy takes it, on the thread that
+// made it and in the order of the changes (the paint may come later and show
+// only the latest of several). It must not wait for the UI thread. An empty
+// function stops it; setting waits until no call of the previous one runs.
 void SetUiChangeObserver(std::function<void(const UiChange&)> observer);
+// Changes of texts, enabled states, positions and menu items that the UI
+// thread has yet to paint.
+int PendingPaints();
 // Calls carried over from other threads to the UI thread so far.
 unsigned long UiRoundTripCount();
 
