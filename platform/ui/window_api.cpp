@@ -121,7 +121,10 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
     }
-    PostToUiThread([=] { DispatchOnUi(window, message, wParam, lParam); });
+    PostToUiThread([=] {
+        PaintPendingNow(); // the message finds the display as the calls before it left it
+        DispatchOnUi(window, message, wParam, lParam);
+    });
     return TRUE;
 }
 
