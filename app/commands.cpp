@@ -8,16 +8,26 @@
 #include "res/resource.h"
 #include "transfer/send.h"
 
+namespace {
+bool s_chooserOpen = false; // UI thread
+}
+
 void RunChooser(WORD templateId, DLGPROC procedure) {
     HRSRC found = FindResourceW(g_hAppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(g_hAppInstance, found));
+    s_chooserOpen = true;
     DialogBoxIndirectParamW(g_hAppInstance, dialog, g_hMainDlg, procedure, 0);
+    s_chooserOpen = false;
+}
+
+bool ChooserIsOpen() {
+    return s_chooserOpen;
 }
 
 void StartSend() {
-    // The field holds an address: 15 characters and the terminator at most.
-    WCHAR recipient[16];
-    GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, 16);
+    // The whole recipient, up to the longest host name, and the terminator.
+    WCHAR recipient[RECIPIENT_MAX_CHARS + 1];
+    GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_MAX_CHARS + 1);
     SaveSetting(L"IP", recipient);
     // The worker checks everything itself and switches to busy as its first step.
     CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr);

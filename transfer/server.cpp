@@ -6,6 +6,7 @@
 
 #include "app/status.h"
 #include "platform/net/winsock.h"
+#include "transfer/error_hints.h"
 #include "transfer/header.h"
 #include "transfer/receive.h"
 
@@ -20,9 +21,14 @@ bool IsTransientAcceptError(int error) {
     return error == WSAEMFILE || error == WSAECONNABORTED || error == WSAEINTR;
 }
 
-void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup) {
+// hint, when given, adds a line in plain words for the error number.
+void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
+                   LPCWSTR (*hint)(int) = nullptr) {
+    const int error = WSAGetLastError();
     WCHAR text[128];
-    std::swprintf(text, 128, format, WSAGetLastError());
+    std::swprintf(text, 128, format, error);
+    if (hint)
+        AppendErrorHint(text, 128, hint(error));
     ShowError(text);
     SetStatusText(L"Cannot start server");
     if (cleanup) {
@@ -48,7 +54,7 @@ DWORD ServerThread(LPVOID) {
     local.sin_addr.s_addr = INADDR_ANY;
     local.sin_port = htons(TRANSFER_PORT);
     if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
-        StartupFailed(L"Error bind %d\n", listener, true);
+        StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
         return (DWORD)-1;
     }
     if (listen(listener, 256) == SOCKET_ERROR) {

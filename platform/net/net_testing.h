@@ -9,3 +9,7 @@ size_t OpenSocketCount();
 int SocketLayerStartCount();
 // Makes every WSAStartup fail with this error number; 0 ends it.
 void SetSocketLayerStartError(int error);
+// While set, host names resolve from this file, in the format of /etc/hosts
+// ("address name alias..." lines, # comments), instead of the host's
+// resolver; a name it does not list is not found. Null goes back.
+void NetTestSetHostsFile(const char* path);

@@ -117,6 +117,15 @@ class EditControl : public WindowObject {
         edit_->installEventFilter(new FocusNotifier(self, edit_));
     }
 
+    bool handleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
+        if (message != EM_LIMITTEXT)
+            return false;
+        // Limits what the user types; 0 stands for the largest limit.
+        edit_->setMaxLength(wParam == 0 || wParam > 32767 ? 32767 : (int)wParam);
+        *result = 0;
+        return true;
+    }
+
     void paintText(const std::wstring& text) override {
         QString shown = QString::fromStdWString(text);
         if (edit_->text() == shown)

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "platform/ui/internal/module.h"
 #include "platform/ui/internal/rendezvous.h"
 #include "platform/ui/internal/test_hooks.h"
+#include "platform/ui/internal/treeview.h"
 #include "platform/ui/internal/ui_thread.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/ui_testing.h"
@@ -237,6 +239,35 @@ bool HasFocus(HWND control) {
     return CallOnUiThread<bool>([&] {
         QWidget* w = WidgetOf(control);
         return w && QApplication::focusWidget() == w;
+    });
+}
+
+namespace {
+
+void AddShownItems(QTreeWidget* tree, QTreeWidgetItem* item, std::vector<TreeItemLook>& looks) {
+    TreeItemLook look;
+    look.text = item->text(0).toStdWString();
+    QVariant picture = item->data(0, TREE_SHOWN_IMAGE_ROLE);
+    look.picture = picture.isValid() ? picture.toInt() : -1;
+    look.highlighted = item->isSelected();
+    look.focusFrame = tree->currentItem() == item;
+    looks.push_back(look);
+    if (item->isExpanded()) {
+        for (int i = 0; i < item->childCount(); ++i)
+            AddShownItems(tree, item->child(i), looks);
+    }
+}
+
+} // namespace
+
+std::vector<TreeItemLook> TreeItemLooks(HWND tree) {
+    return CallOnUiThread<std::vector<TreeItemLook>>([&] {
+        std::vector<TreeItemLook> looks;
+        if (auto* widget = qobject_cast<QTreeWidget*>(WidgetOf(tree))) {
+            for (int i = 0; i < widget->topLevelItemCount(); ++i)
+                AddShownItems(widget, widget->topLevelItem(i), looks);
+        }
+        return looks;
     });
 }
 
@@ -455,6 +486,16 @@ bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption, int timeoutM
         timeoutMs);
 }
 
+Rect MessageBoxSize(int id) {
+    return CallOnUiThread<Rect>([&] {
+        for (const OpenMessageBox& open : OpenMessageBoxList()) {
+            if (open.id == id && open.box && open.box->isVisible())
+                return Rect{0, 0, open.box->width(), open.box->height()};
+        }
+        return Rect{};
+    });
+}
+
 bool AnswerMessageBox(int id, int button) {
     return CallOnUiThread<bool>([&] {
         for (const OpenMessageBox& open : OpenMessageBoxList()) {
@@ -482,6 +523,27 @@ bool ScreenVisible() {
     return CallOnUiThread<bool>([] {
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->isVisible();
+    });
+}
+
+Rect ScreenSize() {
+    return CallOnUiThread<Rect>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen ? Rect{0, 0, screen->width(), screen->height()} : Rect{};
+    });
+}
+
+void RequestScreenSize(int width, int height) {
+    RunOnUiThread([&] {
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            screen->resize(width, height);
+    });
+}
+
+void RequestScreenMaximized() {
+    RunOnUiThread([] {
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            screen->showMaximized();
     });
 }
 

@@ -83,6 +83,20 @@ std::vector<AccessibleNode> AccessibleTree();
 // A control's own node (its children not included); role 0 when it has none.
 AccessibleNode AccessibleOf(HWND control);
 
+// ---- Tree views ----
+// How a tree item is drawn: its text, the picture it shows (an index of the
+// tree's image list, -1 for none), the selection highlight, and the focus
+// frame (it is the keyboard's item, framed while the tree has the focus).
+struct TreeItemLook {
+    std::wstring text;
+    int picture = -1;
+    bool highlighted = false;
+    bool focusFrame = false;
+};
+// Every item shown (the top level and the children of expanded items), top
+// to bottom.
+std::vector<TreeItemLook> TreeItemLooks(HWND tree);
+
 // ---- Menus and soft keys ----
 // An item's state as shown once painted (MF_ENABLED or MF_GRAYED), -1 when there is no such item.
 int MenuItemState(HMENU menu, UINT id);
@@ -122,11 +136,19 @@ struct MessageBoxInfo {
 std::vector<MessageBoxInfo> OpenMessageBoxes();
 // Waits for an open box (with this caption unless null); false on timeout.
 bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption = nullptr, int timeoutMs = 5000);
+// The size of an open box's window in pixels (zero when it is not open).
+Rect MessageBoxSize(int id);
 // Answers a box as its button would: IDOK or IDCANCEL.
 bool AnswerMessageBox(int id, int button = IDOK);
 
 // ---- The screen ----
 bool ScreenVisible();
+// The screen window's size in pixels, without the desktop's frame.
+Rect ScreenSize();
+// Asks for another size, as dragging the window's edge does, or for the
+// whole desktop, as its maximize command does.
+void RequestScreenSize(int width, int height);
+void RequestScreenMaximized();
 // Shown and the active window (keys and focus go to it).
 bool ScreenActive();
 // Saves an image of the device screen as a PNG file.
