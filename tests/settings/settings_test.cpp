@@ -1,5 +1,6 @@
 // The three settings through the real program: restored at start, written by
 // Send and the two choosers, kept across a restart, and silent on failure.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,9 +98,17 @@ void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
 
 class SettingsTest : public ProgramTest {};
 
-TEST_F(SettingsTest, FirstRunRestoresNothingAndCreatesNoKey) {
-    RunProgram([] {
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), L"");
+TEST_F(SettingsTest, FirstRunShowsTheDownloadFolderAndCreatesNoKey) {
+    // No directory chosen yet: the user's download folder stands in, made
+    // when missing, and nothing is stored until the user confirms one.
+    const std::string downloads = std::string(getenv("HOME")) + "/Downloads";
+    RunProgram([&] {
+        std::wstring expected;
+        for (char c : downloads + "/")
+            expected += c == '/' ? L'\\' : (wchar_t)c;
+        EXPECT_EQ(FieldText(IDC_STORE_PATH), expected);
+        struct stat st;
+        EXPECT_TRUE(stat(downloads.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
         EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), L"");
         EXPECT_EQ(FieldText(IDC_FILE_PATH), L"");
         EXPECT_EQ(BrowsePath(), L"\\");
