@@ -101,6 +101,12 @@ DWORD SendThread(LPVOID) {
         return (DWORD)-1;
     }
     if (connect(sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
+        // A connect that Stop broke off is no error to show: "Canceled." stays.
+        if (g_bCanceled) {
+            Release(sock);
+            SetIdleState(TRUE);
+            return (DWORD)-1;
+        }
         std::swprintf(message, 128, L"Connect error %d\n", WSAGetLastError());
         ShowError(message);
         Release(sock);

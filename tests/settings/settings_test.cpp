@@ -98,15 +98,20 @@ void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
 
 class SettingsTest : public ProgramTest {};
 
+// The download folder of the test's own home, as a device path.
+std::wstring Downloads() {
+    std::wstring device;
+    for (char c : std::string(getenv("HOME")) + "/Downloads/")
+        device += c == '/' ? L'\\' : (wchar_t)c;
+    return device;
+}
+
 TEST_F(SettingsTest, FirstRunShowsTheDownloadFolderAndCreatesNoKey) {
     // No directory chosen yet: the user's download folder stands in, made
     // when missing, and nothing is stored until the user confirms one.
     const std::string downloads = std::string(getenv("HOME")) + "/Downloads";
     RunProgram([&] {
-        std::wstring expected;
-        for (char c : downloads + "/")
-            expected += c == '/' ? L'\\' : (wchar_t)c;
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), expected);
+        EXPECT_EQ(FieldText(IDC_STORE_PATH), Downloads());
         struct stat st;
         EXPECT_TRUE(stat(downloads.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
         EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), L"");
@@ -238,7 +243,8 @@ TEST_F(SettingsTest, RestoresTheTextBeforeTheFirstNulAndOnlyWhatFits) {
                 wcscpy(g_szBrowsePath, L"(kept)");
                 RestoreSettings();
             });
-            EXPECT_EQ(FieldText(IDC_STORE_PATH), c.directory);
+            // No directory restored: the download folder is shown instead.
+            EXPECT_EQ(FieldText(IDC_STORE_PATH), c.directory.empty() ? Downloads() : c.directory);
             EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), c.ip);
             EXPECT_EQ(BrowsePath(), c.browsePath);
         }

@@ -373,17 +373,18 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
     const std::string p400 = Pattern(400, 3), p4106 = Pattern(4106, 4);
     const std::string a = Pattern(50000, 5), b = Pattern(50000, 6);
     const std::map<std::string, std::string> none;
+    const std::string rc = "echo planted >>~/.owned\n";
     const std::vector<Scenario> scenarios = {
         {"dot-file names get underscores",
-         [](Scene& s) {
-             DeliverTo({Header(".bashrc", 26) + "echo planted >>~/.owned\n\n"});
+         [&](Scene& s) {
+             DeliverTo({Header(".bashrc", (int64_t)rc.size()) + rc});
              ASSERT_TRUE(WaitForEnd(kReceived));
              Again(s);
              DeliverTo({Header("sub/..profile", 3) + "abc"});
          },
          kReceived,
          L"",
-         {{"_bashrc", "echo planted >>~/.owned\n\n"}, {"__profile", "abc"}},
+         {{"_bashrc", rc}, {"__profile", "abc"}},
          nullptr},
         {"a whole file replaces the one of its name",
          [](Scene& s) {

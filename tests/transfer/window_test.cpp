@@ -124,7 +124,9 @@ TEST(TransferWindow, StopBreaksOffAReceive) {
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(store.path() + "part.bin"), std::string(400, 'p'));
+    // A stopped receive keeps its bytes beside the name, not under it.
+    EXPECT_EQ(ReadFile(store.path() + "part.bin.part"), std::string(400, 'p'));
+    EXPECT_FALSE(FileExists(store.path() + "part.bin"));
 }
 
 TEST(TransferWindow, SendErrorBoxOverAnIdleWindow) {
