@@ -574,18 +574,20 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
                  auto t = fakewin::StatusTexts();
                  return std::count(t.begin(), t.end(), L"Receiving") == 2;
              }));
-             ASSERT_TRUE(peer::SendAll(first, a.substr(25000)));
-             peer::Close(first);
-             ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
+             // The later one ends first; the earlier one, ending last, holds
+             // the name.
              ASSERT_TRUE(peer::SendAll(second, b.substr(25000)));
              peer::Close(second);
+             ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
+             ASSERT_TRUE(peer::SendAll(first, a.substr(25000)));
+             peer::Close(first);
              ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
              auto t = fakewin::StatusTexts();
              EXPECT_EQ(std::count(t.begin(), t.end(), kReceived), 2);
          },
          kReceived,
          L"",
-         {{"same.bin", b}},
+         {{"same.bin", a}},
          nullptr},
         {"many bad names at once leave one box and one waiting thread",
          [](Scene&) {
