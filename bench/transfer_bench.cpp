@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/transfer/files.h"
-#include "tests/transfer/window_support.h"
+#include "tests/support/files.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -117,10 +117,8 @@ TEST(TransferBench, GibibyteThroughTheProgramAgainstNc) {
     // Rounds alternate between nc and the program, each starting with no
     // dirty pages left from the one before; the best of each counts.
     double nc = 1e9, program = 1e9;
-    int code = testsupport::RunWinMain(
-        [&] {
-            HWND main = uitest::WaitForDialog(L"Zaprel");
-            ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow(
+        [&](HWND main) {
             ASSERT_TRUE(
                 uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }));
             for (int round = 0; round < rounds; ++round) {
@@ -136,7 +134,6 @@ TEST(TransferBench, GibibyteThroughTheProgramAgainstNc) {
                 nc = std::min(nc, n);
                 program = std::min(program, p);
             }
-            uitest::PostCommand(main, IDM_EXIT);
         },
         1800);
     ASSERT_EQ(code, 0);

@@ -15,6 +15,7 @@
 #include "platform/net/winsock.h"
 #include "transfer/header.h"
 #include "transfer/progress.h"
+#include "transfer/receive_notice.h"
 #include "transfer/store_path.h"
 
 namespace {
@@ -82,7 +83,7 @@ bool BuildTarget(const char* fileName, Target* target) {
 }
 
 // The hidden file the bytes go into; null when the name gives no target or
-// a directory stands at the name.
+// a directory (or a link to one) stands at the name.
 FILE* OpenTarget(const char* fileName, Target* target) {
     if (!BuildTarget(fileName, target) ||
         GetFileAttributesW(target->path) == FILE_ATTRIBUTE_DIRECTORY)
@@ -208,6 +209,9 @@ DWORD ReceiveThread(LPVOID parameter) {
         } else {
             SetStatusText(L"File not received.");
         }
+        if (file)
+            TellDesktopReceiveEnded(whole ? target.path : target.part, whole, header.fileSize,
+                                    received);
     }
     ReleaseSocket(sock);
     SetIdleState(TRUE);

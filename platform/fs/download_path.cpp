@@ -91,7 +91,7 @@ DWORD GetDownloadPathW(DWORD bufferLength, LPWSTR buffer) {
     try {
         std::string host = DownloadDirectory();
         std::wstring device;
-        if (host.empty() || !MakeDirectories(host) || !fspath::DevicePath(host, device))
+        if (host.empty() || !MakeDirectories(host) || !DevicePathOf(host, device))
             return 0;
         if (device.empty() || device.back() != L'\\')
             device += L'\\';

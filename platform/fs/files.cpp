@@ -1,4 +1,4 @@
-// Attributes, replacing names and new hidden files, over POSIX calls.
+// Replacing names and new hidden files, over POSIX calls.
 #include "platform/fs/files.h"
 
 #include <atomic>
@@ -38,11 +38,7 @@ DWORD Win32Error(int e) {
 }
 
 bool Host(LPCWSTR path, std::string& out) {
-    try {
-        return path && fspath::HostPath(path, out);
-    } catch (...) {
-        return false;
-    }
+    return path && HostPathOf(path, out);
 }
 
 // A name no earlier call of this process gave and that another process is
@@ -59,24 +55,6 @@ std::wstring HiddenName() {
 }
 
 } // namespace
-
-DWORD GetFileAttributesW(LPCWSTR path) {
-    std::string host;
-    if (!Host(path, host)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    struct stat st;
-    if (lstat(host.c_str(), &st) != 0) {
-        SetLastError(Win32Error(errno));
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    if (S_ISDIR(st.st_mode))
-        return FILE_ATTRIBUTE_DIRECTORY;
-    if (S_ISLNK(st.st_mode))
-        return FILE_ATTRIBUTE_REPARSE_POINT;
-    return FILE_ATTRIBUTE_NORMAL;
-}
 
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
     std::string from, to;

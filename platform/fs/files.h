@@ -1,24 +1,14 @@
-// File services on device paths beside the streams: what a name stands for,
-// putting a file in place of a name, new hidden files, and the user's
-// download folder.
+// File services on device paths beside the streams: putting a file in place
+// of a name, new hidden files, and the user's download folder.
 #pragma once
 
 #include <cstdio>
 
 #include "platform/base/base.h"
-#include "platform/fs/find.h"
+#include "platform/fs/attributes.h"
 
-#define INVALID_FILE_ATTRIBUTES ((DWORD)0xffffffff)
-#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define ERROR_ALREADY_EXISTS 183L
-
-// What the name itself stands for, never following a symbolic link at its
-// final component: FILE_ATTRIBUTE_DIRECTORY for a directory,
-// FILE_ATTRIBUTE_REPARSE_POINT for a symbolic link, FILE_ATTRIBUTE_NORMAL for
-// anything else. INVALID_FILE_ATTRIBUTES when there is nothing by that name
-// (ERROR_FILE_NOT_FOUND) or it cannot be looked at.
-DWORD GetFileAttributesW(LPCWSTR path);
 
 // Gives the file `existing` the name `newName` in one step: a reader sees the
 // old file or the new one, never a mix. With MOVEFILE_REPLACE_EXISTING an

@@ -1,13 +1,17 @@
-// Device and host paths.
+// Device paths to host paths.
 #include "platform/fs/host_path.h"
 
-namespace fspath {
-
-bool HostPath(LPCWSTR path, std::string& out) {
+bool HostPathOf(LPCWSTR path, std::string& out) {
+    if (!path)
+        return false;
     int size = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 1)
         return false;
-    out.assign((size_t)size, '\0');
+    try {
+        out.assign((size_t)size, '\0');
+    } catch (...) {
+        return false;
+    }
     if (WideCharToMultiByte(CP_UTF8, 0, path, -1, out.data(), size, nullptr, nullptr) != size)
         return false;
     out.resize((size_t)size - 1);
@@ -17,25 +21,26 @@ bool HostPath(LPCWSTR path, std::string& out) {
     return true;
 }
 
-bool DevicePath(const std::string& host, std::wstring& out) {
+bool DevicePathOf(const std::string& host, std::wstring& out) {
     if (host.find('\\') != std::string::npos)
         return false;
-    if (host.empty()) {
+    try {
         out.clear();
-        return true;
+        if (host.empty())
+            return true;
+        int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host.data(), (int)host.size(),
+                                       nullptr, 0);
+        if (size <= 0)
+            return false;
+        out.assign((size_t)size, L'\0');
+        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host.data(), (int)host.size(),
+                                out.data(), size) != size)
+            return false;
+    } catch (...) {
+        return false;
     }
-    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host.data(), (int)host.size(),
-                                   nullptr, 0);
-    if (size <= 0)
-        return false;
-    out.assign((size_t)size, L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host.data(), (int)host.size(),
-                            out.data(), size) != size)
-        return false;
     for (WCHAR& c : out)
         if (c == L'/')
             c = L'\\';
     return true;
 }
-
-} // namespace fspath

@@ -10,8 +10,9 @@
 #include "app/settings.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/reg_store.h"
-#include "tests/browse/fixture_tree.h"
-#include "tests/browse/program_run.h"
+#include "platform/ui/internal/ui_thread.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/main_window.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -84,16 +85,16 @@ void SendWithoutFile(const std::wstring& recipient) {
 void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
     SendWithoutFile(recipient);
     RunOnUiThread([&] { wcscpy(g_szBrowsePath, dir.c_str()); });
-    HWND chooser = ProgramTest::OpenChooser(IDM_SELECT_FILE, L"Dialog");
+    HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
     ASSERT_TRUE(chooser);
     SelectEntry(chooser, L"picked.txt");
     ASSERT_TRUE(uitest::PressSoftKey(1));
-    ASSERT_TRUE(ProgramTest::BackAtMainWindow());
+    ASSERT_TRUE(BackAtMainWindow());
     SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), dir.c_str());
-    chooser = ProgramTest::OpenChooser(IDM_SELECT_DIR, L"SelectDir");
+    chooser = OpenChooser(IDM_SELECT_DIR, L"SelectDir");
     ASSERT_TRUE(chooser);
     ASSERT_TRUE(uitest::PressSoftKey(1));
-    ASSERT_TRUE(ProgramTest::BackAtMainWindow());
+    ASSERT_TRUE(BackAtMainWindow());
 }
 
 class SettingsTest : public ProgramTest {};
@@ -111,11 +112,11 @@ TEST_F(SettingsTest, FirstRunShowsTheDownloadFolderAndCreatesNoKey) {
     // when missing, and nothing is stored until the user confirms one.
     const std::string downloads = std::string(getenv("HOME")) + "/Downloads";
     RunProgram([&] {
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), Downloads());
+        EXPECT_EQ(MainText(IDC_STORE_PATH), Downloads());
         struct stat st;
         EXPECT_TRUE(stat(downloads.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-        EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), L"");
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), L"");
+        EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"");
+        EXPECT_EQ(MainText(IDC_FILE_PATH), L"");
         EXPECT_EQ(BrowsePath(), L"\\");
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key),
@@ -149,9 +150,9 @@ TEST_F(SettingsTest, ValuesSurviveARestart) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first session failed";
 
     RunProgram([&] {
-        EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), L"10.0.0.7");
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), tree.Device());
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), L"") << "the file is picked again after a restart";
+        EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"10.0.0.7");
+        EXPECT_EQ(MainText(IDC_STORE_PATH), tree.Device());
+        EXPECT_EQ(MainText(IDC_FILE_PATH), L"") << "the file is picked again after a restart";
         EXPECT_EQ(BrowsePath(), tree.Device() + L"picked.txt");
         HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
         ASSERT_TRUE(chooser);
@@ -244,8 +245,8 @@ TEST_F(SettingsTest, RestoresTheTextBeforeTheFirstNulAndOnlyWhatFits) {
                 RestoreSettings();
             });
             // No directory restored: the download folder is shown instead.
-            EXPECT_EQ(FieldText(IDC_STORE_PATH), c.directory.empty() ? Downloads() : c.directory);
-            EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), c.ip);
+            EXPECT_EQ(MainText(IDC_STORE_PATH), c.directory.empty() ? Downloads() : c.directory);
+            EXPECT_EQ(MainText(IDC_RECIPIENT_IP), c.ip);
             EXPECT_EQ(BrowsePath(), c.browsePath);
         }
     });
@@ -260,8 +261,8 @@ TEST_F(SettingsTest, AStoreThatCannotBeWrittenIsNeverReported) {
     setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
     RunProgram([&] {
         UseTheProgram(tree.Device(), L"10.0.0.9");
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), tree.Device() + L"picked.txt");
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), tree.Device());
+        EXPECT_EQ(MainText(IDC_FILE_PATH), tree.Device() + L"picked.txt");
+        EXPECT_EQ(MainText(IDC_STORE_PATH), tree.Device());
         EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
     });
     EXPECT_FALSE(std::filesystem::is_directory(blocked));

@@ -16,10 +16,10 @@
 #include "platform/base/base_testing.h"
 #include "platform/net/net_testing.h"
 #include "res/resource.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
 #include "tests/transfer/fail_close.h"
 #include "tests/transfer/fake_window.h"
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
 #include "tests/transfer/worker_support.h"
 
 namespace {
@@ -285,7 +285,8 @@ TEST_F(Receive, StopRaisesTheFlagBeforeClosingSockets) {
     SetCloseSocketObserver(NoteClose);
     CancelTransfers();
     SetCloseSocketObserver(nullptr);
-    EXPECT_EQ(s_closesWithFlag.load(), 2);
+    // The worker, woken, may close its own handle too: also with the flag set.
+    EXPECT_GE(s_closesWithFlag.load(), 2);
     EXPECT_EQ(s_closesWithoutFlag.load(), 0);
     ASSERT_TRUE(WaitForEnd(L"Canceled."));
     peer::Close(fd);

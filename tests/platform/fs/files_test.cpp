@@ -36,20 +36,6 @@ std::string Read(const std::string& path) {
     return all.str();
 }
 
-TEST(FileServices, AttributesNameTheEntryItself) {
-    const std::string dir = MakeTempDir();
-    Write(dir + "file", "x");
-    ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
-    ASSERT_EQ(symlink((dir + "sub").c_str(), (dir + "link").c_str()), 0);
-    EXPECT_EQ(GetFileAttributesW(Device(dir + "file").c_str()), (DWORD)FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(GetFileAttributesW(Device(dir + "sub").c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
-    // A link to a directory is no directory to put a file in place of.
-    EXPECT_EQ(GetFileAttributesW(Device(dir + "link").c_str()),
-              (DWORD)FILE_ATTRIBUTE_REPARSE_POINT);
-    EXPECT_EQ(GetFileAttributesW(Device(dir + "none").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
-}
-
 TEST(FileServices, MoveReplacesTheNameNotWhatItLeadsTo) {
     const std::string dir = MakeTempDir(), outside = MakeTempDir();
     Write(outside + "victim", "keep");

@@ -1,0 +1,357 @@
+// The socket layer: handles, closing from another thread, error numbers,
+// address parsing and name lookup.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/net/net_testing.h"
+#include "platform/net/winsock.h"
+#include "tests/support/test_support.h"
+#include "tests/support/peer.h"
+
+namespace {
+
+constexpr int kPort = 29041;
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((unsigned short)port);
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    return a;
+}
+
+SOCKET Listen(int port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(port);
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 16) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+SOCKET Connect(int port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(port);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// A connected pair of the layer's sockets.
+struct Pair {
+    SOCKET listener = INVALID_SOCKET, client = INVALID_SOCKET, server = INVALID_SOCKET;
+    Pair() {
+        listener = Listen(kPort);
+        client = Connect(kPort);
+        server = accept(listener, nullptr, nullptr);
+    }
+    ~Pair() {
+        closesocket(client);
+        closesocket(server);
+        closesocket(listener);
+    }
+};
+
+// True once thread tid sleeps inside system call number: the call it makes
+// is blocked in the kernel, not about to start. Bounded by timeoutMs.
+bool BlockedIn(pid_t tid, long number, int timeoutMs = 10000) {
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream syscall(task + "/syscall"), stat(task + "/stat");
+        long current = -1;
+        std::string statLine;
+        if (syscall >> current && std::getline(stat, statLine)) {
+            // The state follows the command name's closing parenthesis.
+            size_t paren = statLine.rfind(')');
+            if (current == number && paren != std::string::npos && paren + 2 < statLine.size() &&
+                statLine[paren + 2] == 'S')
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Runs call on another thread, closes s once the call is blocked in system
+// call number, and gives the call's result and error. The waits are bounded
+// so that a call that is never woken fails the test instead of hanging it.
+std::pair<int, int> CloseUnder(SOCKET s, long number, std::function<int()> call) {
+    std::promise<std::pair<int, int>> done;
+    auto result = done.get_future();
+    std::atomic<pid_t> tid{0};
+    std::thread([&] {
+        tid = gettid();
+        int r = call();
+        done.set_value({r, WSAGetLastError()});
+    }).detach();
+    while (tid == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(BlockedIn(tid, number)) << "the call did not block";
+    EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the call did not block";
+    EXPECT_EQ(closesocket(s), 0);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "closesocket did not wake the blocked call";
+        std::abort();
+    }
+    return result.get();
+}
+
+TEST(Sockets, HandlesAreNeverZeroNorReused) {
+    std::set<SOCKET> seen;
+    for (int i = 0; i < 200; ++i) {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_NE(s, INVALID_SOCKET);
+        EXPECT_NE(s, (SOCKET)0);
+        EXPECT_TRUE(seen.insert(s).second) << "handle reused: " << s;
+        EXPECT_EQ(closesocket(s), 0);
+    }
+    EXPECT_EQ(OpenSocketCount(), 0u);
+}
+
+TEST(Sockets, ClosingAClosedHandleFailsHarmlessly) {
+    SOCKET a = socket(AF_INET, SOCK_STREAM, 0);
+    SOCKET b = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(closesocket(a), 0);
+    EXPECT_EQ(closesocket(a), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    EXPECT_EQ(closesocket((SOCKET)0), SOCKET_ERROR);
+    EXPECT_EQ(closesocket(INVALID_SOCKET), SOCKET_ERROR);
+    // The other socket is untouched.
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    EXPECT_EQ(bind(b, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    EXPECT_EQ(closesocket(b), 0);
+}
+
+TEST(Sockets, CloseWakesABlockedRecv) {
+    Pair p;
+    ASSERT_NE(p.server, INVALID_SOCKET);
+    char buffer[16];
+    auto [result, error] =
+        CloseUnder(p.server, SYS_recvfrom, [&] { return recv(p.server, buffer, 16, 0); });
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(error, WSAEINTR);
+    // The handle is gone and its descriptor with it.
+    EXPECT_EQ(recv(p.server, buffer, 16, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST(Sockets, CloseWakesABlockedSend) {
+    Pair p;
+    ASSERT_NE(p.client, INVALID_SOCKET);
+    // Nobody reads: the send fills the buffers and blocks.
+    static char big[64 << 20];
+    auto [result, error] =
+        CloseUnder(p.client, SYS_sendto, [&] { return send(p.client, big, (int)sizeof big, 0); });
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(error, WSAEINTR);
+}
+
+TEST(Sockets, CloseWakesABlockedAccept) {
+    SOCKET listener = Listen(kPort);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    auto [result, error] = CloseUnder(listener, SYS_accept4, [&] {
+        return accept(listener, nullptr, nullptr) == INVALID_SOCKET ? -1 : 0;
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(error, WSAEINTR);
+    EXPECT_EQ(OpenSocketCount(), 0u);
+}
+
+TEST(Sockets, SendToAClosedPeerFailsWithoutSigpipe) {
+    // The test process keeps SIGPIPE at its default: a raised one ends it.
+    Pair p;
+    closesocket(p.server);
+    p.server = INVALID_SOCKET;
+    std::string chunk(1 << 16, 'x');
+    int result = 0;
+    for (int i = 0; i < 100 && result != SOCKET_ERROR; ++i)
+        result = send(p.client, chunk.data(), (int)chunk.size(), 0);
+    EXPECT_EQ(result, SOCKET_ERROR);
+    int error = WSAGetLastError();
+    EXPECT_TRUE(error == WSAECONNRESET || error == WSAESHUTDOWN) << error;
+}
+
+TEST(Sockets, SendDeliversEveryByteAndRecvSeesTheEnd) {
+    Pair p;
+    std::string data(3 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (char)(i * 7);
+    std::string got;
+    std::thread reader([&] {
+        char buffer[20480];
+        int n;
+        while ((n = recv(p.server, buffer, sizeof buffer, 0)) > 0)
+            got.append(buffer, (size_t)n);
+        EXPECT_EQ(n, 0);
+    });
+    EXPECT_EQ(send(p.client, data.data(), (int)data.size(), 0), (int)data.size());
+    closesocket(p.client);
+    p.client = INVALID_SOCKET;
+    reader.join();
+    EXPECT_TRUE(got == data);
+}
+
+TEST(Sockets, ErrorNumbersAreWinsocks) {
+    // Nobody listens: refused.
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(kPort + 1);
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+    closesocket(s);
+
+    // Two listeners on one port: address in use.
+    SOCKET first = Listen(kPort);
+    ASSERT_NE(first, INVALID_SOCKET);
+    SOCKET second = socket(AF_INET, SOCK_STREAM, 0);
+    a = Loopback(kPort);
+    EXPECT_EQ(bind(second, reinterpret_cast<sockaddr*>(&a), sizeof a), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEADDRINUSE);
+    closesocket(second);
+    closesocket(first);
+
+    // A handle that is no socket.
+    EXPECT_EQ(listen((SOCKET)12345678, 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST(Sockets, ErrorIsPerThread) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(kPort + 1);
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), SOCKET_ERROR);
+    int other = -1;
+    std::thread([&] {
+        listen((SOCKET)12345678, 1);
+        other = WSAGetLastError();
+    }).join();
+    EXPECT_EQ(other, WSAENOTSOCK);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+    closesocket(s);
+}
+
+TEST(Sockets, ListenerRebindsOverTimeWait) {
+    // The side that closes first keeps the port in TIME_WAIT; a new
+    // listener on the same port must still start.
+    {
+        Pair p;
+        ASSERT_NE(p.server, INVALID_SOCKET);
+        closesocket(p.server);
+        p.server = INVALID_SOCKET;
+        char c;
+        EXPECT_EQ(recv(p.client, &c, 1, 0), 0);
+    }
+    SOCKET again = Listen(kPort);
+    EXPECT_NE(again, INVALID_SOCKET) << WSAGetLastError();
+    closesocket(again);
+}
+
+TEST(SocketLayer, StartAndCleanUpAreCounted) {
+    WSADATA data;
+    int before = SocketLayerStartCount();
+    ASSERT_EQ(WSAStartup(0x0202, &data), 0);
+    EXPECT_EQ(data.wVersion, 0x0202);
+    EXPECT_EQ(SocketLayerStartCount(), before + 1);
+    EXPECT_EQ(WSACleanup(), 0);
+    EXPECT_EQ(SocketLayerStartCount(), before);
+    if (before == 0) {
+        EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+    }
+    EXPECT_EQ(WSAStartup(0x0000, &data), WSAVERNOTSUPPORTED);
+}
+
+TEST(Names, DottedAddresses) {
+    struct Case {
+        const char* text;
+        unsigned char bytes[4];
+        bool valid;
+    } cases[] = {
+        {"127.0.0.1", {127, 0, 0, 1}, true},
+        {"198.18.0.2", {198, 18, 0, 2}, true},
+        {"0.0.0.0", {0, 0, 0, 0}, true},
+        {"127.1", {127, 0, 0, 1}, true},
+        {"10.1.258", {10, 1, 1, 2}, true},
+        {"0x7f.0.0.1", {127, 0, 0, 1}, true},
+        {"010.0.0.1", {8, 0, 0, 1}, true},
+        {"127.000.000.001", {127, 0, 0, 1}, true},
+        {"3232235521", {192, 168, 0, 1}, true},
+        {"255.255.255.255", {}, false}, // indistinguishable from INADDR_NONE
+        {"", {}, false},
+        {"1.2.3.4.5", {}, false},
+        {"256.1.1.1", {}, false},
+        {"1.2.3.256", {}, false},
+        {"1..2.3", {}, false},
+        {"1.2.3.", {}, false},
+        {"1.2.3.4 ", {}, false},
+        {" 1.2.3.4", {}, false},
+        {"08.1.1.1", {}, false},
+        {"0x", {}, false},
+        {"localhost", {}, false},
+        {"4294967296", {}, false},
+    };
+    for (const Case& c : cases) {
+        ULONG got = inet_addr(c.text);
+        if (!c.valid) {
+            EXPECT_EQ(got, INADDR_NONE) << c.text;
+            continue;
+        }
+        ULONG want;
+        std::memcpy(&want, c.bytes, 4);
+        EXPECT_EQ(got, want) << c.text;
+    }
+}
+
+TEST(Names, LocalhostResolvesToLoopback) {
+    hostent* h = gethostbyname("localhost");
+    ASSERT_NE(h, nullptr) << WSAGetLastError();
+    EXPECT_EQ(h->h_addrtype, AF_INET);
+    EXPECT_EQ(h->h_length, 4);
+    ASSERT_NE(h->h_addr, nullptr);
+    unsigned char first[4];
+    std::memcpy(first, h->h_addr, 4);
+    EXPECT_EQ(first[0], 127);
+}
+
+TEST(Names, AnswersBelongToTheirThread) {
+    // Lookups on many threads at once each see their own answer.
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            const char* name = t % 2 ? "localhost" : "127.0.0.2";
+            for (int i = 0; i < 50; ++i) {
+                hostent* h = gethostbyname(name);
+                if (!h || std::strcmp(h->h_name, name) != 0)
+                    ++wrong;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Names, UnknownNameIsNotFound) {
+    if (!testsupport::HasOwnNetworkNamespace())
+        GTEST_SKIP() << "a lookup of an unknown name outside a private network could leave "
+                        "the machine";
+    EXPECT_EQ(gethostbyname("no-such-host.invalid"), nullptr);
+    int error = WSAGetLastError();
+    EXPECT_TRUE(error == WSAHOST_NOT_FOUND || error == WSATRY_AGAIN || error == WSANO_DATA ||
+                error == WSANO_RECOVERY)
+        << error;
+}
+
+} // namespace

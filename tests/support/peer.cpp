@@ -1,0 +1,146 @@
+// Scripted peers on the host's sockets.
+#include "tests/support/peer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace peer {
+
+namespace {
+sockaddr_in Loopback(int port) {
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+} // namespace
+
+int Connect(int port, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in a = Loopback(port);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            return fd;
+        close(fd);
+        if (std::chrono::steady_clock::now() > end)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+bool SendPieces(int fd, const std::vector<std::string>& pieces, int pauseMs) {
+    for (const std::string& piece : pieces) {
+        if (!SendAll(fd, piece))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    return true;
+}
+
+std::string ReadSome(int fd, size_t max) {
+    std::string out(max, '\0');
+    ssize_t n;
+    do
+        n = recv(fd, out.data(), max, 0);
+    while (n < 0 && errno == EINTR);
+    out.resize(n > 0 ? (size_t)n : 0);
+    return out;
+}
+
+int64_t CountAll(int fd) {
+    static thread_local char buffer[1 << 20];
+    int64_t total = 0;
+    for (;;) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return total;
+        total += n;
+    }
+}
+
+std::string ReadAll(int fd) {
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return out;
+        out.append(buffer, (size_t)n);
+    }
+}
+
+void Reset(int fd) {
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(fd);
+}
+
+void Close(int fd) {
+    if (fd >= 0)
+        close(fd);
+}
+
+Listener::Listener(int port, int receiveBuffer, int backlog) {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        return;
+    int on = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (receiveBuffer > 0)
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in a = Loopback(port);
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || listen(m_fd, backlog) < 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+Listener::~Listener() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+int Listener::Accept(int timeoutMs) {
+    pollfd p{m_fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0)
+        return -1;
+    return accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+} // namespace peer
+
+std::string Header(const std::string& name, int64_t size) {
+    return "Filename:" + name + "\nFile-size:" + std::to_string(size) + "\n\n";
+}
