@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/net/winsock.h"
+#include "platform/net/socket_handle.h"
 
 // Socket handles open now: tests check that nothing is left behind.
 size_t OpenSocketCount();

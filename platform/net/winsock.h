@@ -3,10 +3,7 @@
 #pragma once
 
 #include "platform/base/base.h"
-
-typedef UINT_PTR SOCKET;
-#define INVALID_SOCKET ((SOCKET)(~0))
-#define SOCKET_ERROR (-1)
+#include "platform/net/socket_handle.h"
 
 #define AF_INET 2
 #define SOCK_STREAM 1
