@@ -2,6 +2,7 @@
 // fixtures. Program code never includes this.
 #pragma once
 
+#include "platform/base/base_testing.h"
 #include "platform/base/heap_testing.h"
 #include "platform/ndis/ndis_testing.h"
 #include "platform/net/net_testing.h"

@@ -5,11 +5,34 @@
 #include <thread>
 
 #include "platform/base/base.h"
+#include "platform/base/thread_points.h"
+
+namespace threadpoints {
+std::atomic<int> g_failNextStarts{0};
+} // namespace threadpoints
+
+namespace {
+
+// True when this start is one a test asked to fail.
+bool ThreadStartShouldFail() {
+    std::atomic<int>& failures = threadpoints::g_failNextStarts;
+    int left = failures.load();
+    while (left > 0)
+        if (failures.compare_exchange_weak(left, left - 1))
+            return true;
+    return false;
+}
+
+} // namespace
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD, LPDWORD threadId) {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (ThreadStartShouldFail()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     static std::atomic_uintptr_t s_nextToken{1};

@@ -94,8 +94,7 @@ class TreeViewControl : public WindowObject {
     }
 
     // The window text shows nowhere; screen readers take it as the control's name.
-    void applyText(const std::wstring& text) override {
-        WindowObject::applyText(text);
+    void paintText(const std::wstring& text) override {
         tree_->setAccessibleName(QString::fromStdWString(text));
     }
 

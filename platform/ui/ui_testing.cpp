@@ -16,6 +16,7 @@
 
 #include "platform/ui/internal/device_screen.h"
 #include "platform/ui/internal/dialog.h"
+#include "platform/ui/internal/display_updates.h"
 #include "platform/ui/internal/input_panel.h"
 #include "platform/ui/internal/menu.h"
 #include "platform/ui/internal/menubar.h"
@@ -29,8 +30,6 @@
 #include "platform/ui/ui_testing.h"
 
 namespace {
-
-std::function<void(const uitest::UiChange&)> s_observer; // UI thread
 
 uitest::Rect RectOf(const QRect& r) {
     return uitest::Rect{r.x(), r.y(), r.width(), r.height()};
@@ -49,11 +48,6 @@ MenuBarWindow* ActiveBar() {
 
 QString FromWide(const wchar_t* text) {
     return QString::fromWCharArray(text ? text : L"");
-}
-
-void ObserveUiChange(HWND window, int id, char kind, const std::wstring& text, int value) {
-    if (s_observer)
-        s_observer(uitest::UiChange{window, id, kind, text, value});
 }
 
 } // namespace
@@ -194,6 +188,7 @@ void EndAllDialogs() {
 
 std::wstring WidgetText(HWND control) {
     return CallOnUiThread<std::wstring>([&]() -> std::wstring {
+        PaintPendingNow();
         QWidget* w = WidgetOf(control);
         if (!w)
             return L"";
@@ -204,6 +199,7 @@ std::wstring WidgetText(HWND control) {
 
 bool WidgetEnabled(HWND control) {
     return CallOnUiThread<bool>([&] {
+        PaintPendingNow();
         QWidget* w = WidgetOf(control);
         return w && w->isEnabled();
     });
@@ -265,6 +261,7 @@ std::vector<TreeItemLook> TreeItemLooks(HWND tree) {
 
 std::vector<unsigned> ControlPixels(HWND control, int* width, int* height) {
     return CallOnUiThread<std::vector<unsigned>>([&] {
+        PaintPendingNow();
         std::vector<unsigned> pixels;
         QWidget* w = WidgetOf(control);
         if (!w)
@@ -309,6 +306,7 @@ void Walk(QAccessibleInterface* iface, int depth, std::vector<AccessibleNode>* o
 
 std::vector<AccessibleNode> AccessibleTree() {
     return CallOnUiThread<std::vector<AccessibleNode>>([] {
+        PaintPendingNow();
         std::vector<AccessibleNode> nodes;
         if (DeviceScreen* screen = DeviceScreen::Existing())
             Walk(QAccessible::queryAccessibleInterface(screen), 0, &nodes);
@@ -318,6 +316,7 @@ std::vector<AccessibleNode> AccessibleTree() {
 
 AccessibleNode AccessibleOf(HWND control) {
     return CallOnUiThread<AccessibleNode>([&] {
+        PaintPendingNow();
         QWidget* w = WidgetOf(control);
         QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
         return iface ? NodeOf(iface, 0) : AccessibleNode{};
@@ -326,6 +325,7 @@ AccessibleNode AccessibleOf(HWND control) {
 
 int MenuItemState(HMENU menu, UINT id) {
     return CallOnUiThread<int>([&] {
+        PaintPendingNow();
         QAction* action = MenuItemAction(menu, id);
         if (!action)
             return -1;
@@ -537,6 +537,7 @@ void RequestScreenMaximized() {
 
 bool GrabScreen(const wchar_t* pngPath) {
     return CallOnUiThread<bool>([&] {
+        PaintPendingNow();
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->grab().save(FromWide(pngPath), "PNG");
     });
@@ -556,14 +557,21 @@ int ForegroundRequestCount() {
 }
 
 void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {
-    RunOnUiThread([&] {
-        s_observer = std::move(observer);
-        watchpoints::g_uiChangeObserver = s_observer ? ObserveUiChange : nullptr;
+    if (!observer) {
+        SetDisplayObserver(nullptr);
+        return;
+    }
+    SetDisplayObserver([observer = std::move(observer)](const DisplayChange& c) {
+        observer(UiChange{c.window, c.id, c.kind, c.text, c.value});
     });
 }
 
 unsigned long UiRoundTripCount() {
     return UiRoundTrips();
+}
+
+int PendingPaints() {
+    return PendingPaintCount();
 }
 
 void FailShellSetUp(bool menuBar, bool initDialog) {
