@@ -20,6 +20,7 @@
 #include "transfer/progress.h"
 #include "transfer/receive_notice.h"
 #include "transfer/store_path.h"
+#include "transfer/verdict.h"
 
 namespace {
 
@@ -205,17 +206,9 @@ DWORD ReceiveThread(LPVOID parameter) {
         if (!whole)
             MoveFileExW(target.hidden, target.part, MOVEFILE_REPLACE_EXISTING);
     }
-    if (!g_bCanceled) {
-        if (whole) {
-            SetProgressPos(100);
-            SetStatusText(L"File received.");
-        } else {
-            SetStatusText(L"File not received.");
-        }
-        if (file)
-            TellDesktopReceiveEnded(whole ? target.path : target.part, whole, header.fileSize,
-                                    received);
-    }
+    if (ShowVerdict(whole, L"File received.", L"File not received.") && file)
+        TellDesktopReceiveEnded(whole ? target.path : target.part, whole, header.fileSize,
+                                received);
     ReleaseSocket(sock);
     SetIdleState(TRUE);
     return 0;

@@ -15,6 +15,7 @@
 #include "transfer/file_length.h"
 #include "transfer/header.h"
 #include "transfer/progress.h"
+#include "transfer/verdict.h"
 
 namespace {
 
@@ -148,14 +149,7 @@ DWORD SendThread(LPVOID) {
             break;
     }
     std::fclose(file);
-    if (!g_bCanceled) {
-        if (sent == fileSize) {
-            SetProgressPos(100);
-            SetStatusText(L"File sent.");
-        } else {
-            SetStatusText(L"File not sent.");
-        }
-    }
+    ShowVerdict(sent == fileSize, L"File sent.", L"File not sent.");
     Release(sock);
     SetIdleState(TRUE);
     return 0;

@@ -1,0 +1,9 @@
+// How a transfer worker ends on the status line.
+#pragma once
+
+#include "platform/base/base.h"
+
+// Unless Stop ended the transfer (its "Canceled." stays): a whole transfer
+// shows the bar full and `success`, anything less shows `failure`. False when
+// Stop ended it and nothing was shown.
+bool ShowVerdict(bool whole, LPCWSTR success, LPCWSTR failure);
