@@ -9,3 +9,6 @@ size_t OpenSocketCount();
 int SocketLayerStartCount();
 // Makes every WSAStartup fail with this error number; 0 ends it.
 void SetSocketLayerStartError(int error);
+// Makes CreateSocketPipe give null and TransmitFileChunk refuse with
+// WSAEOPNOTSUPP, so that the workers take their plain read and write loops.
+void SetKernelCopyUnavailable(bool unavailable);
