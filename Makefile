@@ -12,8 +12,11 @@ all: build
 deps:
 	@scripts/install-deps
 
-$(BUILD)/CMakeCache.txt:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+# The developer build makes warnings errors; a plain cmake build does not.
+# Configured again when this file changes, so an older build folder picks
+# up the options.
+$(BUILD)/CMakeCache.txt: Makefile
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 
 configure: deps $(BUILD)/CMakeCache.txt
 

@@ -18,8 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/transfer/files.h"
-#include "tests/transfer/window_support.h"
+#include "tests/support/files.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -55,10 +55,8 @@ TEST(BenchDrive, SendsOnCommand) {
     const char* commands = std::getenv("BENCH_COMMANDS");
     const char* answers = std::getenv("BENCH_ANSWERS");
     ASSERT_TRUE(commands && answers) << "run by scripts/run-bench";
-    int code = testsupport::RunWinMain(
-        [&] {
-            HWND main = StartedMainWindow();
-            ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow(
+        [&](HWND main) {
             FILE* out = std::fopen(answers, "w");
             FILE* in = std::fopen(commands, "r");
             ASSERT_TRUE(in && out);
@@ -76,7 +74,6 @@ TEST(BenchDrive, SendsOnCommand) {
             }
             std::fclose(in);
             std::fclose(out);
-            uitest::PostCommand(main, IDM_EXIT);
         },
         3600);
     EXPECT_EQ(code, 0);

@@ -1,7 +1,8 @@
 // Many 1 MiB transfers at once, for scripts/run-bench.
 //
 //   bench_many send N PORT DIR   opens N connections to 127.0.0.1:PORT at
-//                                once, each sending a header and 1 MiB in
+//                                once (at most 64 handshakes at a time),
+//                                each sending a header and 1 MiB in
 //                                20480-byte writes, waits until every
 //                                receiver has closed its end, prints the
 //                                seconds, then checks the N files in DIR
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <semaphore>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -35,10 +37,29 @@ std::string Name(int i) {
     return name;
 }
 
-// Bytes that differ from file to file, so that a swapped file shows.
-void Fill(std::vector<char>& bytes, int i) {
-    for (size_t k = 0; k < bytes.size(); ++k)
-        bytes[k] = (char)((k * 131 + (size_t)i * 7919 + (k >> 12)) & 0xff);
+// One pseudo-random mebibyte for every file, each 20480-byte chunk of it
+// stamped with the file's number and the chunk's, so that a swapped or
+// misplaced chunk shows. Made before the clock starts.
+std::vector<char> s_base;
+
+void MakeBase() {
+    s_base.resize(kFileSize);
+    uint32_t x = 2463534242u;
+    for (char& c : s_base) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = (char)(x & 0xff);
+    }
+}
+
+// Chunk k of file i into out; its length.
+size_t Chunk(int i, size_t k, char* out) {
+    size_t at = k * kChunk, n = std::min(kChunk, kFileSize - at);
+    std::memcpy(out, s_base.data() + at, n);
+    uint32_t stamp[2] = {(uint32_t)i, (uint32_t)k};
+    std::memcpy(out, stamp, std::min(n, sizeof stamp));
+    return n;
 }
 
 bool SendAll(int fd, const char* p, size_t n) {
@@ -52,36 +73,54 @@ bool SendAll(int fd, const char* p, size_t n) {
     return true;
 }
 
+std::atomic<int> s_firstError{0};
+// Connections whose handshake is under way at once: more than a listen queue
+// holds would only measure the kernel's SYN retries.
+std::counting_semaphore<64> s_connecting{64};
+
+bool Failed(int fd) {
+    int expected = 0;
+    s_firstError.compare_exchange_strong(expected, errno);
+    if (fd >= 0)
+        close(fd);
+    return false;
+}
+
 bool SendOne(int i, int port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons((uint16_t)port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, (sockaddr*)&a, sizeof a) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return false;
-    }
+    s_connecting.acquire();
+    bool connected = fd >= 0 && connect(fd, (sockaddr*)&a, sizeof a) == 0;
+    s_connecting.release();
+    if (!connected)
+        return Failed(fd);
     std::string header =
         "Filename:" + Name(i) + "\nFile-size:" + std::to_string(kFileSize) + "\n\n";
-    std::vector<char> data(kFileSize);
-    Fill(data, i);
     bool ok = SendAll(fd, header.data(), header.size());
-    for (size_t done = 0; ok && done < data.size(); done += kChunk)
-        ok = SendAll(fd, data.data() + done, std::min(kChunk, data.size() - done));
+    char chunk[kChunk];
+    for (size_t k = 0; ok && k * kChunk < kFileSize; ++k)
+        ok = SendAll(fd, chunk, Chunk(i, k, chunk));
+    if (!ok)
+        return Failed(fd);
     // The receiver closes once it has stored everything.
     shutdown(fd, SHUT_WR);
     char c;
-    while (ok && recv(fd, &c, 1, 0) > 0) {
+    ssize_t n;
+    while ((n = recv(fd, &c, 1, 0)) > 0) {
     }
+    if (n < 0)
+        return Failed(fd);
     close(fd);
-    return ok;
+    return true;
 }
 
 bool Check(const std::string& dir, int i) {
     std::vector<char> want(kFileSize), got(kFileSize + 1);
-    Fill(want, i);
+    for (size_t k = 0; k * kChunk < kFileSize; ++k)
+        Chunk(i, k, want.data() + k * kChunk);
     int fd = open((dir + "/" + Name(i)).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -102,6 +141,7 @@ void RaiseLimits() {
 }
 
 int Send(int n, int port, const std::string& dir) {
+    MakeBase();
     std::atomic<int> failed{0};
     std::vector<std::thread> threads;
     auto start = std::chrono::steady_clock::now();
@@ -119,8 +159,8 @@ int Send(int n, int port, const std::string& dir) {
         bad += Check(dir, i) ? 0 : 1;
     std::printf("%.4f\n", seconds);
     if (failed || bad) {
-        std::fprintf(stderr, "bench_many: %d connections failed, %d files wrong\n", failed.load(),
-                     bad);
+        std::fprintf(stderr, "bench_many: %d connections failed (first: %s), %d files wrong\n",
+                     failed.load(), std::strerror(s_firstError.load()), bad);
         return 1;
     }
     return 0;

@@ -1,6 +1,6 @@
 // Both choosers when the shell set-up fails: without soft keys the user is
 // told and the chooser goes away; without full screen it stays, bare.
-#include "tests/browse/program_run.h"
+#include "tests/support/main_window.h"
 
 namespace {
 

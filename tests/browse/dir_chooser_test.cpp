@@ -9,9 +9,10 @@
 #include "browse/browse_path.h"
 #include "browse/dir_tree.h"
 #include "platform/reg/registry.h"
+#include "platform/ui/internal/ui_thread.h"
 #include "platform/ui/internal/window_object.h"
-#include "tests/browse/fixture_tree.h"
-#include "tests/browse/program_run.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -144,12 +145,12 @@ std::wstring StoredDirectory() {
 
 HWND OpenDirChooser(const std::wstring& storePath) {
     SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), storePath.c_str());
-    return ProgramTest::OpenChooser(IDM_SELECT_DIR, L"SelectDir");
+    return OpenChooser(IDM_SELECT_DIR, L"SelectDir");
 }
 
 void Cancel() {
     EXPECT_TRUE(uitest::PressSoftKey(0));
-    EXPECT_TRUE(ProgramTest::BackAtMainWindow());
+    EXPECT_TRUE(BackAtMainWindow());
 }
 
 class DirChooserTest : public ProgramTest {};
@@ -310,7 +311,7 @@ TEST_F(DirChooserTest, OkStoresTheSelectedDirectoryCancelNothing) {
             SetFocus(TreeOf(chooser));
             EXPECT_TRUE(c.press());
             ASSERT_TRUE(BackAtMainWindow());
-            EXPECT_EQ(FieldText(IDC_STORE_PATH), c.field);
+            EXPECT_EQ(MainText(IDC_STORE_PATH), c.field);
             EXPECT_EQ(StoredDirectory(), c.stored);
         }
     });
@@ -349,7 +350,7 @@ TEST_F(DirChooserTest, WorksWithTheMouse) {
         EXPECT_EQ(Next(dirTree, TVGN_CARET), Find(dirTree, Join(fx, {L"pick"})));
         EXPECT_TRUE(uitest::PressSoftKey(1));
         ASSERT_TRUE(BackAtMainWindow());
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), tree.Device("pick"));
+        EXPECT_EQ(MainText(IDC_STORE_PATH), tree.Device("pick"));
     });
 }
 
@@ -436,8 +437,8 @@ TEST_F(DirChooserTest, DirectoriesWhosePathsWouldNotFitAreLeftOut) {
         SendMessageW(dirTree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)child);
         EXPECT_TRUE(uitest::PressSoftKey(1));
         ASSERT_TRUE(BackAtMainWindow());
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), tree.Device(deep + "/" + fits));
-        EXPECT_EQ(FieldText(IDC_STORE_PATH).size(), kMaxPathLength);
+        EXPECT_EQ(MainText(IDC_STORE_PATH), tree.Device(deep + "/" + fits));
+        EXPECT_EQ(MainText(IDC_STORE_PATH).size(), kMaxPathLength);
     });
 }
 

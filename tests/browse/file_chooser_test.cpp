@@ -8,9 +8,10 @@
 #include "browse/browse_path.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
+#include "platform/ui/internal/ui_thread.h"
 #include "platform/ui/internal/window_object.h"
-#include "tests/browse/fixture_tree.h"
-#include "tests/browse/program_run.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(FileChooserTest, PickingAFileFillsTheFieldAndTheSetting) {
             Select(chooser, pick.entry);
             ActOnSelection(chooser, pick.how);
             ASSERT_TRUE(BackAtMainWindow());
-            EXPECT_EQ(FieldText(IDC_FILE_PATH), f.dir + pick.entry);
+            EXPECT_EQ(MainText(IDC_FILE_PATH), f.dir + pick.entry);
             EXPECT_EQ(BrowsePath(), f.dir + pick.entry);
 
             HKEY key = nullptr;
@@ -220,7 +221,7 @@ TEST_F(FileChooserTest, PickingInTheRootGivesBackslashAndName) {
         Select(chooser, file);
         EXPECT_TRUE(uitest::PressSoftKey(1));
         ASSERT_TRUE(BackAtMainWindow());
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), L"\\" + file);
+        EXPECT_EQ(MainText(IDC_FILE_PATH), L"\\" + file);
     });
 }
 
@@ -242,7 +243,7 @@ TEST_F(FileChooserTest, CancelKeepsTheDirectoryReachedAndNothingElse) {
         EXPECT_EQ(uitest::ActiveDialog(), chooser);
         EXPECT_TRUE(uitest::PressSoftKey(0));
         ASSERT_TRUE(BackAtMainWindow());
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), L"");
+        EXPECT_EQ(MainText(IDC_FILE_PATH), L"");
         HKEY key = nullptr;
         EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key), ERROR_SUCCESS)
             << "nothing stored";
@@ -350,8 +351,8 @@ TEST_F(FileChooserTest, PathsThatWouldNotFitAreNeitherEnteredNorPicked) {
         Select(chooser, listing[2]);
         EXPECT_TRUE(uitest::PressSoftKey(1));
         ASSERT_TRUE(BackAtMainWindow());
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), dir + listing[2]);
-        EXPECT_EQ(FieldText(IDC_FILE_PATH).size(), kMaxPathLength);
+        EXPECT_EQ(MainText(IDC_FILE_PATH), dir + listing[2]);
+        EXPECT_EQ(MainText(IDC_FILE_PATH).size(), kMaxPathLength);
     });
 }
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "netinfo_fixture.h"
 #include "res/resource.h"
-#include "tests/support/test_support.h"
+#include "tests/support/main_window.h"
+#include "tests/support/net_class_fixture.h"
 
 namespace netinfo_test {
 namespace {
@@ -33,14 +33,11 @@ TEST_P(MainWindowAddress, YourIpShowsTheWirelessAddressOrStaysEmpty) {
     NdisTestSetAddresses({{"eth0", "10.0.0.5"}, {"wlan0", c.address}});
     std::wstring shown = L"(not read)", widget = L"(not read)";
     StdoutCapture capture;
-    int code = testsupport::RunWinMain([&] {
-        HWND main = uitest::WaitForDialog(L"Zaprel");
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         WCHAR text[64] = L"";
         GetWindowTextW(GetDlgItem(main, IDC_LOCAL_IP), text, 64);
         shown = text;
         widget = uitest::WidgetText(GetDlgItem(main, IDC_LOCAL_IP));
-        uitest::PostCommand(main, IDM_EXIT);
     });
     std::vector<std::string> lines = Lines(capture.Stop());
     NdisTestUseHostAddresses();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "netinfo/wifi_peek.h"
-#include "netinfo_fixture.h"
+#include "tests/support/net_class_fixture.h"
 
 namespace netinfo_test {
 namespace {

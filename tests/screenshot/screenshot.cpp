@@ -9,7 +9,7 @@
 
 #include "app/main_window.h"
 #include "res/resource.h"
-#include "tests/support/test_support.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -25,9 +25,7 @@ std::wstring Wide(const char* text) {
 TEST(Screenshot, MainWindow) {
     const char* screen = std::getenv("ZAPREL_SCREENSHOT");
     const char* icon = std::getenv("ZAPREL_ICON");
-    int code = testsupport::RunWinMain([&] {
-        HWND main = uitest::WaitForDialog(L"Zaprel");
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         ASSERT_TRUE(uitest::WaitUntil([&] {
             WCHAR status[64] = {};
             GetWindowTextW(GetDlgItem(main, IDC_STATUS), status, 64);
@@ -47,7 +45,6 @@ TEST(Screenshot, MainWindow) {
         if (icon) {
             EXPECT_TRUE(uitest::SaveProgramIcon(Wide(icon).c_str()));
         }
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }

@@ -9,8 +9,9 @@
 #include "app/settings.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/reg_store.h"
-#include "tests/browse/fixture_tree.h"
-#include "tests/browse/program_run.h"
+#include "tests/support/fixture_tree.h"
+#include "platform/ui/internal/ui_thread.h"
+#include "tests/support/main_window.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -83,25 +84,25 @@ void SendWithoutFile(const std::wstring& recipient) {
 void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
     SendWithoutFile(recipient);
     RunOnUiThread([&] { wcscpy(g_szBrowsePath, dir.c_str()); });
-    HWND chooser = ProgramTest::OpenChooser(IDM_SELECT_FILE, L"Dialog");
+    HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
     ASSERT_TRUE(chooser);
     SelectEntry(chooser, L"picked.txt");
     ASSERT_TRUE(uitest::PressSoftKey(1));
-    ASSERT_TRUE(ProgramTest::BackAtMainWindow());
+    ASSERT_TRUE(BackAtMainWindow());
     SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), dir.c_str());
-    chooser = ProgramTest::OpenChooser(IDM_SELECT_DIR, L"SelectDir");
+    chooser = OpenChooser(IDM_SELECT_DIR, L"SelectDir");
     ASSERT_TRUE(chooser);
     ASSERT_TRUE(uitest::PressSoftKey(1));
-    ASSERT_TRUE(ProgramTest::BackAtMainWindow());
+    ASSERT_TRUE(BackAtMainWindow());
 }
 
 class SettingsTest : public ProgramTest {};
 
 TEST_F(SettingsTest, FirstRunRestoresNothingAndCreatesNoKey) {
     RunProgram([] {
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), L"");
-        EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), L"");
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), L"");
+        EXPECT_EQ(MainText(IDC_STORE_PATH), L"");
+        EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"");
+        EXPECT_EQ(MainText(IDC_FILE_PATH), L"");
         EXPECT_EQ(BrowsePath(), L"\\");
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key),
@@ -135,9 +136,9 @@ TEST_F(SettingsTest, ValuesSurviveARestart) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first session failed";
 
     RunProgram([&] {
-        EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), L"10.0.0.7");
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), tree.Device());
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), L"") << "the file is picked again after a restart";
+        EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"10.0.0.7");
+        EXPECT_EQ(MainText(IDC_STORE_PATH), tree.Device());
+        EXPECT_EQ(MainText(IDC_FILE_PATH), L"") << "the file is picked again after a restart";
         EXPECT_EQ(BrowsePath(), tree.Device() + L"picked.txt");
         HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
         ASSERT_TRUE(chooser);
@@ -229,8 +230,8 @@ TEST_F(SettingsTest, RestoresTheTextBeforeTheFirstNulAndOnlyWhatFits) {
                 wcscpy(g_szBrowsePath, L"(kept)");
                 RestoreSettings();
             });
-            EXPECT_EQ(FieldText(IDC_STORE_PATH), c.directory);
-            EXPECT_EQ(FieldText(IDC_RECIPIENT_IP), c.ip);
+            EXPECT_EQ(MainText(IDC_STORE_PATH), c.directory);
+            EXPECT_EQ(MainText(IDC_RECIPIENT_IP), c.ip);
             EXPECT_EQ(BrowsePath(), c.browsePath);
         }
     });
@@ -245,8 +246,8 @@ TEST_F(SettingsTest, AStoreThatCannotBeWrittenIsNeverReported) {
     setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
     RunProgram([&] {
         UseTheProgram(tree.Device(), L"10.0.0.9");
-        EXPECT_EQ(FieldText(IDC_FILE_PATH), tree.Device() + L"picked.txt");
-        EXPECT_EQ(FieldText(IDC_STORE_PATH), tree.Device());
+        EXPECT_EQ(MainText(IDC_FILE_PATH), tree.Device() + L"picked.txt");
+        EXPECT_EQ(MainText(IDC_STORE_PATH), tree.Device());
         EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
     });
     EXPECT_FALSE(std::filesystem::is_directory(blocked));

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/net/winsock.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/peer.h"
 #include "transfer/header.h"
 
 using namespace std::string_literals;

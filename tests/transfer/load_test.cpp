@@ -6,13 +6,11 @@
 #include <thread>
 
 #include "platform/net/net_testing.h"
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
-#include "tests/transfer/window_support.h"
+#include "tests/support/files.h"
+#include "tests/support/main_window.h"
+#include "tests/support/peer.h"
 
 namespace {
-
-using testsupport::RunWinMain;
 
 // The window answers a call within a few seconds: the UI thread is not held
 // by the transfers. (A liveness bound, not a speed measure.)
@@ -37,10 +35,9 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
     static constexpr int kSenders = 200;
     RaiseOpenFileLimit();
     TempDir store;
-    int code = RunWinMain(
-        [&] {
-            HWND main = StartedMainWindow();
-            ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow(
+        [&](HWND main) {
+            ASSERT_EQ(MainText(IDC_STATUS), L"Server running");
             SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
 
             // Every sender connects first, then all send at once, in two
@@ -53,7 +50,8 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             for (int i = 0; i < kSenders; ++i)
                 senders.emplace_back([&, i] {
                     std::string data = Pattern(SizeOf(i), (unsigned)i);
-                    std::string name = "f" + std::to_string(i) + ".bin";
+                    std::string name = "f" + std::to_string(i);
+                    name += ".bin";
                     size_t half = data.size() / 2;
                     if (fds[i] < 0 || !peer::SendAll(fds[i], Header(name, (int64_t)data.size())) ||
                         !peer::SendAll(fds[i], data.substr(0, half)))
@@ -74,7 +72,6 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             EXPECT_TRUE(ShowsIdle());
             EXPECT_EQ(MainText(IDC_STATUS), L"File received.");
             EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
-            uitest::PostCommand(main, IDM_EXIT);
         },
         120);
     EXPECT_EQ(code, 0);
@@ -89,10 +86,9 @@ TEST(TransferLoad, TwoThousandHeldConnectionsThenATransfer) {
     static constexpr size_t kHeld = 2000;
     RaiseOpenFileLimit();
     TempDir store;
-    int code = RunWinMain(
-        [&] {
-            HWND main = StartedMainWindow();
-            ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow(
+        [&](HWND main) {
+            ASSERT_EQ(MainText(IDC_STATUS), L"Server running");
             SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
 
             // In batches that the listen queue holds, so that no connection
@@ -123,7 +119,6 @@ TEST(TransferLoad, TwoThousandHeldConnectionsThenATransfer) {
             peer::Close(fd);
             EXPECT_TRUE(uitest::WaitUntil(
                 [] { return MainText(IDC_STATUS) == L"File received." && ShowsIdle(); }));
-            uitest::PostCommand(main, IDM_EXIT);
         },
         120);
     EXPECT_EQ(code, 0);

@@ -11,8 +11,8 @@
 #include "app/status.h"
 #include "res/resource.h"
 #include "tests/transfer/fake_window.h"
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
 #include "tests/transfer/worker_support.h"
 
 namespace {

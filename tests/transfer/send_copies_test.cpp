@@ -8,8 +8,8 @@
 #include "platform/net/net_testing.h"
 #include "res/resource.h"
 #include "tests/transfer/fake_window.h"
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/send.h"
 

@@ -12,8 +12,8 @@
 #include "res/resource.h"
 #include "tests/support/test_support.h"
 #include "tests/transfer/fake_window.h"
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/send.h"
 

@@ -2,21 +2,18 @@
 // busy state and the error box, as a user sees them.
 #include <gtest/gtest.h>
 
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
-#include "tests/transfer/window_support.h"
+#include "tests/support/files.h"
+#include "tests/support/main_window.h"
+#include "tests/support/peer.h"
 #include "transfer/header.h"
 
 namespace {
 
-using testsupport::RunWinMain;
-
 TEST(TransferWindow, ReceiveShowsBusyProgressAndResult) {
     TempDir store;
     const std::string data = Pattern(100000);
-    int code = RunWinMain([&] {
-        HWND main = StartedMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
+        ASSERT_EQ(MainText(IDC_STATUS), L"Server running");
         EXPECT_TRUE(ShowsIdle());
         SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
         StatusWatch watch;
@@ -41,7 +38,6 @@ TEST(TransferWindow, ReceiveShowsBusyProgressAndResult) {
         EXPECT_EQ(texts, (std::vector<std::wstring>{L"Receiving", L"File received."}));
         EXPECT_EQ(ProgressPos(), 100);
         EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ReadFile(store.path() + "seen.bin") == data);
@@ -52,9 +48,8 @@ TEST(TransferWindow, SendToItselfThroughTheSendButton) {
     TempDir from, store;
     const std::string data = Pattern(300000, 7);
     WriteFile(from.path() + "photo.jpg", data);
-    int code = RunWinMain([&] {
-        HWND main = StartedMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
+        ASSERT_EQ(MainText(IDC_STATUS), L"Server running");
         SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
         SetWindowTextW(GetDlgItem(main, IDC_FILE_PATH), (from.device() + L"photo.jpg").c_str());
         SetWindowTextW(GetDlgItem(main, IDC_RECIPIENT_IP), L"127.0.0.1");
@@ -67,7 +62,6 @@ TEST(TransferWindow, SendToItselfThroughTheSendButton) {
         EXPECT_TRUE(watch.saw(L"Receiving"));
         EXPECT_FALSE(watch.saw(L"File not sent.") || watch.saw(L"File not received."));
         EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ReadFile(store.path() + "photo.jpg") == data);
@@ -75,9 +69,8 @@ TEST(TransferWindow, SendToItselfThroughTheSendButton) {
 
 TEST(TransferWindow, StopBreaksOffAReceive) {
     TempDir store;
-    int code = RunWinMain([&] {
-        HWND main = StartedMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
+        ASSERT_EQ(MainText(IDC_STATUS), L"Server running");
         SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
         int fd = peer::Connect();
         ASSERT_GE(fd, 0);
@@ -91,16 +84,14 @@ TEST(TransferWindow, StopBreaksOffAReceive) {
         EXPECT_EQ(ProgressPos(), 0);
         EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
         peer::Close(fd);
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile(store.path() + "part.bin"), std::string(400, 'p'));
 }
 
 TEST(TransferWindow, SendErrorBoxOverAnIdleWindow) {
-    int code = RunWinMain([&] {
-        HWND main = StartedMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
+        ASSERT_EQ(MainText(IDC_STATUS), L"Server running");
         SetWindowTextW(GetDlgItem(main, IDC_FILE_PATH), L"");
         ASSERT_TRUE(uitest::PostCommand(main, IDM_SEND));
         uitest::MessageBoxInfo box;
@@ -112,7 +103,6 @@ TEST(TransferWindow, SendErrorBoxOverAnIdleWindow) {
         EXPECT_TRUE(ShowsIdle());
         EXPECT_EQ(MainText(IDC_STATUS), L"Server running");
         EXPECT_TRUE(uitest::AnswerMessageBox(box.id));
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(code, 0);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/transfer/peer.h"
+#include "tests/support/peer.h"
 
 // Starts ServerThread once and waits for "Server running".
 void StartServerOnce();

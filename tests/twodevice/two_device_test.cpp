@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/transfer/files.h"
-#include "tests/transfer/window_support.h"
+#include "tests/support/files.h"
+#include "tests/support/main_window.h"
 #include "tests/twodevice/netpair.h"
 
 extern char** environ;
@@ -147,10 +147,8 @@ void RunSendingDevice() {
     const char* goFd = std::getenv("ZAPREL_GO_FD");
     ASSERT_TRUE(file && recipient && readyFd && goFd);
     const int ready = std::atoi(readyFd), go = std::atoi(goFd);
-    int code = testsupport::RunWinMain(
-        [&] {
-            HWND main = uitest::WaitForDialog(L"Zaprel");
-            ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow(
+        [&](HWND main) {
             // The network is wired once this process, in its own namespace,
             // says it is ready.
             int zero = 0;
@@ -175,7 +173,6 @@ void RunSendingDevice() {
                 ADD_FAILURE() << "box: " << testing::PrintToString(box.text);
             EXPECT_TRUE(watch.saw(L"Sending"));
             EXPECT_TRUE(watch.saw(L"File sent."));
-            uitest::PostCommand(main, IDM_EXIT);
         },
         80);
     EXPECT_EQ(code, 0);

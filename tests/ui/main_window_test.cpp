@@ -4,16 +4,14 @@
 #include <iterator>
 
 #include "app/status.h"
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
 using testsupport::RunWinMain;
 
 TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         EXPECT_EQ(main, g_hMainDlg);
         EXPECT_EQ(kIdle, ReadSendStop());
         EXPECT_EQ(L"Zaprel", uitest::ScreenTitle());
@@ -42,7 +40,6 @@ TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
         // input panel stays down.
         EXPECT_TRUE(uitest::HasFocus(GetDlgItem(main, IDC_LOCAL_IP)));
         EXPECT_FALSE(uitest::InputPanelRaised());
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
@@ -77,9 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Enter, Escape (the Back key), IDOK, IDCANCEL and unknown commands change nothing.
 TEST(MainWindow, CommandsThatDoNothing) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         SetWindowTextW(GetDlgItem(main, IDC_STATUS), L"Server running");
         struct Case {
             const char* name;
@@ -102,15 +97,12 @@ TEST(MainWindow, CommandsThatDoNothing) {
             EXPECT_EQ(kIdle, ReadSendStop());
             EXPECT_EQ(L"Server running", MainText(IDC_STATUS));
         }
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
 
 TEST(MainWindow, MenuDropsUpAndAboutShowsTheMaker) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         ASSERT_TRUE(uitest::PressSoftKey(1));
         uitest::Rect popup, bar;
         ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::OpenPopupRect(&popup, &bar); }));
@@ -128,15 +120,12 @@ TEST(MainWindow, MenuDropsUpAndAboutShowsTheMaker) {
         uitest::CloseMenus();
         uitest::AnswerMessageBox(about.id);
         EXPECT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }));
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
 
 TEST(MainWindow, InputPanelFollowsTheRecipientField) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         HWND recipient = GetDlgItem(main, IDC_RECIPIENT_IP);
         ASSERT_FALSE(uitest::InputPanelRaised());
 
@@ -159,7 +148,6 @@ TEST(MainWindow, InputPanelFollowsTheRecipientField) {
         SHSipPreference(main, SIP_DOWN);
         SetFocus(GetDlgItem(main, IDC_SEND));
         EXPECT_FALSE(uitest::InputPanelRaised());
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }

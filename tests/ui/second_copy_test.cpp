@@ -3,14 +3,12 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
 TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
-    int code = testsupport::RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
         QStringList namesBefore = runtime.entryList(QDir::System | QDir::Files);
         int requestsBefore = uitest::ForegroundRequestCount();
@@ -28,7 +26,6 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
         // The second copy published no window of its own.
         EXPECT_EQ(namesBefore, runtime.entryList(QDir::System | QDir::Files));
         EXPECT_EQ(main, uitest::ActiveDialog());
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
@@ -49,9 +46,7 @@ TEST(SingleInstance, StaleNameOfAKilledCopyIsCleanedUp) {
     EXPECT_EQ(nullptr, FindWindowW(L"Dialog", L"Zaprel")) << "nobody behind the name now";
     EXPECT_EQ(0, runtime.entryList(QDir::System | QDir::Files).size()) << "cleaned up";
 
-    int code = testsupport::RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND) {
         int requestsBefore = uitest::ForegroundRequestCount();
         QProcess second;
         second.setProgram(QStringLiteral(ZAPREL_BINARY));
@@ -59,7 +54,6 @@ TEST(SingleInstance, StaleNameOfAKilledCopyIsCleanedUp) {
         ASSERT_TRUE(second.waitForFinished(10000));
         EXPECT_EQ(0, second.exitCode());
         EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }

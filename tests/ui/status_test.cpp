@@ -5,18 +5,14 @@
 #include <vector>
 
 #include "app/status.h"
-#include "tests/ui/ui_test_helpers.h"
+#include "tests/support/main_window.h"
 
 namespace {
-
-using testsupport::RunWinMain;
 
 // A worker's calls are carried out while the UI thread sits in a nested modal
 // loop (here the About box), and they change menu and buttons alike.
 TEST(StatusSurface, WorkerSwitchesBusyAndIdleDuringAModalLoop) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         uitest::PostCommand(main, IDM_ABOUT);
         uitest::MessageBoxInfo about;
         ASSERT_TRUE(uitest::WaitForMessageBox(&about, L"About"));
@@ -35,7 +31,6 @@ TEST(StatusSurface, WorkerSwitchesBusyAndIdleDuringAModalLoop) {
         worker.join();
         EXPECT_EQ(1u, uitest::OpenMessageBoxes().size()) << "the About box is still open";
         uitest::AnswerMessageBox(about.id);
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
@@ -43,9 +38,7 @@ TEST(StatusSurface, WorkerSwitchesBusyAndIdleDuringAModalLoop) {
 // ShowError returns to idle before its box, blocks only the thread that
 // raised it, and two boxes from two workers are answered independently.
 TEST(StatusSurface, ShowErrorIsIdleFirstAndBlocksOnlyItsCaller) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         SetIdleState(FALSE);
         SetStatusText(L"Receiving");
 
@@ -87,7 +80,6 @@ TEST(StatusSurface, ShowErrorIsIdleFirstAndBlocksOnlyItsCaller) {
         EXPECT_TRUE(uitest::WaitUntil([&] { return firstReturned.load(); }));
         first.join();
         second.join();
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
@@ -98,9 +90,7 @@ TEST(StatusSurface, ShowErrorIsIdleFirstAndBlocksOnlyItsCaller) {
 TEST(StatusSurface, StopRunsInOrder) {
     // One run for both commands: the server of a first run would still hold
     // the port in this process.
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         // The server's own texts come first; none may fall among Stop's.
         ASSERT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }));
         for (int command : {IDC_STOP, IDM_STOP}) {
@@ -140,7 +130,6 @@ TEST(StatusSurface, StopRunsInOrder) {
             EXPECT_EQ(kBusy, ReadSendStop());
             EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
         }
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }
@@ -148,9 +137,7 @@ TEST(StatusSurface, StopRunsInOrder) {
 // A worker's call that would change nothing costs no trip to the UI thread:
 // a per-chunk progress update stays cheap.
 TEST(StatusSurface, UnchangedUpdatesStayOnTheWorker) {
-    int code = RunWinMain([] {
-        HWND main = WaitForMainWindow();
-        ASSERT_TRUE(main);
+    int code = testsupport::RunMainWindow([&](HWND main) {
         // The server's calls would count too: let it finish its start first.
         ASSERT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }));
         struct Case {
@@ -173,7 +160,6 @@ TEST(StatusSurface, UnchangedUpdatesStayOnTheWorker) {
         }
         EXPECT_EQ(L"Sending (  12.50 kb/sec)", uitest::WidgetText(GetDlgItem(main, IDC_STATUS)));
         EXPECT_EQ(kBusy, ReadSendStop());
-        uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
 }

@@ -17,8 +17,8 @@
 #include "platform/net/socket_handles.h"
 #include "platform/net/winsock.h"
 #include "tests/platform/net/raw_socket.h"
-#include "tests/transfer/files.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Scripted peers on the host's sockets.
-#include "tests/transfer/peer.h"
+#include "tests/support/peer.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

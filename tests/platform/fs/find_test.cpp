@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/fs/find.h"
-#include "tests/browse/fixture_tree.h"
+#include "tests/support/fixture_tree.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Wide-path file streams and measuring files.
+// Wide-path file streams.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 #include "platform/fs/stdio.h"
-#include "tests/transfer/files.h"
-#include "transfer/file_length.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -148,23 +147,6 @@ TEST(FileStreams, PathsAndModesThatDoNotConvertFail) {
         EXPECT_EQ(errno, c.error);
     }
     EXPECT_FALSE(FileExists(dir.path() + "a.txt"));
-}
-
-TEST(FileLength, MeasuresInSixtyFourBits) {
-    TempDir dir;
-    WriteFile(dir.path() + "five", "12345");
-    WriteFile(dir.path() + "empty", "");
-    // A sparse file of 5 GiB takes no room.
-    int fd = open((dir.path() + "big").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 5368709120LL), 0);
-    close(fd);
-
-    EXPECT_EQ(GetFileLength(DevicePath(dir.path() + "five").c_str()), 5);
-    EXPECT_EQ(GetFileLength(DevicePath(dir.path() + "empty").c_str()), 0);
-    EXPECT_EQ(GetFileLength(DevicePath(dir.path() + "big").c_str()), 5368709120LL);
-    EXPECT_EQ(GetFileLength(DevicePath(dir.path() + "missing").c_str()), -1);
-    EXPECT_EQ(GetFileLength(DevicePath(dir.path()).c_str()), -1);
 }
 
 } // namespace

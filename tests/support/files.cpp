@@ -1,5 +1,5 @@
 // Temporary directories and file helpers.
-#include "tests/transfer/files.h"
+#include "tests/support/files.h"
 
 #include <cstdlib>
 #include <filesystem>

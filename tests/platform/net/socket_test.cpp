@@ -14,7 +14,7 @@
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
 #include "tests/support/test_support.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/peer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "netinfo_fixture.h"
+#include "tests/support/net_class_fixture.h"
 #include "platform/ndis/ndis.h"
 
 namespace netinfo_test {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "netinfo_fixture.h"
+#include "tests/support/net_class_fixture.h"
 #include "platform/ndis/iphlpapi.h"
 
 namespace netinfo_test {

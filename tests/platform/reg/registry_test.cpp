@@ -9,7 +9,7 @@
 
 #include "platform/reg/reg_store.h"
 #include "platform/reg/registry.h"
-#include "tests/settings/temp_config.h"
+#include "tests/platform/reg/temp_config.h"
 
 namespace {
 
