@@ -1,11 +1,14 @@
 # Zaprel: the two commands that work on a fresh Debian machine are `make run`
-# and `make test`.
+# and `make test`. Each installs only the packages it needs
+# (scripts/install-deps SET) before it builds.
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON $(CMAKE_FLAGS) \
+            >/dev/null
 
-.PHONY: all deps configure build run test bench install fuzz screenshot clean
+.PHONY: all deps configure build program run test bench install fuzz screenshot clean
 
 all: build
 
@@ -16,29 +19,48 @@ deps:
 # Configured again when this file changes, so an older build folder picks
 # up the options.
 $(BUILD)/CMakeCache.txt: Makefile
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@$(CONFIGURE)
 
-configure: deps $(BUILD)/CMakeCache.txt
+# The program alone: what running and installing it need, no tests.
+program:
+	@scripts/install-deps program
+	@$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target zaprel
+
+# Everything, configured again so that packages installed since are found.
+configure:
+	@scripts/install-deps test bench
+	@$(CONFIGURE)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: program
 	$(BUILD)/zaprel
 
-test: build
+test:
+	@scripts/install-deps test
+	@$(CONFIGURE)
+	@cmake --build $(BUILD) -j $(JOBS)
 	@scripts/run-tests $(BUILD)
 
-bench: build
+bench:
+	@scripts/install-deps bench
+	@$(CONFIGURE)
+	@cmake --build $(BUILD) -j $(JOBS)
 	@scripts/run-bench $(BUILD)
 
-install: build
+install: program
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@scripts/run-fuzz
 
-screenshot: build
+screenshot:
+	@scripts/install-deps test
+	@$(CONFIGURE)
+	@cmake --build $(BUILD) -j $(JOBS) --target zaprel_screenshot
 	@scripts/screenshot $(BUILD) docs/screenshot.png
 
 clean:

@@ -8,10 +8,20 @@
 #include "res/resource.h"
 #include "transfer/send.h"
 
+namespace {
+bool s_chooserOpen = false; // UI thread
+}
+
 void RunChooser(WORD templateId, DLGPROC procedure) {
     HRSRC found = FindResourceW(g_hAppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(g_hAppInstance, found));
+    s_chooserOpen = true;
     DialogBoxIndirectParamW(g_hAppInstance, dialog, g_hMainDlg, procedure, 0);
+    s_chooserOpen = false;
+}
+
+bool ChooserIsOpen() {
+    return s_chooserOpen;
 }
 
 void StartSend() {

@@ -1,6 +1,7 @@
 // The main dialog's procedure, its set-up and its start-up sequence.
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/opened_file.h"
 #include "app/settings.h"
 #include "app/status.h"
 #include "netinfo/local_address.h"
@@ -37,11 +38,12 @@ BOOL InitMainDialog() {
     return TRUE;
 }
 
-void StartMainWindow() {
+void StartMainWindow(LPCWSTR openedFile) {
     if (!InitMainDialog()) {
         EndDialog(g_hMainDlg, -1);
         return;
     }
+    DragAcceptFiles(g_hMainDlg, TRUE);
     CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr);
 
     WCHAR address[16];
@@ -51,17 +53,24 @@ void StartMainWindow() {
     RestoreSettings();
     SetIdleState(TRUE);
     SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    // After the settings, so that it wins over the file chosen last time.
+    if (openedFile && openedFile[0])
+        ChooseGivenFile(openedFile);
 }
 
-BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // Workers read the handle while this runs: store it only when it differs
     // (its first message), so a same-value store never races their reads.
     if (g_hMainDlg != window)
         g_hMainDlg = window;
     switch (message) {
     case WM_INITDIALOG:
-        StartMainWindow();
+        StartMainWindow((LPCWSTR)lParam);
         return TRUE;
+    case WM_DROPFILES:
+        return TakeDroppedFiles((HDROP)wParam);
+    case WM_COPYDATA:
+        return TakeOpenedFile((const COPYDATASTRUCT*)lParam);
     case WM_COMMAND:
         return RunMainCommand(LOWORD(wParam), HIWORD(wParam));
     case WM_ACTIVATE:

@@ -7,6 +7,7 @@ extern HINSTANCE g_hAppInstance;
 extern HWND g_hMainDlg;
 extern HMENU g_hCommandMenu;
 
-int WinMain(HINSTANCE instance);
+// commandLine: the device path of a file to choose for sending, or empty.
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL InitMainDialog();

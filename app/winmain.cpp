@@ -1,16 +1,21 @@
 // The program's entry: one copy only, then the main dialog.
 #include "app/main_window.h"
+#include "app/opened_file.h"
 #include "res/resource.h"
 
-int WinMain(HINSTANCE instance) {
-    // A running copy (its set-up finished: the title is set) is brought forward instead.
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+    // A running copy (its set-up finished: the title is set) is brought
+    // forward instead, and takes the file this copy was opened with.
     HWND running = FindWindowW(L"Dialog", L"Zaprel");
     if (running) {
+        if (commandLine && commandLine[0])
+            SendFileToRunningCopy(running, commandLine);
         SetForegroundWindow(running);
         return 0;
     }
     g_hAppInstance = instance;
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(instance, found));
-    return (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc, 0);
+    return (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc,
+                                        (LPARAM)commandLine);
 }

@@ -39,7 +39,11 @@ void PickStartDirectory() {
 BOOL InitFileChooser(HWND dialog) {
     if (InitChooserShell(dialog) != CHOOSER_SHELL_READY)
         return FALSE;
-    SetLargerListFont(GetDlgItem(dialog, IDC_FILE_LIST));
+    HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
+    // The list shows no text of its own; screen readers name it by this one,
+    // the command that opened the chooser.
+    SetWindowTextW(list, L"Select file");
+    SetLargerListFont(list);
     PickStartDirectory();
     FillFileList(dialog);
     return TRUE;

@@ -11,3 +11,9 @@ BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Ends the chooser (result 0) and releases what it made.
 void EndFileChooser(HWND dialog);
+
+// What picking a file in the chooser does, for a file chosen any way: the
+// path goes into the main window's file field, into "LastFile" and into
+// g_szBrowsePath (the next chooser starts in its directory). False, changing
+// nothing, when the path does not fit MAX_PATH - 1 characters.
+bool PickFileToSend(LPCWSTR path);

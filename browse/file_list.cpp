@@ -3,8 +3,6 @@
 
 #include <cwchar>
 
-#include "app/main_window.h"
-#include "app/settings.h"
 #include "browse/browse_path.h"
 #include "browse/file_chooser.h"
 #include "platform/fs/find.h"
@@ -60,10 +58,11 @@ void ChooseFile(HWND dialog, LPCWSTR name) {
     size_t n = wcslen(name);
     if (base + n > kMaxPathLength)
         return;
+    WCHAR path[MAX_PATH];
+    wmemcpy(path, g_szBrowsePath, base);
+    wmemcpy(path + base, name, n + 1);
     EndFileChooser(dialog);
-    wmemcpy(g_szBrowsePath + base, name, n + 1);
-    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_FILE_PATH), g_szBrowsePath);
-    SaveSetting(L"LastFile", g_szBrowsePath);
+    PickFileToSend(path);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "res/resource.h"
 #include "transfer/header.h"
 #include "transfer/progress.h"
+#include "transfer/receive_notice.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     header.fileName[0] = '\0';
     header.fileSize = 0;
     FILE* file = nullptr;
+    WCHAR path[MAX_PATH] = L"";
     bool writeFailed = false;
 
     bool headerIn = true;
@@ -103,7 +105,6 @@ DWORD ReceiveThread(LPVOID parameter) {
             SetStatusText(L"File not received.");
             return (DWORD)-1;
         }
-        WCHAR path[MAX_PATH];
         if (BuildTargetPath(header.fileName, path))
             file = _wfopen(path, L"wb");
         if (!file) {
@@ -143,6 +144,9 @@ DWORD ReceiveThread(LPVOID parameter) {
         } else {
             SetStatusText(L"File not received.");
         }
+        if (file)
+            TellDesktopReceiveEnded(path, stored && received == header.fileSize, header.fileSize,
+                                    received);
     }
     ReleaseSocket(sock);
     SetIdleState(TRUE);

@@ -10,6 +10,7 @@ typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef uint32_t DWORD;
+typedef uint64_t ULONGLONG;
 typedef unsigned int UINT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;

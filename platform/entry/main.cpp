@@ -1,13 +1,19 @@
-// The process entry: the Qt application on the main thread, then WinMain.
+// The process entry: the command line, the Qt application on the main
+// thread, then WinMain.
 #include <QApplication>
+#include <QString>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/entry/command_line.h"
 #include "platform/ui/internal/module.h"
+#include "platform/ui/windows.h"
 
-int WinMain(HINSTANCE instance);
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 
 namespace {
 
@@ -20,16 +26,63 @@ void RaiseOpenFileLimit() {
     }
 }
 
+// While the window system starts, its messages are held back: when it cannot
+// reach a display it writes several lines and aborts, where one line and exit
+// status 1 say it plainly. Once it has started, the held lines are written.
+std::vector<std::string> s_heldMessages;
+
+void WriteHeldMessages() {
+    for (const std::string& line : s_heldMessages)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    s_heldMessages.clear();
+}
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
+        std::fputs(kNoDisplayText, stderr);
+        std::fflush(stderr);
+        _exit(1);
+    }
+    s_heldMessages.push_back(qFormatLogMessage(type, context, message).toStdString());
+    if (type == QtFatalMsg)
+        WriteHeldMessages(); // any other fatal error is told as it stands
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    StartCommand command = ReadCommandLine(argc, argv);
+    switch (command.request) {
+    case StartRequest::Help:
+        std::fputs(kUsageText, stdout);
+        return 0;
+    case StartRequest::Version:
+        std::fputs(kVersionText, stdout);
+        return 0;
+    case StartRequest::Usage:
+        std::fputs(kUsageText, stderr);
+        return 2;
+    case StartRequest::Run:
+        break;
+    }
+    if (!DisplayNamed()) {
+        std::fputs(kNoDisplayText, stderr);
+        return 1;
+    }
+
     // A peer that goes away must fail a send, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     RaiseOpenFileLimit();
-    QApplication application(argc, argv);
+    // Qt sees no argument: the file argument is ours, even when it looks like a Qt option.
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argv[0], nullptr};
+    QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
+    QApplication application(qtArgc, qtArgv);
+    qInstallMessageHandler(previous);
+    WriteHeldMessages();
     QApplication::setApplicationName(QStringLiteral("zaprel"));
     QApplication::setQuitOnLastWindowClosed(false);
-    int code = WinMain(ThisModuleInstance());
+    int code = WinMain(ThisModuleInstance(), nullptr, command.file.data(), SW_SHOWNORMAL);
     std::fflush(stdout);
     // Running workers are not waited for.
     _exit(code);

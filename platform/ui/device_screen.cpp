@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ui/internal/accessibility.h"
 #include "platform/ui/internal/device_screen.h"
 #include "platform/ui/internal/dialog.h"
 #include "platform/ui/internal/input_panel.h"
@@ -98,8 +100,10 @@ QIcon IconOfProgram() {
 } // namespace
 
 DeviceScreen* DeviceScreen::Instance() {
-    if (!s_screen)
+    if (!s_screen) {
+        InstallScreenAccessibility();
         s_screen = new DeviceScreen;
+    }
     return s_screen;
 }
 
@@ -297,21 +301,27 @@ bool DeviceScreen::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// Enter and Escape work as in any dialog: Enter sends IDOK wherever the focus
-// is, Escape sends IDCANCEL, unless the dialog's soft-key bar
-// took the Back key over; then Escape only sends WM_HOTKEY.
+// Keys work as in any dialog on the device: Enter presses the focused push
+// button, elsewhere it sends IDOK; Escape sends IDCANCEL unless the dialog's
+// soft-key bar took the Back key over, and then only WM_HOTKEY. F1 and F2
+// press the left and the right soft key, as the handheld's soft-key buttons do.
 bool DeviceScreen::handleDialogKey(QKeyEvent* key) {
     DialogWindow* d = activeDialog();
     if (!d || key->isAutoRepeat())
         return false;
     HWND dialog = d->handle();
+    MenuBarWindow* bar = MenuBarWindow::FromHandle(d->menuBar());
     switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    case Qt::Key_Enter: {
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (button && WindowOfWidget(button) && button->isEnabled())
+            button->click();
+        else
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
         return true;
+    }
     case Qt::Key_Escape: {
-        MenuBarWindow* bar = MenuBarWindow::FromHandle(d->menuBar());
         UINT flags = bar ? bar->backKeyFlags() : 0;
         if (flags & SHMBOF_NOTIFY)
             SendMessageW(dialog, WM_HOTKEY, VK_TBACK, MAKELPARAM(0, VK_TBACK));
@@ -319,6 +329,11 @@ bool DeviceScreen::handleDialogKey(QKeyEvent* key) {
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
         return true;
     }
+    case Qt::Key_F1:
+    case Qt::Key_F2:
+        if (bar && !bar->keys().empty())
+            bar->pressKeyByKeyboard(key->key() == Qt::Key_F1 ? 0 : (int)bar->keys().size() - 1);
+        return true;
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <cwchar>
 
+#include "platform/ui/internal/accessibility.h"
 #include "platform/ui/internal/control_registry.h"
 #include "platform/ui/internal/device_screen.h"
 #include "platform/ui/internal/dialog.h"
@@ -200,6 +201,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
             p.font = dialog->font();
             CreateControlOnUi(p);
         }
+        NameControlsByLabels(dialog);
 
         HWND first = dialog->firstTabStop();
         LRESULT focusDefault = SendMessageW(handle, WM_INITDIALOG, (WPARAM)first, initParam);

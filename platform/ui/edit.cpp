@@ -1,9 +1,13 @@
 // Edit control: a one-line QLineEdit. Focus changes and text changes reach the
 // dialog as EN_SETFOCUS, EN_KILLFOCUS and EN_CHANGE.
+#include <QApplication>
+#include <QBasicTimer>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
+#include <QTimerEvent>
 
 #include "platform/ui/internal/control_registry.h"
 
@@ -29,11 +33,65 @@ class FocusNotifier : public QObject {
     HWND control_;
 };
 
+// A line edit that shows a caret while it has the focus even when it is
+// read-only, as the device's read-only edits do; the arrows move it.
+class CaretLineEdit : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+    // True while a read-only field draws its own caret (it blinks with the
+    // host's flash time; steady when that is 0).
+    bool readOnlyCaretShown() const { return isReadOnly() && hasFocus() && caretOn_; }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        restartCaret();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        blink_.stop();
+        QLineEdit::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        restartCaret();
+    }
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() != blink_.timerId()) {
+            QLineEdit::timerEvent(event);
+            return;
+        }
+        caretOn_ = !caretOn_;
+        update();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        if (!readOnlyCaretShown())
+            return;
+        QPainter p(this);
+        QRect caret = cursorRect();
+        int x = caret.center().x();
+        p.fillRect(QRect(x, caret.top(), 1, caret.height()), palette().color(QPalette::Text));
+    }
+
+  private:
+    void restartCaret() {
+        caretOn_ = true;
+        blink_.stop();
+        if (isReadOnly() && hasFocus() && QApplication::cursorFlashTime() > 0)
+            blink_.start(QApplication::cursorFlashTime() / 2, this);
+        update();
+    }
+
+    QBasicTimer blink_;
+    bool caretOn_ = true;
+};
+
 class EditControl : public WindowObject {
   public:
     explicit EditControl(const ControlCreateParams& p)
         : WindowObject(p.className, p.parent, p.id, p.style, p.exStyle) {
-        edit_ = new QLineEdit(p.parentWidget);
+        edit_ = new CaretLineEdit(p.parentWidget);
         edit_->setGeometry(p.geometry);
         edit_->setFrame((p.style & WS_BORDER) != 0);
         if (p.style & ES_READONLY) {
@@ -64,7 +122,7 @@ class EditControl : public WindowObject {
     }
 
   private:
-    QLineEdit* edit_;
+    CaretLineEdit* edit_;
 };
 
 } // namespace

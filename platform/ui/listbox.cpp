@@ -25,6 +25,7 @@ class ListBoxControl : public WindowObject {
         list_->setFocusPolicy((p.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         list_->setVisible(p.style & WS_VISIBLE);
         setWidget(list_);
+        applyText(p.text);
         if (p.style & LBS_NOTIFY) {
             // The widget may outlive this object by a moment: go through the handle.
             HWND self = handle();
@@ -33,6 +34,12 @@ class ListBoxControl : public WindowObject {
                     NotifyParentCommand(w, LBN_DBLCLK);
             });
         }
+    }
+
+    // The window text shows nowhere; screen readers take it as the control's name.
+    void applyText(const std::wstring& text) override {
+        WindowObject::applyText(text);
+        list_->setAccessibleName(QString::fromStdWString(text));
     }
 
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {

@@ -87,6 +87,7 @@ MenuBarWindow::MenuBarWindow(HWND dialog, DWORD flags, HMENU menu, std::vector<K
             sip->setIconSize(
                 QSize(bar->fontMetrics().height() * 3 / 2, bar->fontMetrics().height()));
             sip->setToolTip(QStringLiteral("Input panel"));
+            sip->setAccessibleName(sip->toolTip());
             QObject::connect(sip, &QToolButton::clicked, sip, [] {
                 DeviceScreen* s = DeviceScreen::Instance();
                 s->setInputPanelRaised(!s->inputPanelRaised());
@@ -112,22 +113,33 @@ MenuBarWindow* MenuBarWindow::FromHandle(HWND window) {
 }
 
 bool MenuBarWindow::pressKey(int index) {
+    return press(index, false);
+}
+
+bool MenuBarWindow::pressKeyByKeyboard(int index) {
+    return press(index, true);
+}
+
+bool MenuBarWindow::press(int index, bool byKeyboard) {
     if (index < 0 || index >= (int)keys_.size())
         return false;
     const Key& key = keys_[index];
     if (!(key.state & TBSTATE_ENABLED))
         return false;
     if ((key.style & TBSTYLE_DROPDOWN) && key.popup)
-        openPopup(key);
+        openPopup(key, byKeyboard);
     else
         PostMessageW(dialog_, WM_COMMAND, MAKEWPARAM(key.command, 0), 0);
     return true;
 }
 
-void MenuBarWindow::openPopup(const Key& key) {
+void MenuBarWindow::openPopup(const Key& key, bool byKeyboard) {
     QMenu* menu = QMenuOf(key.popup);
     if (!menu || !key.button)
         return;
+    // Screen readers name the popup after its key.
+    menu->setTitle(QString::fromStdWString(key.text));
+    menu->setAccessibleName(menu->title());
     DeviceScreen* screen = DeviceScreen::Instance();
     QSize size = menu->sizeHint();
     QAbstractButton* button = key.button;
@@ -138,7 +150,20 @@ void MenuBarWindow::openPopup(const Key& key) {
     int left = screen->mapToGlobal(QPoint(0, 0)).x();
     x = std::clamp(x, left, std::max(left, left + screen->width() - size.width()));
     int y = screen->barSlot()->mapToGlobal(QPoint(0, 0)).y() - size.height();
-    menu->popup(QPoint(x, y));
+    // Opened by a key, the popup starts on its first item that can be chosen,
+    // so that Enter chooses it and the arrows move on from there.
+    QAction* first = nullptr;
+    if (byKeyboard) {
+        for (QAction* action : menu->actions()) {
+            if (action->isEnabled() && !action->isSeparator() && action->isVisible()) {
+                first = action;
+                break;
+            }
+        }
+    }
+    menu->popup(QPoint(x, y), first);
+    if (first)
+        menu->setActiveAction(first);
 }
 
 bool MenuBarWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

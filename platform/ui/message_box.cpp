@@ -69,9 +69,18 @@ int ResultOf(QMessageBox* box) {
     return IDOK;
 }
 
+// Once the last box is gone the keyboard goes back to the screen; without a
+// window manager nobody else would give it back.
 void Forget(int id) {
-    std::lock_guard<std::mutex> guard(s_lock);
-    s_open.erase(id);
+    bool last;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        s_open.erase(id);
+        last = s_open.empty();
+    }
+    DeviceScreen* screen = DeviceScreen::Existing();
+    if (last && screen && screen->isVisible())
+        screen->activateWindow();
 }
 
 } // namespace

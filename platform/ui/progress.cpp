@@ -17,6 +17,8 @@ class ProgressControl : public WindowObject {
         bar_->setRange(0, 100);
         bar_->setValue(0);
         bar_->setFocusPolicy(Qt::NoFocus);
+        // The bar has no label of its own; screen readers read its value under this name.
+        bar_->setAccessibleName(QStringLiteral("Progress"));
         setWidget(bar_);
     }
 

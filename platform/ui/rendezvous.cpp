@@ -14,6 +14,8 @@
 namespace {
 
 const char kRaise[] = "raise\n";
+// "copy <dwData> <base64 bytes>\n": a WM_COPYDATA for the published window.
+const char kCopyData[] = "copy ";
 const char kDone[] = "ok\n";
 const int kConnectMs = 1000;
 
@@ -25,6 +27,14 @@ class RemoteWindow : public WindowObject {
         WindowObject::applyText(title);
     }
     const QString& name() const { return name_; }
+
+    bool handleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT* result) override {
+        if (message != WM_COPYDATA)
+            return false;
+        auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        *result = data && Rendezvous::CopyDataToRemote(handle(), *data) ? TRUE : FALSE;
+        return true;
+    }
 
   private:
     QString name_;
@@ -55,15 +65,37 @@ bool SomeoneListens(const QString& name) {
     return probe.waitForConnected(kConnectMs);
 }
 
-void Serve(QLocalSocket* socket) {
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+// Hands a block another copy sent to the window, as WM_COPYDATA.
+void DeliverCopyData(HWND window, const QByteArray& line) {
+    QList<QByteArray> parts = line.trimmed().split(' ');
+    if (parts.size() < 2 || parts.size() > 3 || !WindowOnUiThread(window))
+        return;
+    bool ok = false;
+    ULONG_PTR kind = (ULONG_PTR)parts[1].toULongLong(&ok);
+    if (!ok)
+        return;
+    QByteArray bytes = parts.size() == 3 ? QByteArray::fromBase64(parts[2]) : QByteArray();
+    COPYDATASTRUCT data = {};
+    data.dwData = kind;
+    data.cbData = (DWORD)bytes.size();
+    data.lpData = bytes.isEmpty() ? nullptr : bytes.data();
+    SendMessageW(window, WM_COPYDATA, 0, (LPARAM)&data);
+}
+
+void Serve(HWND window, QLocalSocket* socket) {
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [window, socket] {
         while (socket->canReadLine()) {
-            if (socket->readLine() == kRaise) {
+            QByteArray line = socket->readLine();
+            if (line == kRaise) {
                 ++s_requests;
                 DeviceScreen::Instance()->bringToFront();
-                socket->write(kDone);
-                socket->flush();
+            } else if (line.startsWith(kCopyData)) {
+                DeliverCopyData(window, line);
+            } else {
+                continue;
             }
+            socket->write(kDone);
+            socket->flush();
         }
     });
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -90,9 +122,9 @@ void Publish(HWND window, const std::wstring& className, const std::wstring& tit
         delete server;
         return;
     }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+    QObject::connect(server, &QLocalServer::newConnection, server, [window, server] {
         while (QLocalSocket* socket = server->nextPendingConnection())
-            Serve(socket);
+            Serve(window, socket);
     });
     s_published[window] = server;
 }
@@ -126,7 +158,11 @@ HWND FindRemote(const std::wstring& className, const std::wstring& title) {
     return remote->handle();
 }
 
-bool RaiseRemote(HWND window) {
+namespace {
+
+// Sends one request line to a remote window and waits for its answer, so
+// that the request is served before this copy ends.
+bool Request(HWND window, const QByteArray& line) {
     auto* remote = dynamic_cast<RemoteWindow*>(WindowOnUiThread(window));
     if (!remote)
         return false;
@@ -134,7 +170,7 @@ bool RaiseRemote(HWND window) {
     socket.connectToServer(remote->name());
     if (!socket.waitForConnected(kConnectMs))
         return false;
-    socket.write(kRaise);
+    socket.write(line);
     if (!socket.waitForBytesWritten(kConnectMs))
         return false;
     // Wait for the answer, so that the request is served before this copy ends.
@@ -143,6 +179,23 @@ bool RaiseRemote(HWND window) {
             return false;
     }
     return socket.readLine() == kDone;
+}
+
+} // namespace
+
+bool RaiseRemote(HWND window) {
+    return Request(window, kRaise);
+}
+
+bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data) {
+    if (data.cbData > 0 && !data.lpData)
+        return false;
+    QByteArray line = kCopyData + QByteArray::number((qulonglong)data.dwData);
+    if (data.cbData > 0)
+        line +=
+            ' ' +
+            QByteArray(static_cast<const char*>(data.lpData), (qsizetype)data.cbData).toBase64();
+    return Request(window, line + '\n');
 }
 
 int ForegroundRequests() {

@@ -39,6 +39,7 @@ class TreeViewControl : public WindowObject {
         tree_->setFocusPolicy(Qt::StrongFocus);
         tree_->setVisible(p.style & WS_VISIBLE);
         setWidget(tree_);
+        applyText(p.text);
 
         // The widget may outlive this object by a moment: go through the handle.
         HWND self = handle();
@@ -59,6 +60,12 @@ class TreeViewControl : public WindowObject {
     // The tree a handle names while it lives; null once it is gone.
     static TreeViewControl* Live(HWND window) {
         return static_cast<TreeViewControl*>(WindowOnUiThread(window));
+    }
+
+    // The window text shows nowhere; screen readers take it as the control's name.
+    void applyText(const std::wstring& text) override {
+        WindowObject::applyText(text);
+        tree_->setAccessibleName(QString::fromStdWString(text));
     }
 
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {

@@ -1,5 +1,6 @@
 // The test hooks of platform/ui/ui_testing.h.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -131,12 +132,40 @@ bool PressKey(int virtualKey) {
         DeviceScreen* screen = DeviceScreen::Existing();
         if (!screen)
             return false;
-        QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != screen)
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget();
+        if (!target || (target->window() != screen && !QApplication::activePopupWidget()))
             target = screen;
-        int key = virtualKey == VK_RETURN   ? Qt::Key_Return
-                  : virtualKey == VK_ESCAPE ? Qt::Key_Escape
-                                            : virtualKey;
+        int key;
+        switch (virtualKey) {
+        case VK_RETURN:
+            key = Qt::Key_Return;
+            break;
+        case VK_ESCAPE:
+            key = Qt::Key_Escape;
+            break;
+        case kKeyTab:
+            key = Qt::Key_Tab;
+            break;
+        case kKeySpace:
+            key = Qt::Key_Space;
+            break;
+        case kKeyUp:
+            key = Qt::Key_Up;
+            break;
+        case kKeyDown:
+            key = Qt::Key_Down;
+            break;
+        case kKeyF1:
+            key = Qt::Key_F1;
+            break;
+        case kKeyF2:
+            key = Qt::Key_F2;
+            break;
+        default:
+            key = virtualKey;
+        }
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -211,6 +240,67 @@ bool HasFocus(HWND control) {
     return CallOnUiThread<bool>([&] {
         QWidget* w = WidgetOf(control);
         return w && QApplication::focusWidget() == w;
+    });
+}
+
+std::vector<unsigned> ControlPixels(HWND control, int* width, int* height) {
+    return CallOnUiThread<std::vector<unsigned>>([&] {
+        std::vector<unsigned> pixels;
+        QWidget* w = WidgetOf(control);
+        if (!w)
+            return pixels;
+        QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        *width = image.width();
+        *height = image.height();
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<const unsigned*>(image.constScanLine(y));
+            pixels.insert(pixels.end(), row, row + image.width());
+        }
+        return pixels;
+    });
+}
+
+namespace {
+
+AccessibleNode NodeOf(QAccessibleInterface* iface, int depth) {
+    AccessibleNode node;
+    node.depth = depth;
+    node.role = iface->role();
+    node.name = iface->text(QAccessible::Name).toStdWString();
+    if (QAccessibleValueInterface* value = iface->valueInterface())
+        node.value = value->currentValue().toString().toStdWString();
+    else
+        node.value = iface->text(QAccessible::Value).toStdWString();
+    QAccessible::State state = iface->state();
+    node.enabled = !state.disabled;
+    node.focused = state.focused;
+    return node;
+}
+
+void Walk(QAccessibleInterface* iface, int depth, std::vector<AccessibleNode>* out) {
+    if (!iface || !iface->isValid() || depth > 32)
+        return;
+    out->push_back(NodeOf(iface, depth));
+    for (int i = 0; i < iface->childCount(); ++i)
+        Walk(iface->child(i), depth + 1, out);
+}
+
+} // namespace
+
+std::vector<AccessibleNode> AccessibleTree() {
+    return CallOnUiThread<std::vector<AccessibleNode>>([] {
+        std::vector<AccessibleNode> nodes;
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            Walk(QAccessible::queryAccessibleInterface(screen), 0, &nodes);
+        return nodes;
+    });
+}
+
+AccessibleNode AccessibleOf(HWND control) {
+    return CallOnUiThread<AccessibleNode>([&] {
+        QWidget* w = WidgetOf(control);
+        QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        return iface ? NodeOf(iface, 0) : AccessibleNode{};
     });
 }
 

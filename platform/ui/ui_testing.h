@@ -34,7 +34,16 @@ HWND WaitForDialog(const wchar_t* title, int timeoutMs = 5000);
 // Posts WM_COMMAND (id, code) to a dialog, as a menu item does. A command that
 // opens a modal loop (a chooser, a message box) must be posted, not sent.
 bool PostCommand(HWND dialog, int id, int code = 0);
-// Presses a key (VK_RETURN, VK_ESCAPE) on the device screen, where the focus is.
+// Keys PressKey knows besides VK_RETURN and VK_ESCAPE (the desktop's key numbers).
+enum : int {
+    kKeyTab = 0x09,
+    kKeySpace = 0x20,
+    kKeyUp = 0x26,
+    kKeyDown = 0x28,
+    kKeyF1 = 0x70,
+    kKeyF2 = 0x71
+};
+// Presses a key on the device screen where the focus is, or in the open popup menu.
 bool PressKey(int virtualKey);
 // The window's close button.
 bool RequestClose();
@@ -57,6 +66,20 @@ Rect DialogRect(HWND dialog);
 Rect DialogBaseUnits(HWND dialog);
 // True when the control has the keyboard focus.
 bool HasFocus(HWND control);
+// The control as its widget paints it now: ARGB pixels row by row; empty when none.
+std::vector<unsigned> ControlPixels(HWND control, int* width, int* height);
+
+// ---- Accessibility: what a screen reader is told ----
+struct AccessibleNode {
+    int depth = 0; // 0 for the device screen
+    int role = 0;  // a QAccessible::Role
+    std::wstring name, value;
+    bool enabled = true, focused = false;
+};
+// The device screen's accessibility tree, depth first (the open popup menu included).
+std::vector<AccessibleNode> AccessibleTree();
+// A control's own node (its children not included); role 0 when it has none.
+AccessibleNode AccessibleOf(HWND control);
 
 // ---- Menus and soft keys ----
 // An item's state as shown (MF_ENABLED or MF_GRAYED), -1 when there is no such item.

@@ -124,11 +124,15 @@ void WindowObject::applyEnabled(bool enabled) {
     if (!w)
         return;
     if (!enabled) {
-        // A disabled control loses the focus to its dialog rather than passing it
-        // on to the next control, which could be a field that reacts to focus.
+        // A disabled control hands the focus on to the next control in tab
+        // order that can take it (Stop to "Send file" at the end of a
+        // transfer), so a keyboard user never ends up nowhere; its dialog
+        // keeps the focus when there is none.
         QWidget* focus = QApplication::focusWidget();
-        if (focus && (focus == w || w->isAncestorOf(focus)) && w->parentWidget())
-            w->parentWidget()->setFocus(Qt::OtherFocusReason);
+        if (focus && (focus == w || w->isAncestorOf(focus)) && w->parentWidget()) {
+            QWidget* next = parent_ ? parent_->nextTabStopAfter(handle_) : nullptr;
+            (next ? next : w->parentWidget())->setFocus(Qt::OtherFocusReason);
+        }
     }
     w->setEnabled(enabled);
 }
@@ -136,6 +140,23 @@ void WindowObject::applyEnabled(bool enabled) {
 void WindowObject::textChangedByWidget(const std::wstring& text) {
     std::lock_guard<std::mutex> guard(StateLock());
     text_ = text;
+}
+
+QWidget* WindowObject::nextTabStopAfter(HWND control) const {
+    std::vector<HWND> order = children();
+    auto at = std::find(order.begin(), order.end(), control);
+    if (at == order.end())
+        return nullptr;
+    size_t start = (size_t)(at - order.begin());
+    for (size_t step = 1; step < order.size(); ++step) {
+        WindowObject* c = WindowOnUiThread(order[(start + step) % order.size()]);
+        if (!c || !(c->style() & WS_TABSTOP) || !c->widget())
+            continue;
+        QWidget* candidate = c->widget();
+        if (candidate->isEnabled() && !candidate->isHidden())
+            return candidate;
+    }
+    return nullptr;
 }
 
 bool WindowObject::handleMessage(UINT, WPARAM, LPARAM, LRESULT*) {

@@ -25,10 +25,12 @@ typedef BOOL (*DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 #define WM_SETTINGCHANGE 0x001A
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
+#define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
 #define WM_KEYDOWN 0x0100
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define WM_DROPFILES 0x0233
 #define WM_HOTKEY 0x0312
 #define WM_USER 0x0400
 
@@ -73,6 +75,18 @@ BOOL DestroyWindow(HWND window);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                      LPVOID param);
+
+// WM_COPYDATA carries a block of bytes to a window, also to a window of
+// another copy of the program found with FindWindowW; the block is valid
+// while the message is handled.
+struct COPYDATASTRUCT {
+    ULONG_PTR dwData;
+    DWORD cbData;
+    LPVOID lpData;
+};
+typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
+
+#define SW_SHOWNORMAL 1
 
 // Finds a top-level window by class and title, also one of another copy of
 // the program run by the same user. Null if there is none.

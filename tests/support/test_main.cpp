@@ -97,6 +97,10 @@ bool MakeTempDirectories() {
         return false;
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // No test reaches the user's session bus: notifications go nowhere unless
+    // a test starts a bus of its own.
+    std::string noBus = "unix:path=" + runtime + "/no-bus";
+    setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
     return true;
 }
 

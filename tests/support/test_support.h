@@ -67,10 +67,15 @@ int RunDialog(const DLGTEMPLATEW* dialogTemplate, DLGPROC procedure,
 } // namespace testsupport
 
 // The real program, when the test links it (zaprel_program, zaprel_res).
-int WinMain(HINSTANCE instance);
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 
 namespace testsupport {
 inline int RunWinMain(const std::function<void()>& driver, int timeoutSeconds = 60) {
-    return RunProgram([] { return WinMain(uitest::ProgramInstance()); }, driver, timeoutSeconds);
+    return RunProgram(
+        [] {
+            WCHAR none[] = L"";
+            return WinMain(uitest::ProgramInstance(), nullptr, none, SW_SHOWNORMAL);
+        },
+        driver, timeoutSeconds);
 }
 } // namespace testsupport

@@ -33,11 +33,14 @@ class MenuBarWindow : public WindowObject {
     UINT backKeyFlags() const { return backKeyFlags_; }
     // Presses a key as a tap would: a drop-down key opens its popup upward.
     bool pressKey(int index);
+    // The same from the keyboard (F1, F2): a popup opens on its first item.
+    bool pressKeyByKeyboard(int index);
 
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   private:
-    void openPopup(const Key& key);
+    bool press(int index, bool byKeyboard);
+    void openPopup(const Key& key, bool byKeyboard);
 
     HWND dialog_;
     DWORD flags_;

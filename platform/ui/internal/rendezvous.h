@@ -17,6 +17,9 @@ void Withdraw(HWND window);
 HWND FindRemote(const std::wstring& className, const std::wstring& title);
 // Asks a remote window to come to the front; false when it cannot be reached.
 bool RaiseRemote(HWND window);
+// Delivers WM_COPYDATA to a remote window and waits until it was handled;
+// false when it cannot be reached.
+bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data);
 // How many requests to come to the front this process has received.
 int ForegroundRequests();
 } // namespace Rendezvous

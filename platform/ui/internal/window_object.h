@@ -40,6 +40,10 @@ class WindowObject {
     // Child windows in creation order (a dialog's controls). UI thread, or under StateLock().
     const std::vector<HWND>& children() const { return children_; }
 
+    // The widget of the first enabled, shown tab stop after `control` among this
+    // window's children, wrapping around; null when there is none (UI thread).
+    QWidget* nextTabStopAfter(HWND control) const;
+
     // ---- Mirror, read and written under StateLock() ----
     const std::wstring& mirrorText() const { return text_; }
     bool mirrorEnabled() const { return enabled_; }

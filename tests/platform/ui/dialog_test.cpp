@@ -106,8 +106,9 @@ TEST(Dialogs, TemplateControlsAtTheirDialogUnitPositions) {
     EXPECT_EQ(5, code);
 }
 
-// Enter gives IDOK (on a focused button too), Escape IDCANCEL, an unhandled
-// WM_CLOSE IDCANCEL; once the bar took the Back key over, Escape only sends WM_HOTKEY.
+// Enter gives IDOK except on a focused push button, which it presses; Escape
+// IDCANCEL, an unhandled WM_CLOSE IDCANCEL; once the bar took the Back key
+// over, Escape only sends WM_HOTKEY.
 TEST(Dialogs, StandardKeysAndBackKeyOverride) {
     int code = RunDialog(&kDialog, RecordingProc, [] {
         HWND d = uitest::WaitForDialog(L"Fixture");
@@ -119,7 +120,7 @@ TEST(Dialogs, StandardKeysAndBackKeyOverride) {
         SendMessageW(d, WM_CLOSE, 0, 0);
         SetFocus(GetDlgItem(d, 11));
         uitest::PressKey(VK_RETURN);
-        EXPECT_EQ(Commands({IDOK, IDCANCEL, IDCANCEL, IDOK}), s_outer.take());
+        EXPECT_EQ(Commands({IDOK, IDCANCEL, IDCANCEL, MAKEWPARAM(11, BN_CLICKED)}), s_outer.take());
         EXPECT_EQ(d, uitest::ActiveDialog()) << "unhandled commands do not end the dialog";
 
         SHMENUBARINFO bar = {};

@@ -1,0 +1,18 @@
+// Picking the file to send.
+#include <cwchar>
+
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "browse/browse_path.h"
+#include "browse/file_chooser.h"
+#include "res/resource.h"
+
+bool PickFileToSend(LPCWSTR path) {
+    size_t n = wcslen(path);
+    if (n > kMaxPathLength)
+        return false;
+    wmemcpy(g_szBrowsePath, path, n + 1);
+    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_FILE_PATH), g_szBrowsePath);
+    SaveSetting(L"LastFile", g_szBrowsePath);
+    return true;
+}

@@ -1,0 +1,16 @@
+// GetFileAttributesW over stat(2).
+#include "platform/fs/attributes.h"
+
+#include <sys/stat.h>
+
+#include "platform/fs/host_path.h"
+
+DWORD GetFileAttributesW(LPCWSTR path) {
+    std::string host;
+    struct stat st;
+    if (!HostPathOf(path, host) || stat(host.c_str(), &st) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    if (S_ISDIR(st.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
+}

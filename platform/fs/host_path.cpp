@@ -1,0 +1,22 @@
+// Device paths to host paths.
+#include "platform/fs/host_path.h"
+
+bool HostPathOf(LPCWSTR path, std::string& out) {
+    if (!path)
+        return false;
+    int size = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return false;
+    try {
+        out.assign((size_t)size, '\0');
+    } catch (...) {
+        return false;
+    }
+    if (WideCharToMultiByte(CP_UTF8, 0, path, -1, out.data(), size, nullptr, nullptr) != size)
+        return false;
+    out.resize((size_t)size - 1);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return true;
+}

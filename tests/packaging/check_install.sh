@@ -1,0 +1,90 @@
+#!/bin/sh
+# Installs a build into a temporary prefix, as `make install PREFIX=...` does,
+# and checks what arrived: the desktop entry and the metainfo pass their
+# validators, the icons have the size of their folder, the manual page renders
+# without a warning, and the entry, the metainfo and the binary agree.
+BUILD=${1:?usage: check_install.sh BUILD_DIR}
+ID=io.github.zaprel.Zaprel
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+if ! cmake --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    echo "FAIL: cmake --install"
+    exit 1
+fi
+
+[ -x "$prefix/bin/zaprel" ] || fail "bin/zaprel is not installed"
+
+desktop="$prefix/share/applications/$ID.desktop"
+if [ -f "$desktop" ]; then
+    # Hints are advice; errors and warnings are faults.
+    if ! desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 ||
+        grep -qE 'error|warning' "$work/desktop.log"; then
+        cat "$work/desktop.log"
+        fail "desktop-file-validate"
+    fi
+    grep -qx 'Exec=zaprel %f' "$desktop" || fail "the entry does not start zaprel with the file"
+    grep -qx "Icon=$ID" "$desktop" || fail "the entry's icon is not $ID"
+else
+    fail "share/applications/$ID.desktop is not installed"
+fi
+
+metainfo="$prefix/share/metainfo/$ID.metainfo.xml"
+if [ -f "$metainfo" ]; then
+    appstreamcli validate --no-net "$metainfo" >"$work/as.log" 2>&1 || {
+        cat "$work/as.log"
+        fail "appstreamcli validate"
+    }
+    # The whole tree: the metainfo finds its desktop entry and its icon.
+    appstreamcli validate-tree --no-net "$prefix" >"$work/tree.log" 2>&1 || {
+        cat "$work/tree.log"
+        fail "appstreamcli validate-tree"
+    }
+    grep -q '<binary>zaprel</binary>' "$metainfo" || fail "the metainfo does not provide zaprel"
+else
+    fail "share/metainfo/$ID.metainfo.xml is not installed"
+fi
+
+# A PNG's width and height: big-endian words at bytes 16 and 20.
+png_size() {
+    od -An -tu1 -j16 -N8 "$1" |
+        awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
+}
+for size in 48 64 96 128 256; do
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$ID.png"
+    if [ ! -f "$icon" ]; then
+        fail "no ${size}x${size} icon"
+    elif [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" != 89504e470d0a1a0a ]; then
+        fail "the ${size}x${size} icon is not a PNG"
+    elif [ "$(png_size "$icon")" != "${size}x${size}" ]; then
+        fail "the ${size}x${size} icon is $(png_size "$icon")"
+    fi
+done
+svg="$prefix/share/icons/hicolor/scalable/apps/$ID.svg"
+[ -f "$svg" ] && grep -q '<svg ' "$svg" || fail "no scalable icon"
+
+page="$prefix/share/man/man1/zaprel.1"
+if [ -f "$page" ]; then
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$work/man.txt" 2>"$work/man.log"
+    if [ -s "$work/man.log" ] || ! grep -q 'EXIT STATUS' "$work/man.txt"; then
+        cat "$work/man.log"
+        fail "the manual page does not render cleanly"
+    fi
+else
+    fail "share/man/man1/zaprel.1 is not installed"
+fi
+
+# The version the binary reports is the one the metainfo releases.
+version=$("$prefix/bin/zaprel" --version | sed -n 's/^Zaprel //p')
+grep -q "<release version=\"$version\"" "$metainfo" 2>/dev/null ||
+    fail "the metainfo has no release $version"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "installed files are valid"

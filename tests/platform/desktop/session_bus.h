@@ -1,0 +1,62 @@
+// A private session bus for a test, and a stand-in notification server on it.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// A dbus-daemon of the test's own, with no activatable services, made the
+// process's session bus (DBUS_SESSION_BUS_ADDRESS) before anything connects.
+class PrivateSessionBus {
+  public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    bool running() const { return !address_.isEmpty(); }
+    const QString& address() const { return address_; }
+
+  private:
+    QProcess daemon_;
+    QString address_;
+};
+
+struct ShownNotification {
+    uint id = 0;
+    QString appName;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+};
+
+// org.freedesktop.Notifications on its own connection to the bus. Its calls
+// are served by the event loop of the thread that created it.
+class StandInNotifications : public QDBusVirtualObject {
+  public:
+    explicit StandInNotifications(const QString& address, bool markup = false);
+    ~StandInNotifications() override;
+    bool registered() const { return registered_; }
+
+    std::vector<ShownNotification> shown();
+    // Sends ActionInvoked as the server does when the user picks an action.
+    void invokeAction(uint id, const QString& action);
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    QString introspect(const QString&) const override { return QString(); }
+
+  private:
+    QDBusConnection connection_;
+    bool markup_;
+    bool registered_ = false;
+    std::mutex lock_;
+    std::vector<ShownNotification> shown_;
+    uint nextId_ = 1;
+};
+
+// Serves this thread's events until `condition` holds; false on timeout.
+bool ServeUntil(const std::function<bool()>& condition, int timeoutMs = 10000);

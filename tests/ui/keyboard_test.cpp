@@ -1,0 +1,125 @@
+// The main window and the choosers by keyboard alone: F1 and F2 as the soft
+// keys, the Menu popup by arrows, Enter and Escape, Enter on a button, where
+// the focus goes when a transfer ends, the caret of the read-only address.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "app/status.h"
+#include "tests/support/main_window.h"
+
+namespace {
+
+using testsupport::RunWinMain;
+
+bool PopupOpen() {
+    return uitest::OpenPopupRect(nullptr, nullptr);
+}
+
+void Press(std::initializer_list<int> keys) {
+    for (int key : keys)
+        ASSERT_TRUE(uitest::PressKey(key));
+}
+
+TEST(Keyboard, F1IsTheLeftSoftKeyExit) {
+    int code = RunWinMain([] {
+        ASSERT_TRUE(WaitForMainWindow());
+        Press({uitest::kKeyF1});
+        EXPECT_TRUE(uitest::WaitUntil([] { return !uitest::ScreenVisible(); }));
+    });
+    EXPECT_EQ(0, code);
+}
+
+// F2 drops the Menu popup down on its first item; the arrows move over the
+// grayed "Stop", Enter chooses, Escape closes the popup and nothing else.
+// In the choosers F1 is Cancel and F2 Ok.
+TEST(Keyboard, MenuPopupAndChooserSoftKeysByKeys) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        Press({uitest::kKeyF2});
+        ASSERT_TRUE(uitest::WaitUntil(PopupOpen));
+        Press({VK_ESCAPE});
+        EXPECT_TRUE(uitest::WaitUntil([] { return !PopupOpen(); }));
+        SendMessageW(main, WM_NULL, 0, 0);
+        EXPECT_EQ(main, uitest::ActiveDialog()) << "Escape closes the popup only";
+
+        Press({uitest::kKeyF2, VK_RETURN}); // "Select file"
+        HWND files = uitest::WaitForDialog(L"Dialog");
+        ASSERT_TRUE(files) << "Enter chose the first item";
+        Press({uitest::kKeyF1}); // Cancel
+        ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::ActiveDialog() == main; }));
+
+        // Down, Down: "Send file", then past the grayed "Stop" to "Select directory".
+        Press({uitest::kKeyF2, uitest::kKeyDown, uitest::kKeyDown, VK_RETURN});
+        HWND dirs = uitest::WaitForDialog(L"SelectDir");
+        ASSERT_TRUE(dirs);
+        EXPECT_TRUE(uitest::OpenMessageBoxes().empty()) << "no send was started";
+        Press({uitest::kKeyF2}); // Ok: nothing selected stores the root
+        ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::ActiveDialog() == main; }));
+        EXPECT_EQ(L"\\", MainText(IDC_STORE_PATH));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// Enter presses the focused push button ("Send file" with no file chosen
+// says so in a box); in a field it stays IDOK, which the window ignores.
+TEST(Keyboard, EnterPressesTheFocusedButtonOnly) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        SetFocus(GetDlgItem(main, IDC_RECIPIENT_IP));
+        Press({VK_RETURN});
+        SendMessageW(main, WM_NULL, 0, 0);
+        EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+        EXPECT_EQ(main, uitest::ActiveDialog());
+
+        SetFocus(GetDlgItem(main, IDC_SEND));
+        Press({VK_RETURN});
+        uitest::MessageBoxInfo box;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!")) << "Send was not pressed";
+        uitest::AnswerMessageBox(box.id);
+        EXPECT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// A transfer that ends while Stop has the focus leaves it on "Send file".
+TEST(Keyboard, FocusMovesFromStopToSendWhenATransferEnds) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        SetIdleState(FALSE);
+        SetFocus(GetDlgItem(main, IDC_STOP));
+        ASSERT_TRUE(uitest::HasFocus(GetDlgItem(main, IDC_STOP)));
+        SetIdleState(TRUE);
+        EXPECT_TRUE(
+            uitest::WaitUntil([&] { return uitest::HasFocus(GetDlgItem(main, IDC_SEND)); }));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// At start the focus is in the borderless, read-only "Your IP:" field, and
+// the field shows it with a caret.
+TEST(Keyboard, StartFocusIsVisibleInTheAddressField) {
+    testsupport::EnsureApplication();
+    QApplication::setCursorFlashTime(0); // a steady caret, so a grab always sees it
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        HWND address = GetDlgItem(main, IDC_LOCAL_IP);
+        ASSERT_EQ(address, GetFocus());
+        int w = 0, h = 0;
+        std::vector<unsigned> focused = uitest::ControlPixels(address, &w, &h);
+        SetFocus(GetDlgItem(main, IDC_SEND));
+        std::vector<unsigned> unfocused = uitest::ControlPixels(address, &w, &h);
+        ASSERT_FALSE(focused.empty());
+        EXPECT_NE(focused, unfocused) << "the focused field looks the same as without focus";
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+// The desktop notice at the end of a receive.
+#include "transfer/receive_notice.h"
+
+#include "app/main_window.h"
+#include "platform/desktop/notify.h"
+
+void TellDesktopReceiveEnded(LPCWSTR path, bool whole, int64_t declared, int64_t received) {
+    SHRECEIVEINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fComplete = whole && declared > 0;
+    info.pszFile = path;
+    info.cbDeclared = declared > 0 ? (ULONGLONG)declared : 0;
+    info.cbArrived = received > 0 ? (ULONGLONG)received : 0;
+    SHNotifyReceive(g_hMainDlg, &info);
+}
