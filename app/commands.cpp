@@ -25,9 +25,9 @@ bool ChooserIsOpen() {
 }
 
 void StartSend() {
-    // The field holds an address: 15 characters and the terminator at most.
-    WCHAR recipient[16];
-    GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, 16);
+    // The whole recipient, up to the longest host name, and the terminator.
+    WCHAR recipient[RECIPIENT_MAX_CHARS + 1];
+    GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_MAX_CHARS + 1);
     SaveSetting(L"IP", recipient);
     // The worker checks everything itself and switches to busy as its first step.
     CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr);

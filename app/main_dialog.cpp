@@ -34,6 +34,9 @@ BOOL InitMainDialog() {
     SendMessageW(SHFindMenuBar(g_hMainDlg), SHCMBM_OVERRIDEKEY, VK_TBACK,
                  MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY, SHMBOF_NODEFAULT | SHMBOF_NOTIFY));
 
+    // The recipient field takes a whole host name.
+    SendDlgItemMessageW(g_hMainDlg, IDC_RECIPIENT_IP, EM_LIMITTEXT, RECIPIENT_MAX_CHARS, 0);
+
     SetWindowTextW(g_hMainDlg, L"Zaprel");
     return TRUE;
 }

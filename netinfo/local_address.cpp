@@ -1,5 +1,6 @@
-// The device's own wireless address: the one wireless adapter the probe finds,
-// looked up among the IP Helper's adapter records.
+// The device's own address: that of the one wireless adapter the probe finds,
+// looked up among the IP Helper's adapter records; without one, the address
+// of the interface other devices most likely reach this one through.
 #include "netinfo/local_address.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cwchar>
 
 #include "netinfo/adapter_name.h"
+#include "netinfo/routed_address.h"
 #include "netinfo/wifi_peek.h"
 #include "platform/ndis/iphlpapi.h"
 
@@ -50,7 +52,9 @@ void FindAddress(const IP_ADAPTER_INFO* records, LPCWSTR adapters, LPWSTR text) 
     }
 }
 
-// Fetches the adapter records into a heap buffer and looks the adapter up.
+// Fetches the adapter records into a heap buffer and picks the address: the
+// wireless adapter's when adapters names one that has a usable address, else
+// the routed one. False when the records cannot be had or none qualifies.
 bool LookUpAddress(LPCWSTR adapters, LPWSTR text) {
     HANDLE heap = GetProcessHeap();
     ULONG size = FIRST_RECORDS_SIZE;
@@ -67,15 +71,18 @@ bool LookUpAddress(LPCWSTR adapters, LPWSTR text) {
             return false;
         }
     }
+    bool found = false;
     DWORD answer = GetAdaptersInfo(records, &size);
     if (answer != ERROR_SUCCESS) {
         std::printf("GetAdaptersInfo failed with error: %d\n", (int)answer);
         std::fflush(stdout);
     } else {
-        FindAddress(records, adapters, text);
+        if (adapters[0] != L'\0')
+            FindAddress(records, adapters, text);
+        found = IsUsableAddress(text) || FindRoutedAddress(records, text);
     }
     HeapFree(heap, 0, records);
-    return true;
+    return found;
 }
 
 } // namespace
@@ -85,9 +92,9 @@ BOOL GetLocalIPAddress(LPWSTR text) {
     CWifiPeek peek;
     WCHAR adapters[ADAPTER_LIST_CHARS];
     DWORD length = ADAPTER_LIST_CHARS * WIFI_BYTES_PER_CHAR;
+    // Wireless comes first; without a wireless adapter the records still
+    // give the wired address.
     if (!peek.GetAdapters(adapters, length) || length == 0)
-        return FALSE;
-    if (!LookUpAddress(adapters, text))
-        return FALSE;
-    return std::wcslen(text) >= 7 && std::wcscmp(text, L"0.0.0.0") != 0;
+        adapters[0] = L'\0';
+    return LookUpAddress(adapters, text) ? TRUE : FALSE;
 }

@@ -11,6 +11,7 @@
 #include "platform/net/winsock.h"
 #include "platform/ui/windows.h"
 #include "res/resource.h"
+#include "transfer/error_hints.h"
 #include "transfer/file_length.h"
 #include "transfer/header.h"
 #include "transfer/progress.h"
@@ -18,8 +19,12 @@
 namespace {
 
 const WCHAR kRateFormat[] = L"Sending (%6.2f kb/sec)";
-// Room for the recipient field: 15 characters and the terminator.
-constexpr int RECIPIENT_SIZE = 16;
+// Room for the recipient field: a whole host name and the terminator.
+constexpr int RECIPIENT_SIZE = RECIPIENT_MAX_CHARS + 1;
+// The recipient in UTF-8: up to four bytes a character.
+constexpr int NARROW_RECIPIENT_SIZE = RECIPIENT_MAX_CHARS * 4 + 1;
+// An error box text: its first line with the recipient, and one line more.
+constexpr int MESSAGE_SIZE = 512;
 
 // Releases the worker's socket and the socket layer. Stop may have closed
 // the socket first; the layer's handles are never reused, so closing it
@@ -39,7 +44,7 @@ DWORD FailWith(LPCWSTR text) {
 // The recipient's address in network order; false when it is neither a
 // dotted address nor a host name that resolves.
 bool ResolveRecipient(const WCHAR* recipient, ULONG* address) {
-    char narrow[RECIPIENT_SIZE];
+    char narrow[NARROW_RECIPIENT_SIZE];
     if (WideCharToMultiByte(CP_ACP, 0, recipient, -1, narrow, sizeof narrow, nullptr, nullptr) <= 0)
         return false;
     ULONG dotted = inet_addr(narrow);
@@ -78,10 +83,10 @@ DWORD SendThread(LPVOID) {
     if (named == TransferName::NotText)
         return FailWith(L"File name cannot be sent: it is not valid text.");
 
-    WCHAR message[128];
+    WCHAR message[MESSAGE_SIZE];
     WSADATA data;
     if (WSAStartup(0x0202, &data) != 0) {
-        std::swprintf(message, 128, L"WSAStart error %d\n", WSAGetLastError());
+        std::swprintf(message, MESSAGE_SIZE, L"WSAStart error %d\n", WSAGetLastError());
         return FailWith(message);
     }
     // A socket that could not be made fails its connect, and is reported so.
@@ -95,13 +100,22 @@ DWORD SendThread(LPVOID) {
     remote.sin_family = AF_INET;
     remote.sin_port = htons(TRANSFER_PORT);
     if (!ResolveRecipient(recipient, &remote.sin_addr.s_addr)) {
-        std::swprintf(message, 128, L"Invalid address %ls\n", recipient);
+        std::swprintf(message, MESSAGE_SIZE, L"Invalid address %ls\n", recipient);
+        AppendErrorHint(message, MESSAGE_SIZE, UNKNOWN_HOST_HINT);
         ShowError(message);
         Release(sock);
         return (DWORD)-1;
     }
     if (connect(sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
-        std::swprintf(message, 128, L"Connect error %d\n", WSAGetLastError());
+        // A connect that Stop broke off is no error to show: "Canceled." stays.
+        if (g_bCanceled) {
+            Release(sock);
+            SetIdleState(TRUE);
+            return (DWORD)-1;
+        }
+        const int error = WSAGetLastError();
+        std::swprintf(message, MESSAGE_SIZE, L"Connect error %d\n", error);
+        AppendErrorHint(message, MESSAGE_SIZE, ConnectErrorHint(error));
         ShowError(message);
         Release(sock);
         return (DWORD)-1;

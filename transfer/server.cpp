@@ -6,23 +6,32 @@
 
 #include "app/status.h"
 #include "platform/net/winsock.h"
+#include "transfer/error_hints.h"
 #include "transfer/header.h"
 #include "transfer/receive.h"
 
 namespace {
 
 // How long the server waits before accepting again after a failure that
-// passes (no descriptors left, a connection gone before it was taken, a
-// signal).
+// leaves the listening socket as it was (no descriptors or memory left, a
+// connection gone before it was taken, a network that went down).
 constexpr DWORD ACCEPT_RETRY_MS = 50;
 
-bool IsTransientAcceptError(int error) {
-    return error == WSAEMFILE || error == WSAECONNABORTED || error == WSAEINTR;
+// Only a listening socket that no longer works ends the server; every other
+// failure passes, as accept(2) advises.
+bool IsBrokenListener(int error) {
+    return error == WSAEBADF || error == WSAEINVAL || error == WSAENOTSOCK ||
+           error == WSAEOPNOTSUPP;
 }
 
-void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup) {
+// hint, when given, adds a line in plain words for the error number.
+void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
+                   LPCWSTR (*hint)(int) = nullptr) {
+    const int error = WSAGetLastError();
     WCHAR text[128];
-    std::swprintf(text, 128, format, WSAGetLastError());
+    std::swprintf(text, 128, format, error);
+    if (hint)
+        AppendErrorHint(text, 128, hint(error));
     ShowError(text);
     SetStatusText(L"Cannot start server");
     if (cleanup) {
@@ -48,7 +57,7 @@ DWORD ServerThread(LPVOID) {
     local.sin_addr.s_addr = INADDR_ANY;
     local.sin_port = htons(TRANSFER_PORT);
     if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
-        StartupFailed(L"Error bind %d\n", listener, true);
+        StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
         return (DWORD)-1;
     }
     if (listen(listener, 256) == SOCKET_ERROR) {
@@ -60,7 +69,7 @@ DWORD ServerThread(LPVOID) {
     for (;;) {
         SOCKET connection = accept(listener, nullptr, nullptr);
         if (connection == INVALID_SOCKET) {
-            if (!IsTransientAcceptError(WSAGetLastError()))
+            if (IsBrokenListener(WSAGetLastError()))
                 break;
             Sleep(ACCEPT_RETRY_MS);
             continue;
@@ -71,6 +80,8 @@ DWORD ServerThread(LPVOID) {
             closesocket(connection);
     }
     // The socket layer stays started: receive workers may still be running.
+    // The user is told that nothing more will be received.
     closesocket(listener);
+    SetStatusText(L"Cannot start server");
     return 0;
 }

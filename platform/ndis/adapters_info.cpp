@@ -13,6 +13,7 @@ namespace {
 
 struct Adapter {
     std::string name;
+    DWORD index = 0;
     bool hasIpv4 = false;
     in_addr ipv4{};
 };
@@ -33,7 +34,7 @@ void GroupByInterface(const std::vector<ndis::AddressEntry>& entries,
             }
         }
         if (!found) {
-            adapters.push_back(Adapter{entry.name});
+            adapters.push_back(Adapter{entry.name, entry.index});
             found = &adapters.back();
         }
         if (entry.hasIpv4 && !found->hasIpv4) {
@@ -45,6 +46,7 @@ void GroupByInterface(const std::vector<ndis::AddressEntry>& entries,
 
 void FillRecord(IP_ADAPTER_INFO& record, const Adapter& adapter) {
     std::memcpy(record.AdapterName, adapter.name.c_str(), adapter.name.size() + 1);
+    record.Index = adapter.index;
     char* dotted = record.IpAddressList.IpAddress.String;
     if (!adapter.hasIpv4 || !inet_ntop(AF_INET, &adapter.ipv4, dotted, sizeof(IP_ADDRESS_STRING)))
         std::strcpy(dotted, "0.0.0.0");

@@ -14,15 +14,25 @@ void NdisTestSetNetClassRoot(const char* folder);
 
 // One entry of the interface address source, in the order the host would give
 // them. An empty ipv4 stands for an entry of the interface without an IPv4
-// address (a link-layer or IPv6 entry).
+// address (a link-layer or IPv6 entry). An interface is up unless an entry of
+// it says down, and loopback when an entry of it says so. Interfaces are
+// numbered 1, 2, ... in order of their first entry.
 struct NdisTestAddress {
     std::string name;
     std::string ipv4;
+    bool down = false;
+    bool loopback = false;
 };
 
-// Replaces the host's interface addresses with the given entries.
+// Replaces the host's interface addresses with the given entries, and the
+// host's routes with none (until NdisTestSetRoutes gives some).
 void NdisTestSetAddresses(const std::vector<NdisTestAddress>& entries);
-// Goes back to the host's interface addresses.
+// Replaces the host's IPv4 routes with a table in the format of
+// /proc/net/route (a heading line, then "Iface Destination Gateway Flags
+// RefCnt Use Metric Mask ..." with addresses in hexadecimal as the kernel
+// writes them). Takes effect with the fixture addresses.
+void NdisTestSetRoutes(const std::string& table);
+// Goes back to the host's interface addresses and routes.
 void NdisTestUseHostAddresses();
 
 // Makes opening the named driver ("NDS0:" or "UIO1:") fail with the given

@@ -20,11 +20,18 @@ struct AddressEntry {
     std::string name;
     bool hasIpv4 = false;
     in_addr ipv4{};
+    bool up = true;
+    bool loopback = false;
+    DWORD index = 0; // the interface's number, 0 when unknown
 };
 
 // Reads the interface addresses in the host's order. False with an error
 // number when they cannot be read.
 bool ReadAddressEntries(std::vector<AddressEntry>& entries, DWORD& error);
+
+// The text of the IPv4 route table, as /proc/net/route gives it. False with
+// an error number when it cannot be read.
+bool ReadRouteTable(std::string& table, DWORD& error);
 
 enum class Driver { Ndis, NdisUio };
 

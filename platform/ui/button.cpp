@@ -12,17 +12,25 @@ class ButtonControl : public WindowObject {
         button_ = new QPushButton(QString::fromStdWString(p.text), p.parentWidget);
         button_->setGeometry(p.geometry);
         button_->setAutoDefault(false);
-        WindowObject::applyText(p.text);
+        setTextShownOnly();
+        applyText(p.text);
         setWidget(button_);
         HWND self = handle();
         QObject::connect(button_, &QPushButton::clicked, button_, [self] {
-            if (WindowObject* w = WindowOnUiThread(self))
+            // A click on a button a worker has just disabled, before the
+            // paint caught up, is not a click on an enabled button.
+            WindowObject* w = WindowOnUiThread(self);
+            bool enabled = false;
+            if (w) {
+                std::lock_guard<std::mutex> guard(StateLock());
+                enabled = w->mirrorEnabled();
+            }
+            if (w && enabled)
                 NotifyParentCommand(w, BN_CLICKED);
         });
     }
 
-    void applyText(const std::wstring& text) override {
-        WindowObject::applyText(text);
+    void paintText(const std::wstring& text) override {
         button_->setText(QString::fromStdWString(text));
     }
 

@@ -20,6 +20,8 @@
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
+// wParam: the most characters the user may type; 0 lifts the limit.
+#define EM_LIMITTEXT 0x00C5
 
 // ---- Button ----
 #define BS_PUSHBUTTON 0x00000000L

@@ -155,8 +155,15 @@ DeviceScreen::DeviceScreen() : QWidget(nullptr) {
     QSize units = BaseUnitsOfFont(QApplication::font());
     int areaWidth = kAreaWidthDlu * units.width() / 4;
     int areaHeight = kAreaHeightDlu * units.height() / 8;
-    resize(areaWidth, titleBar_->minimumHeight() + areaHeight + barSlot_->minimumHeight());
-    setMinimumSize(areaWidth / 2, height() / 2);
+    // The handheld's screen does not change its size: the window keeps the
+    // size the font gives it (the scale factor applies on top), so dialogs
+    // laid out for it neither float in a larger window nor lose controls in
+    // a smaller one. The input panel, when raised, takes its room from the
+    // dialog area.
+    setFixedSize(areaWidth, titleBar_->minimumHeight() + areaHeight + barSlot_->minimumHeight());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     layout()->activate();
 
     qApp->installEventFilter(this);
@@ -267,7 +274,32 @@ void DeviceScreen::closeEvent(QCloseEvent* event) {
 void DeviceScreen::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange)
         updateActivation();
+    // A desktop that maximizes the window anyway gets it back at its size.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            },
+            Qt::QueuedConnection);
+    }
     QWidget::changeEvent(event);
+}
+
+void DeviceScreen::resizeEvent(QResizeEvent* event) {
+    // A platform that resized the window past its fixed size (one without a
+    // window manager to honour it) gets the size back.
+    if (size() != minimumSize() && minimumSize() == maximumSize()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (size() != minimumSize() && !(windowState() & Qt::WindowMaximized))
+                    resize(minimumSize());
+            },
+            Qt::QueuedConnection);
+    }
+    QWidget::resizeEvent(event);
 }
 
 void DeviceScreen::layoutFullScreenDialogs() {

@@ -143,8 +143,7 @@ bool DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
     return false;
 }
 
-void DialogWindow::applyText(const std::wstring& text) {
-    WindowObject::applyText(text);
+void DialogWindow::paintText(const std::wstring& text) {
     Rendezvous::Publish(handle(), className(), text);
     if (DeviceScreen* screen = DeviceScreen::Existing())
         screen->refresh();

@@ -101,28 +101,44 @@ class EditControl : public WindowObject {
             palette.setColor(QPalette::Base, palette.color(QPalette::Window));
             edit_->setPalette(palette);
         }
-        WindowObject::applyText(p.text);
-        edit_->setText(QString::fromStdWString(p.text));
-        edit_->setCursorPosition(0);
+        setTextShownOnly();
+        applyText(p.text);
         setWidget(edit_);
         HWND self = handle();
         QObject::connect(edit_, &QLineEdit::textChanged, edit_, [self](const QString& text) {
-            if (WindowObject* w = WindowOnUiThread(self)) {
-                w->textChangedByWidget(text.toStdWString());
+            if (auto* w = static_cast<EditControl*>(WindowOnUiThread(self))) {
+                // A paint shows the mirror's text: the mirror may already
+                // hold a newer one, which must not be overwritten.
+                if (!w->painting_)
+                    w->textChangedByWidget(text.toStdWString());
                 NotifyParentCommand(w, EN_CHANGE);
             }
         });
         edit_->installEventFilter(new FocusNotifier(self, edit_));
     }
 
-    void applyText(const std::wstring& text) override {
-        WindowObject::applyText(text);
-        edit_->setText(QString::fromStdWString(text));
+    bool handleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
+        if (message != EM_LIMITTEXT)
+            return false;
+        // Limits what the user types; 0 stands for the largest limit.
+        edit_->setMaxLength(wParam == 0 || wParam > 32767 ? 32767 : (int)wParam);
+        *result = 0;
+        return true;
+    }
+
+    void paintText(const std::wstring& text) override {
+        QString shown = QString::fromStdWString(text);
+        if (edit_->text() == shown)
+            return;
+        painting_ = true;
+        edit_->setText(shown);
+        painting_ = false;
         edit_->setCursorPosition(0);
     }
 
   private:
     CaretLineEdit* edit_;
+    bool painting_ = false;
 };
 
 } // namespace

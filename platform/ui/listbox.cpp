@@ -37,8 +37,7 @@ class ListBoxControl : public WindowObject {
     }
 
     // The window text shows nowhere; screen readers take it as the control's name.
-    void applyText(const std::wstring& text) override {
-        WindowObject::applyText(text);
+    void paintText(const std::wstring& text) override {
         list_->setAccessibleName(QString::fromStdWString(text));
     }
 

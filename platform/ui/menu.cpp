@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/ui/internal/device_screen.h"
+#include "platform/ui/internal/display_updates.h"
 #include "platform/ui/internal/menu.h"
 #include "platform/ui/internal/ui_thread.h"
 #include "platform/ui/internal/window_object.h"
@@ -143,7 +144,9 @@ QMenu* QMenuOf(HMENU menu) {
             {
                 std::lock_guard<std::mutex> guard(StateLock());
                 MenuObject* mo = MenuOf(menu);
-                owner = mo ? mo->owner : nullptr;
+                MenuItem* item = FindItem(mo, id);
+                // An item grayed a moment ago, before its paint, is not chosen.
+                owner = mo && item && !(item->state & kStateBits) ? mo->owner : nullptr;
             }
             // Posted, so that the command runs once the menu has closed.
             if (owner)
@@ -168,6 +171,7 @@ bool MenuItemTextOf(HMENU menu, UINT id, std::wstring* text) {
 }
 
 bool TriggerMenuItemOnUi(HMENU menu, UINT id) {
+    PaintPendingNow(); // the action shows the state the mirror holds
     QPointer<QAction> action;
     {
         std::lock_guard<std::mutex> guard(StateLock());
@@ -190,32 +194,36 @@ bool TriggerMenuItemOnUi(HMENU menu, UINT id) {
 
 BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags) {
     UINT wanted = flags & kStateBits;
+    // Only what is shown changes: the mirror takes it now, the action is painted later.
+    DisplayUpdate update;
+    std::lock_guard<std::mutex> guard(StateLock());
+    MenuItem* item = FindItem(MenuOf(menu), id);
+    if (!item)
+        return -1;
+    UINT previous = item->state & kStateBits;
+    if (previous != wanted) {
+        item->state = (item->state & ~kStateBits) | wanted;
+        update.change.kind = 'm';
+        update.change.menu = menu;
+        update.change.id = (int)id;
+        update.change.value = (int)wanted;
+    }
+    return (BOOL)previous;
+}
+
+void PaintMenuItemState(HMENU menu, UINT id) {
+    QPointer<QAction> action;
+    UINT state;
     {
         std::lock_guard<std::mutex> guard(StateLock());
         MenuItem* item = FindItem(MenuOf(menu), id);
         if (!item)
-            return -1;
-        if ((item->state & kStateBits) == wanted)
-            return (BOOL)wanted;
+            return; // the menu went away since the call
+        action = item->action;
+        state = item->state & kStateBits;
     }
-    return CallOnUiThread<BOOL>([&]() -> BOOL {
-        QPointer<QAction> action;
-        UINT previous;
-        {
-            std::lock_guard<std::mutex> guard(StateLock());
-            MenuItem* item = FindItem(MenuOf(menu), id);
-            if (!item)
-                return -1;
-            previous = item->state & kStateBits;
-            item->state = (item->state & ~kStateBits) | wanted;
-            action = item->action;
-        }
-        if (action)
-            action->setEnabled(!wanted);
-        if (previous != wanted)
-            ReportUiChange(nullptr, (int)id, 'm', L"", (int)wanted);
-        return (BOOL)previous;
-    });
+    if (action)
+        action->setEnabled(!state);
 }
 
 QAction* MenuItemAction(HMENU menu, UINT id) {

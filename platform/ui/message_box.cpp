@@ -3,6 +3,8 @@
 // hold anyone else; only the calling worker waits for the answer.
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <condition_variable>
 #include <map>
@@ -19,10 +21,52 @@ std::mutex s_lock;
 std::map<int, OpenMessageBox> s_open;
 int s_nextId = 1;
 
+// A box no wider than the device screen it stands over: a text that would
+// make it wider wraps instead, as the device's boxes do.
+class ScreenWideMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    // The box sizes itself to its text when it shows and when its layout
+    // asks; the screen's width then applies on top.
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        fitScreenWidth();
+    }
+    bool event(QEvent* event) override {
+        bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            fitScreenWidth();
+        return handled;
+    }
+
+  private:
+    void fitScreenWidth() {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen || !screen->isVisible() || width() <= screen->width())
+            return;
+        const int limit = screen->width();
+        for (QLabel* label : findChildren<QLabel*>()) {
+            if (label->text() == text())
+                label->setWordWrap(true);
+        }
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(limit)
+                                                   : sizeHint().height();
+        setFixedSize(limit, height);
+        // The changes above ask for a new layout, which would size the box to
+        // its unwrapped text again.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+    }
+};
+
 QMessageBox* MakeBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* id) {
     DeviceScreen* screen = DeviceScreen::Existing();
     QWidget* parent = screen && screen->isVisible() ? screen : nullptr;
-    auto* box = new QMessageBox(parent);
+    auto* box = new ScreenWideMessageBox(parent);
     box->setWindowTitle(QString::fromWCharArray(caption ? caption : L"Error"));
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromWCharArray(text ? text : L""));

@@ -1,5 +1,6 @@
-// Progress bar: a QProgressBar without text. A position that is already shown
-// is answered from the mirror, so a per-chunk update costs no trip to the UI thread.
+// Progress bar: a QProgressBar without text. The position lives in the mirror:
+// any thread reads and sets it without a trip to the UI thread, which paints
+// the latest position at its own pace.
 #include <QProgressBar>
 #include <algorithm>
 
@@ -21,50 +22,58 @@ class ProgressControl : public WindowObject {
         bar_->setAccessibleName(QStringLiteral("Progress"));
         setWidget(bar_);
     }
+    // Other threads call answerWithoutUi: out of the table before anything goes.
+    ~ProgressControl() override { unlist(); }
 
-    bool answerWithoutUi(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
-        if (message == PBM_GETPOS || (message == PBM_SETPOS && clamp((int)wParam) == pos_)) {
+    bool answerWithoutUi(UINT message, WPARAM wParam, LPARAM, LRESULT* result,
+                         DisplayChange* change) override {
+        if (message == PBM_GETPOS) {
             *result = pos_;
+            return true;
+        }
+        if (message == PBM_SETPOS) {
+            *result = pos_;
+            int pos = clamp((int)wParam);
+            if (pos != pos_) {
+                pos_ = pos;
+                change->kind = 'p';
+                change->window = handle();
+                change->id = id();
+                change->value = pos;
+            }
             return true;
         }
         return false;
     }
 
-    bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
-        switch (message) {
-        case PBM_SETRANGE: {
-            int low = (short)LOWORD(lParam), high = (short)HIWORD(lParam);
-            {
-                std::lock_guard<std::mutex> guard(StateLock());
-                *result = MAKELPARAM(min_, max_);
-                min_ = low;
-                max_ = std::max(low, high);
-                pos_ = clamp(pos_);
-            }
-            bar_->setRange(min_, max_);
-            bar_->setValue(pos_);
-            return true;
-        }
-        case PBM_SETPOS: {
-            int pos;
-            {
-                std::lock_guard<std::mutex> guard(StateLock());
-                *result = pos_;
-                pos = pos_ = clamp((int)wParam);
-            }
-            if (bar_->value() != pos) {
-                bar_->setValue(pos);
-                ReportUiChange(handle(), id(), 'p', L"", pos);
-            }
-            return true;
-        }
-        case PBM_GETPOS: {
+    bool handleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT* result) override {
+        if (message != PBM_SETRANGE)
+            return false;
+        int low = (short)LOWORD(lParam), high = (short)HIWORD(lParam);
+        int pos;
+        {
             std::lock_guard<std::mutex> guard(StateLock());
-            *result = pos_;
-            return true;
+            *result = MAKELPARAM(min_, max_);
+            min_ = low;
+            max_ = std::max(low, high);
+            pos = pos_ = clamp(pos_);
         }
+        bar_->setRange(low, std::max(low, high));
+        bar_->setValue(pos);
+        return true;
+    }
+
+    void paint(char kind) override {
+        if (kind != 'p') {
+            WindowObject::paint(kind);
+            return;
         }
-        return false;
+        int pos;
+        {
+            std::lock_guard<std::mutex> guard(StateLock());
+            pos = pos_;
+        }
+        bar_->setValue(pos);
     }
 
   private:

@@ -15,12 +15,12 @@ class StaticControl : public WindowObject {
         label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label_->setWordWrap(true);
         label_->setFocusPolicy(Qt::NoFocus);
+        setTextShownOnly();
         applyText(p.text);
         setWidget(label_);
     }
 
-    void applyText(const std::wstring& text) override {
-        WindowObject::applyText(text);
+    void paintText(const std::wstring& text) override {
         label_->setText(QString::fromStdWString(text));
     }
 

@@ -3,7 +3,11 @@
 // when it has children. Every expansion and collapse, by the user or by
 // TVM_EXPAND, reaches the dialog as TVN_ITEMEXPANDED; the dialog may change
 // the item's children while it handles it. An item's picture is its selected
-// image while it is the selected item, its normal image otherwise.
+// image while it is the selected item, its normal image otherwise. Only the
+// selected item is drawn as such: with nothing selected no item carries the
+// highlight, the selected picture or the focus frame, so what the user sees
+// selected is always what TVGN_CARET answers.
+#include <QFocusEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -13,6 +17,7 @@
 
 #include "platform/ui/imagelist_object.h"
 #include "platform/ui/internal/control_registry.h"
+#include "platform/ui/internal/treeview.h"
 #include "platform/ui/text_collation.h"
 
 namespace {
@@ -21,11 +26,31 @@ const int kHandleRole = Qt::UserRole;
 const int kImageRole = Qt::UserRole + 1;
 const int kSelectedImageRole = Qt::UserRole + 2;
 
+// A tree that, taking the focus with nothing selected, leaves the keyboard's
+// item unset instead of putting it (and its focus frame) on the first item.
+// The first arrow key then selects the first item.
+class FolderTreeWidget : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+    // No focus frame on an item that is not selected.
+    void dropUnselectedCurrent() {
+        if (selectedItems().isEmpty() && currentIndex().isValid())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QTreeWidget::focusInEvent(event);
+        dropUnselectedCurrent();
+    }
+};
+
 class TreeViewControl : public WindowObject {
   public:
     explicit TreeViewControl(const ControlCreateParams& p)
         : WindowObject(p.className, p.parent, p.id, p.style, p.exStyle) {
-        tree_ = new QTreeWidget(p.parentWidget);
+        tree_ = new FolderTreeWidget(p.parentWidget);
         tree_->setGeometry(p.geometry);
         tree_->setColumnCount(1);
         tree_->setHeaderHidden(true);
@@ -55,6 +80,12 @@ class TreeViewControl : public WindowObject {
             if (TreeViewControl* tree = Live(self))
                 tree->SelectionChanged();
         });
+        QObject::connect(tree_, &QTreeWidget::itemSelectionChanged, tree_, [self] {
+            if (TreeViewControl* tree = Live(self)) {
+                tree->tree_->dropUnselectedCurrent();
+                tree->SelectionChanged();
+            }
+        });
     }
 
     // The tree a handle names while it lives; null once it is gone.
@@ -63,8 +94,7 @@ class TreeViewControl : public WindowObject {
     }
 
     // The window text shows nowhere; screen readers take it as the control's name.
-    void applyText(const std::wstring& text) override {
-        WindowObject::applyText(text);
+    void paintText(const std::wstring& text) override {
         tree_->setAccessibleName(QString::fromStdWString(text));
     }
 
@@ -313,12 +343,15 @@ class TreeViewControl : public WindowObject {
             return;
         bool selected = HandleOf(item) == iconSelected_;
         int index = item->data(0, selected ? kSelectedImageRole : kImageRole).toInt();
-        item->setIcon(0, index >= 0 && index < (int)icons_.size() ? icons_[index] : QIcon());
+        bool shown = index >= 0 && index < (int)icons_.size();
+        item->setIcon(0, shown ? icons_[index] : QIcon());
+        item->setData(0, TREE_SHOWN_IMAGE_ROLE, shown ? index : -1);
     }
 
+    // The selected picture follows the selected item, the one TVGN_CARET names.
     void SelectionChanged() {
         QTreeWidgetItem* before = ItemOf(iconSelected_);
-        QTreeWidgetItem* now = tree_->currentItem();
+        QTreeWidgetItem* now = Selected();
         iconSelected_ = HandleOf(now);
         UpdateIcon(before);
         UpdateIcon(now);
@@ -335,7 +368,7 @@ class TreeViewControl : public WindowObject {
         NotifyParent(this, &info.hdr);
     }
 
-    QTreeWidget* tree_;
+    FolderTreeWidget* tree_;
     std::unordered_map<uintptr_t, QTreeWidgetItem*> items_;
     uintptr_t nextHandle_ = 1;
     HTREEITEM iconSelected_ = nullptr;

@@ -9,12 +9,14 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/ui/internal/device_screen.h"
 #include "platform/ui/internal/dialog.h"
+#include "platform/ui/internal/display_updates.h"
 #include "platform/ui/internal/input_panel.h"
 #include "platform/ui/internal/menu.h"
 #include "platform/ui/internal/menubar.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/internal/module.h"
 #include "platform/ui/internal/rendezvous.h"
 #include "platform/ui/internal/test_hooks.h"
+#include "platform/ui/internal/treeview.h"
 #include "platform/ui/internal/ui_thread.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/ui_testing.h"
@@ -30,7 +33,6 @@ namespace {
 
 std::atomic<bool> s_failMenuBar{false};
 std::atomic<bool> s_failInitDialog{false};
-std::function<void(const uitest::UiChange&)> s_observer; // UI thread
 
 uitest::Rect RectOf(const QRect& r) {
     return uitest::Rect{r.x(), r.y(), r.width(), r.height()};
@@ -61,11 +63,6 @@ bool FailInitDialog() {
     return s_failInitDialog.load();
 }
 } // namespace TestHooks
-
-void ReportUiChange(HWND window, int id, char kind, const std::wstring& text, int value) {
-    if (s_observer)
-        s_observer(uitest::UiChange{window, id, kind, text, value});
-}
 
 namespace uitest {
 
@@ -203,6 +200,7 @@ void EndAllDialogs() {
 
 std::wstring WidgetText(HWND control) {
     return CallOnUiThread<std::wstring>([&]() -> std::wstring {
+        PaintPendingNow();
         QWidget* w = WidgetOf(control);
         if (!w)
             return L"";
@@ -213,6 +211,7 @@ std::wstring WidgetText(HWND control) {
 
 bool WidgetEnabled(HWND control) {
     return CallOnUiThread<bool>([&] {
+        PaintPendingNow();
         QWidget* w = WidgetOf(control);
         return w && w->isEnabled();
     });
@@ -243,8 +242,38 @@ bool HasFocus(HWND control) {
     });
 }
 
+namespace {
+
+void AddShownItems(QTreeWidget* tree, QTreeWidgetItem* item, std::vector<TreeItemLook>& looks) {
+    TreeItemLook look;
+    look.text = item->text(0).toStdWString();
+    QVariant picture = item->data(0, TREE_SHOWN_IMAGE_ROLE);
+    look.picture = picture.isValid() ? picture.toInt() : -1;
+    look.highlighted = item->isSelected();
+    look.focusFrame = tree->currentItem() == item;
+    looks.push_back(look);
+    if (item->isExpanded()) {
+        for (int i = 0; i < item->childCount(); ++i)
+            AddShownItems(tree, item->child(i), looks);
+    }
+}
+
+} // namespace
+
+std::vector<TreeItemLook> TreeItemLooks(HWND tree) {
+    return CallOnUiThread<std::vector<TreeItemLook>>([&] {
+        std::vector<TreeItemLook> looks;
+        if (auto* widget = qobject_cast<QTreeWidget*>(WidgetOf(tree))) {
+            for (int i = 0; i < widget->topLevelItemCount(); ++i)
+                AddShownItems(widget, widget->topLevelItem(i), looks);
+        }
+        return looks;
+    });
+}
+
 std::vector<unsigned> ControlPixels(HWND control, int* width, int* height) {
     return CallOnUiThread<std::vector<unsigned>>([&] {
+        PaintPendingNow();
         std::vector<unsigned> pixels;
         QWidget* w = WidgetOf(control);
         if (!w)
@@ -289,6 +318,7 @@ void Walk(QAccessibleInterface* iface, int depth, std::vector<AccessibleNode>* o
 
 std::vector<AccessibleNode> AccessibleTree() {
     return CallOnUiThread<std::vector<AccessibleNode>>([] {
+        PaintPendingNow();
         std::vector<AccessibleNode> nodes;
         if (DeviceScreen* screen = DeviceScreen::Existing())
             Walk(QAccessible::queryAccessibleInterface(screen), 0, &nodes);
@@ -298,6 +328,7 @@ std::vector<AccessibleNode> AccessibleTree() {
 
 AccessibleNode AccessibleOf(HWND control) {
     return CallOnUiThread<AccessibleNode>([&] {
+        PaintPendingNow();
         QWidget* w = WidgetOf(control);
         QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
         return iface ? NodeOf(iface, 0) : AccessibleNode{};
@@ -306,6 +337,7 @@ AccessibleNode AccessibleOf(HWND control) {
 
 int MenuItemState(HMENU menu, UINT id) {
     return CallOnUiThread<int>([&] {
+        PaintPendingNow();
         QAction* action = MenuItemAction(menu, id);
         if (!action)
             return -1;
@@ -454,6 +486,16 @@ bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption, int timeoutM
         timeoutMs);
 }
 
+Rect MessageBoxSize(int id) {
+    return CallOnUiThread<Rect>([&] {
+        for (const OpenMessageBox& open : OpenMessageBoxList()) {
+            if (open.id == id && open.box && open.box->isVisible())
+                return Rect{0, 0, open.box->width(), open.box->height()};
+        }
+        return Rect{};
+    });
+}
+
 bool AnswerMessageBox(int id, int button) {
     return CallOnUiThread<bool>([&] {
         for (const OpenMessageBox& open : OpenMessageBoxList()) {
@@ -484,8 +526,30 @@ bool ScreenVisible() {
     });
 }
 
+Rect ScreenSize() {
+    return CallOnUiThread<Rect>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        return screen ? Rect{0, 0, screen->width(), screen->height()} : Rect{};
+    });
+}
+
+void RequestScreenSize(int width, int height) {
+    RunOnUiThread([&] {
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            screen->resize(width, height);
+    });
+}
+
+void RequestScreenMaximized() {
+    RunOnUiThread([] {
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            screen->showMaximized();
+    });
+}
+
 bool GrabScreen(const wchar_t* pngPath) {
     return CallOnUiThread<bool>([&] {
+        PaintPendingNow();
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->grab().save(FromWide(pngPath), "PNG");
     });
@@ -505,7 +569,17 @@ int ForegroundRequestCount() {
 }
 
 void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {
-    RunOnUiThread([&] { s_observer = std::move(observer); });
+    if (!observer) {
+        SetDisplayObserver(nullptr);
+        return;
+    }
+    SetDisplayObserver([observer = std::move(observer)](const DisplayChange& c) {
+        observer(UiChange{c.window, c.id, c.kind, c.text, c.value});
+    });
+}
+
+int PendingPaints() {
+    return PendingPaintCount();
 }
 
 void FailShellSetUp(bool menuBar, bool initDialog) {

@@ -2,7 +2,8 @@
 // user would see it. Program code never includes this.
 //
 // Every function may be called from any thread; those that look at widgets
-// are carried out on the UI thread like any window call. A test normally runs
+// are carried out on the UI thread like any window call, and first paint what
+// other threads changed and the UI thread has yet to show. A test normally runs
 // the program on its main thread and calls these from a driver thread (see
 // tests/support/test_support.h). Control texts and enabled states are read
 // with the normal calls (GetWindowTextW, IsWindowEnabled, SendMessageW with
@@ -55,7 +56,8 @@ void EndAllDialogs();
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
-// What the widget itself shows (the normal calls read the layer's copy).
+// What the widget itself shows (the normal calls read the layer's copy),
+// once the UI thread has painted what other threads changed.
 std::wstring WidgetText(HWND control);
 bool WidgetEnabled(HWND control);
 // A control's rectangle in its dialog's client area, in pixels.
@@ -81,8 +83,22 @@ std::vector<AccessibleNode> AccessibleTree();
 // A control's own node (its children not included); role 0 when it has none.
 AccessibleNode AccessibleOf(HWND control);
 
+// ---- Tree views ----
+// How a tree item is drawn: its text, the picture it shows (an index of the
+// tree's image list, -1 for none), the selection highlight, and the focus
+// frame (it is the keyboard's item, framed while the tree has the focus).
+struct TreeItemLook {
+    std::wstring text;
+    int picture = -1;
+    bool highlighted = false;
+    bool focusFrame = false;
+};
+// Every item shown (the top level and the children of expanded items), top
+// to bottom.
+std::vector<TreeItemLook> TreeItemLooks(HWND tree);
+
 // ---- Menus and soft keys ----
-// An item's state as shown (MF_ENABLED or MF_GRAYED), -1 when there is no such item.
+// An item's state as shown once painted (MF_ENABLED or MF_GRAYED), -1 when there is no such item.
 int MenuItemState(HMENU menu, UINT id);
 // Item texts of a popup in order, "" for a separator or sub-menu title.
 std::vector<std::wstring> MenuItemTexts(HMENU menu);
@@ -120,11 +136,19 @@ struct MessageBoxInfo {
 std::vector<MessageBoxInfo> OpenMessageBoxes();
 // Waits for an open box (with this caption unless null); false on timeout.
 bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption = nullptr, int timeoutMs = 5000);
+// The size of an open box's window in pixels (zero when it is not open).
+Rect MessageBoxSize(int id);
 // Answers a box as its button would: IDOK or IDCANCEL.
 bool AnswerMessageBox(int id, int button = IDOK);
 
 // ---- The screen ----
 bool ScreenVisible();
+// The screen window's size in pixels, without the desktop's frame.
+Rect ScreenSize();
+// Asks for another size, as dragging the window's edge does, or for the
+// whole desktop, as its maximize command does.
+void RequestScreenSize(int width, int height);
+void RequestScreenMaximized();
 // Shown and the active window (keys and focus go to it).
 bool ScreenActive();
 // Saves an image of the device screen as a PNG file.
@@ -144,8 +168,14 @@ struct UiChange {
     std::wstring text;
     int value;
 };
-// Called on the UI thread right after each change; an empty function stops it.
+// Called for each change when the layer's copy takes it, on the thread that
+// made it and in the order of the changes (the paint may come later and show
+// only the latest of several). It must not wait for the UI thread. An empty
+// function stops it; setting waits until no call of the previous one runs.
 void SetUiChangeObserver(std::function<void(const UiChange&)> observer);
+// Changes of texts, enabled states, positions and menu items that the UI
+// thread has yet to paint.
+int PendingPaints();
 // Calls carried over from other threads to the UI thread so far.
 unsigned long UiRoundTripCount();
 

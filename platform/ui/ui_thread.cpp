@@ -4,6 +4,7 @@
 #include <QThread>
 #include <atomic>
 
+#include "platform/ui/internal/display_updates.h"
 #include "platform/ui/internal/ui_thread.h"
 #include "platform/ui/ui_testing.h"
 
@@ -24,9 +25,16 @@ void RunOnUiThread(const std::function<void()>& work) {
     }
     ++s_roundTrips;
     // Events posted to the application object are served by whichever event
-    // loop the UI thread runs, the innermost modal one included.
+    // loop the UI thread runs, the innermost modal one included. What this
+    // thread changed on the display before is painted first, so the call sees
+    // the widgets as the calls before it left them (a focus, a click).
     QMetaObject::invokeMethod(
-        app, [&work] { work(); }, Qt::BlockingQueuedConnection);
+        app,
+        [&work] {
+            PaintPendingNow();
+            work();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void PostToUiThread(std::function<void()> work) {

@@ -1,6 +1,8 @@
 // The window calls: texts, messages, enabled state, focus, geometry, lifetime.
-// Reads and changes that would change nothing are answered from the mirrors
-// under the state lock; everything else is carried out on the UI thread.
+// Reads are answered from the mirrors under the state lock, and so are changes
+// that only alter what is shown (a control's text, an enabled state, a
+// progress position): the UI thread paints them later (display_updates.h).
+// Everything else is carried out on the UI thread while the caller waits.
 #include <QApplication>
 #include <algorithm>
 #include <cstring>
@@ -21,14 +23,22 @@ int CopyText(const std::wstring& text, LPWSTR buffer, int maxCount) {
     return (int)n;
 }
 
-void SetTextOnUi(WindowObject* w, const std::wstring& text) {
-    {
-        std::lock_guard<std::mutex> guard(StateLock());
-        if (w->mirrorText() == text)
-            return;
-    }
-    w->applyText(text);
-    ReportUiChange(w->handle(), w->id(), 't', text, 0);
+// Under StateLock: stores a new text in the mirror and describes the change.
+void StoreText(WindowObject* w, const std::wstring& text, DisplayChange* change) {
+    if (w->mirrorText() == text)
+        return;
+    w->setMirrorText(text);
+    change->kind = 't';
+    change->window = w->handle();
+    change->id = w->id();
+    change->text = text;
+}
+
+void SetTextOnUi(HWND window, const std::wstring& text) {
+    DisplayUpdate update;
+    std::lock_guard<std::mutex> guard(StateLock());
+    if (WindowObject* w = WindowFromHandle(window))
+        StoreText(w, text, &update.change);
 }
 
 WindowObject* DialogOf(WindowObject* w) {
@@ -41,7 +51,7 @@ WindowObject* DialogOf(WindowObject* w) {
 LRESULT DefaultHandling(WindowObject* w, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETTEXT:
-        SetTextOnUi(w, lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
+        SetTextOnUi(w->handle(), lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
         return TRUE;
     case WM_GETTEXT: {
         std::lock_guard<std::mutex> guard(StateLock());
@@ -84,14 +94,20 @@ LRESULT DispatchOnUi(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
+        DisplayUpdate update;
         std::lock_guard<std::mutex> guard(StateLock());
         WindowObject* w = WindowFromHandle(window);
         if (!w) {
             SetLastError(ERROR_INVALID_HANDLE);
             return 0;
         }
+        // A control has no procedure of its own: its text only changes what is shown.
+        if (message == WM_SETTEXT && w->textShownOnly()) {
+            StoreText(w, lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", &update.change);
+            return TRUE;
+        }
         LRESULT answer = 0;
-        if (w->answerWithoutUi(message, wParam, lParam, &answer))
+        if (w->answerWithoutUi(message, wParam, lParam, &answer, &update.change))
             return answer;
     }
     return CallOnUiThread<LRESULT>([&] { return DispatchOnUi(window, message, wParam, lParam); });
@@ -105,7 +121,10 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
     }
-    PostToUiThread([=] { DispatchOnUi(window, message, wParam, lParam); });
+    PostToUiThread([=] {
+        PaintPendingNow(); // the message finds the display as the calls before it left it
+        DispatchOnUi(window, message, wParam, lParam);
+    });
     return TRUE;
 }
 
@@ -159,35 +178,27 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
         if (w->mirrorText() == value)
             return TRUE;
     }
+    // A control takes it at once; a dialog's procedure hears of it first.
     SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
     return TRUE;
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
     bool wanted = enable != FALSE;
-    {
-        std::lock_guard<std::mutex> guard(StateLock());
-        WindowObject* w = WindowFromHandle(window);
-        if (!w)
-            return FALSE;
-        if (w->mirrorEnabled() == wanted)
-            return !wanted; // nonzero when it was disabled
+    DisplayUpdate update;
+    std::lock_guard<std::mutex> guard(StateLock());
+    WindowObject* w = WindowFromHandle(window);
+    if (!w)
+        return FALSE;
+    bool was = w->mirrorEnabled();
+    if (was != wanted) {
+        w->setMirrorEnabled(wanted);
+        update.change.kind = 'e';
+        update.change.window = window;
+        update.change.id = w->id();
+        update.change.value = wanted;
     }
-    return CallOnUiThread<BOOL>([&]() -> BOOL {
-        WindowObject* w = WindowOnUiThread(window);
-        if (!w)
-            return FALSE;
-        bool was;
-        {
-            std::lock_guard<std::mutex> guard(StateLock());
-            was = w->mirrorEnabled();
-        }
-        if (was != wanted) {
-            w->applyEnabled(wanted);
-            ReportUiChange(window, w->id(), 'e', L"", wanted);
-        }
-        return !was;
-    });
+    return !was; // nonzero when it was disabled
 }
 
 BOOL IsWindowEnabled(HWND window) {

@@ -79,15 +79,23 @@ WindowObject::WindowObject(std::wstring className, WindowObject* parent, int id,
         parent_->children_.push_back(handle_);
 }
 
+void WindowObject::unlist() {
+    std::lock_guard<std::mutex> guard(StateLock());
+    if (!listed_)
+        return;
+    listed_ = false;
+    WindowTable::Remove(this);
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), handle_), siblings.end());
+    }
+}
+
 WindowObject::~WindowObject() {
+    unlist();
     std::vector<HWND> children;
     {
         std::lock_guard<std::mutex> guard(StateLock());
-        WindowTable::Remove(this);
-        if (parent_) {
-            auto& siblings = parent_->children_;
-            siblings.erase(std::remove(siblings.begin(), siblings.end(), handle_), siblings.end());
-        }
         children.swap(children_);
     }
     for (HWND child : children)
@@ -111,15 +119,16 @@ void WindowObject::setWidget(QWidget* widget) {
 }
 
 void WindowObject::applyText(const std::wstring& text) {
-    std::lock_guard<std::mutex> guard(StateLock());
-    text_ = text;
-}
-
-void WindowObject::applyEnabled(bool enabled) {
     {
         std::lock_guard<std::mutex> guard(StateLock());
-        enabled_ = enabled;
+        text_ = text;
     }
+    paintText(text);
+}
+
+void WindowObject::paintText(const std::wstring&) {}
+
+void WindowObject::paintEnabled(bool enabled) {
     QWidget* w = widget_;
     if (!w)
         return;
@@ -137,6 +146,24 @@ void WindowObject::applyEnabled(bool enabled) {
     w->setEnabled(enabled);
 }
 
+void WindowObject::paint(char kind) {
+    if (kind == 't') {
+        std::wstring text;
+        {
+            std::lock_guard<std::mutex> guard(StateLock());
+            text = text_;
+        }
+        paintText(text);
+    } else if (kind == 'e') {
+        bool enabled;
+        {
+            std::lock_guard<std::mutex> guard(StateLock());
+            enabled = enabled_;
+        }
+        paintEnabled(enabled);
+    }
+}
+
 void WindowObject::textChangedByWidget(const std::wstring& text) {
     std::lock_guard<std::mutex> guard(StateLock());
     text_ = text;
@@ -152,8 +179,14 @@ QWidget* WindowObject::nextTabStopAfter(HWND control) const {
         WindowObject* c = WindowOnUiThread(order[(start + step) % order.size()]);
         if (!c || !(c->style() & WS_TABSTOP) || !c->widget())
             continue;
+        // The mirror, not the widget: a change of its state may not be painted yet.
+        bool enabled;
+        {
+            std::lock_guard<std::mutex> guard(StateLock());
+            enabled = c->mirrorEnabled();
+        }
         QWidget* candidate = c->widget();
-        if (candidate->isEnabled() && !candidate->isHidden())
+        if (enabled && !candidate->isHidden())
             return candidate;
     }
     return nullptr;
@@ -163,6 +196,6 @@ bool WindowObject::handleMessage(UINT, WPARAM, LPARAM, LRESULT*) {
     return false;
 }
 
-bool WindowObject::answerWithoutUi(UINT, WPARAM, LPARAM, LRESULT*) {
+bool WindowObject::answerWithoutUi(UINT, WPARAM, LPARAM, LRESULT*, DisplayChange*) {
     return false;
 }

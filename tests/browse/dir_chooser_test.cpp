@@ -317,6 +317,70 @@ TEST_F(DirChooserTest, OkStoresTheSelectedDirectoryCancelNothing) {
     });
 }
 
+// The items drawn as selected: highlighted, with a selected picture (2 or 3)
+// or with the focus frame.
+Names DrawnSelected(HWND tree) {
+    Names drawn;
+    for (const uitest::TreeItemLook& look : uitest::TreeItemLooks(tree)) {
+        if (look.highlighted || look.picture >= 2 || look.focusFrame)
+            drawn.push_back(look.text);
+    }
+    return drawn;
+}
+
+TEST_F(DirChooserTest, WhatIsDrawnSelectedIsWhatOkStores) {
+    FixtureTree tree;
+    tree.Dir("a");
+    const Names fx = FixtureNames(tree);
+    RunProgram([&] {
+        struct Case {
+            const char* what;
+            std::wstring storePath;
+            bool pressDown; // the first arrow key selects the first folder
+            Names drawn;    // of the fixture's top-level folder, or the tree's first
+            std::wstring stored;
+        } cases[] = {
+            {"no store path", L"", false, {}, L"\\"},
+            {"a store path that names nothing", L"\\no such folder\\", false, {}, L"\\"},
+            {"a store path found", tree.Device("a"), false, {L"a"}, tree.Device("a")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            HWND chooser = OpenDirChooser(c.storePath);
+            ASSERT_TRUE(chooser);
+            HWND dirTree = TreeOf(chooser);
+            // With the focus in the tree, as the user has it.
+            SetFocus(dirTree);
+            ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::HasFocus(dirTree); }));
+            EXPECT_EQ(DrawnSelected(dirTree), c.drawn);
+            EXPECT_TRUE(uitest::PressSoftKey(1));
+            ASSERT_TRUE(BackAtMainWindow());
+            EXPECT_EQ(StoredDirectory(), c.stored);
+        }
+
+        // From nothing selected, the first arrow key selects the first folder,
+        // and that is the one Ok stores.
+        HWND chooser = OpenDirChooser(L"");
+        ASSERT_TRUE(chooser);
+        HWND dirTree = TreeOf(chooser);
+        SetFocus(dirTree);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::HasFocus(dirTree); }));
+        RunOnUiThread([&] { QTest::keyClick(WidgetOf(dirTree), Qt::Key_Down); });
+        const std::wstring first = NameOf(dirTree, Next(dirTree, TVGN_ROOT));
+        std::vector<uitest::TreeItemLook> looks = uitest::TreeItemLooks(dirTree);
+        ASSERT_FALSE(looks.empty());
+        EXPECT_EQ(looks[0].text, first);
+        EXPECT_TRUE(looks[0].highlighted);
+        EXPECT_TRUE(looks[0].focusFrame);
+        EXPECT_EQ(looks[0].picture, 2);
+        EXPECT_EQ(DrawnSelected(dirTree), Names{first});
+        EXPECT_EQ(Next(dirTree, TVGN_CARET), Next(dirTree, TVGN_ROOT));
+        EXPECT_TRUE(uitest::PressSoftKey(1));
+        ASSERT_TRUE(BackAtMainWindow());
+        EXPECT_EQ(StoredDirectory(), L"\\" + first + L"\\");
+    });
+}
+
 TEST_F(DirChooserTest, WorksWithTheMouse) {
     FixtureTree tree;
     tree.Dir("pick/inside");

@@ -70,12 +70,16 @@ TEST_F(LocalAddressTest, FindsTheAddressOfTheOneWirelessAdapter) {
          TRUE,
          L"255.255.255.254"},
         {"no address yet", {{"wlan0", Medium::Wireless}}, {{"wlan0", ""}}, FALSE, L"0.0.0.0"},
-        {"two wireless adapters",
+        {"two wireless adapters: neither is the one, the first interface up is shown",
          {{"wlan0", Medium::Wireless}, {"wlan1", Medium::Wireless}},
-         {{"wlan0", "192.168.1.20"}, {"wlan1", "192.168.2.20"}},
-         FALSE,
-         L""},
-        {"no wireless adapter", {{"eth0", Medium::Wired}}, {{"eth0", "10.0.0.5"}}, FALSE, L""},
+         {{"wlan1", "192.168.2.20"}, {"wlan0", "192.168.1.20"}},
+         TRUE,
+         L"192.168.2.20"},
+        {"no wireless adapter",
+         {{"eth0", Medium::Wired}},
+         {{"eth0", "10.0.0.5"}},
+         TRUE,
+         L"10.0.0.5"},
         {"more records than fit 640 bytes",
          {{"eth0", Medium::Wired}, {"wlan0", Medium::Wireless}},
          manyRecords,
@@ -94,6 +98,11 @@ TEST_F(LocalAddressTest, FindsTheAddressOfTheOneWirelessAdapter) {
         {"no record for the wireless adapter",
          {{"wlan0", Medium::Wireless}},
          {{"eth0", "10.0.0.5"}},
+         TRUE,
+         L"10.0.0.5"},
+        {"nothing but loopback",
+         {{"lo", Medium::Wired}},
+         {{"lo", "127.0.0.1", false, true}},
          FALSE,
          L""},
     };
@@ -112,27 +121,68 @@ TEST_F(LocalAddressTest, FindsTheAddressOfTheOneWirelessAdapter) {
     }
 }
 
-TEST_F(LocalAddressTest, WithoutAWirelessAdapterTheRecordsAreNeverFetched) {
-    // A heap that refuses everything would show up as a diagnostic line the
-    // moment the lookup went on to the records.
+TEST_F(LocalAddressTest, WithoutAWirelessAddressTheRoutedInterfaceIsShown) {
+    const std::string defaultViaEth1 =
+        RouteTable({RouteLine("eth0", "10.0.0.0", "255.0.0.0", ROUTE_UP, 100),
+                    RouteLine("eth1", "0.0.0.0", "0.0.0.0", ROUTE_UP | ROUTE_GATEWAY, 100)});
+    const std::vector<NdisTestAddress> wired = {
+        {"lo", "127.0.0.1", false, true}, {"eth0", "10.0.0.5"}, {"eth1", "192.168.7.9"}};
     struct Case {
         const char* what;
-        bool wireless;
+        std::vector<Interface> interfaces;
+        std::vector<NdisTestAddress> addresses;
+        std::string routes;
         bool refuseNdis;
-    } cases[] = {{"wired only", false, false}, {"no NDIS driver", true, true}};
+        std::wstring text;
+    } cases[] = {
+        {"the default route's interface, not the first one",
+         {{"eth0", Medium::Wired}, {"eth1", Medium::Wired}},
+         wired,
+         defaultViaEth1,
+         false,
+         L"192.168.7.9"},
+        {"the same without the wireless drivers", {}, wired, defaultViaEth1, true, L"192.168.7.9"},
+        {"a wireless address comes before the default route",
+         {{"eth1", Medium::Wired}, {"wlan0", Medium::Wireless}},
+         {{"eth1", "192.168.7.9"}, {"wlan0", "10.20.0.3"}},
+         defaultViaEth1,
+         false,
+         L"10.20.0.3"},
+        {"a wireless adapter without an address gives way",
+         {{"eth1", Medium::Wired}, {"wlan0", Medium::Wireless}},
+         {{"wlan0", ""}, {"eth1", "192.168.7.9"}},
+         defaultViaEth1,
+         false,
+         L"192.168.7.9"},
+        {"no default route: loopback, down and addressless interfaces passed over",
+         {},
+         {{"lo", "127.0.0.1", false, true},
+          {"eth0", "10.0.0.5", true},
+          {"eth1", ""},
+          {"docker0", "172.17.0.1"},
+          {"eth2", "10.1.1.1"}},
+         RouteTable({RouteLine("eth0", "10.0.0.0", "255.0.0.0", ROUTE_UP, 100)}),
+         false,
+         L"172.17.0.1"},
+        {"a default route through an interface without an address",
+         {},
+         {{"ppp0", ""}, {"eth0", "10.0.0.5"}},
+         RouteTable({RouteLine("ppp0", "0.0.0.0", "0.0.0.0", ROUTE_UP, 0)}),
+         false,
+         L"10.0.0.5"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NetClassFolder folder;
-        folder.Add("wlan0", c.wireless ? Medium::Wireless : Medium::Wired);
-        NdisTestSetAddresses({{"wlan0", "192.168.1.20"}});
+        for (const Interface& i : c.interfaces)
+            folder.Add(i.name, i.medium);
+        NdisTestSetAddresses(c.addresses);
+        NdisTestSetRoutes(c.routes);
         NdisTestRefuseOpen(L"NDS0:", c.refuseNdis ? ERROR_FILE_NOT_FOUND : 0);
-        HeapTestFailAllocation(1);
         Outcome got = LookUp();
-        EXPECT_FALSE(got.result);
-        EXPECT_EQ(got.text, L"");
-        EXPECT_FALSE(Has(got.lines, NO_MEMORY));
-        HeapTestFailAllocation(0);
         NdisTestRefuseOpen(L"NDS0:", 0);
+        EXPECT_TRUE(got.result);
+        EXPECT_EQ(got.text, c.text);
     }
 }
 

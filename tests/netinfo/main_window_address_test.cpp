@@ -1,4 +1,5 @@
-// The main window shows the wireless address the lookup finds at start-up.
+// The main window shows the address the lookup finds at start-up: the
+// wireless one, else the one of the default route's interface.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct AddressCase {
     const char* name;
     Medium medium;
     std::string address;
+    std::string wiredAddress; // of eth0, listed first
+    bool defaultViaWlan0;
     std::wstring shown;
     std::string traced;
 };
@@ -25,12 +28,15 @@ void PrintTo(const AddressCase& c, std::ostream* os) {
 // One case a process: the screen of a program run shows once per process.
 class MainWindowAddress : public ::testing::TestWithParam<AddressCase> {};
 
-TEST_P(MainWindowAddress, YourIpShowsTheWirelessAddressOrStaysEmpty) {
+TEST_P(MainWindowAddress, YourIpShowsTheWirelessOrRoutedAddressOrStaysEmpty) {
     const AddressCase& c = GetParam();
     NetClassFolder folder;
     folder.Add("eth0");
     folder.Add("wlan0", c.medium);
-    NdisTestSetAddresses({{"eth0", "10.0.0.5"}, {"wlan0", c.address}});
+    NdisTestSetAddresses({{"eth0", c.wiredAddress}, {"wlan0", c.address}});
+    if (c.defaultViaWlan0)
+        NdisTestSetRoutes(
+            RouteTable({RouteLine("wlan0", "0.0.0.0", "0.0.0.0", ROUTE_UP | ROUTE_GATEWAY, 600)}));
     std::wstring shown = L"(not read)", widget = L"(not read)";
     StdoutCapture capture;
     int code = testsupport::RunMainWindow([&](HWND main) {
@@ -51,10 +57,14 @@ TEST_P(MainWindowAddress, YourIpShowsTheWirelessAddressOrStaysEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainWindowAddress,
     ::testing::Values(AddressCase{"OneWirelessAdapter", Medium::Wireless, "192.168.7.42",
-                                  L"192.168.7.42", "CWifiPeek::GetAdapters: adapter ok: wlan0..."},
-                      AddressCase{"NoAddressYet", Medium::Wireless, "", L"",
+                                  "10.0.0.5", false, L"192.168.7.42",
                                   "CWifiPeek::GetAdapters: adapter ok: wlan0..."},
-                      AddressCase{"WiredOnly", Medium::Wired, "192.168.7.42", L"",
+                      AddressCase{"WirelessWithoutAddress", Medium::Wireless, "", "10.0.0.5", false,
+                                  L"10.0.0.5", "CWifiPeek::GetAdapters: adapter ok: wlan0..."},
+                      AddressCase{"NoAddressAnywhere", Medium::Wireless, "", "", false, L"",
+                                  "CWifiPeek::GetAdapters: adapter ok: wlan0..."},
+                      AddressCase{"WiredWithDefaultRoute", Medium::Wired, "192.168.7.42",
+                                  "10.0.0.5", true, L"192.168.7.42",
                                   "CWifiPeek::IsWireless: adapter wlan0 is not wireless."}),
     [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 

@@ -1,5 +1,6 @@
 // The three settings through the real program: restored at start, written by
 // Send and the two choosers, kept across a restart, and silent on failure.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +10,8 @@
 #include "app/settings.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/reg_store.h"
-#include "tests/support/fixture_tree.h"
 #include "platform/ui/internal/ui_thread.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/main_window.h"
 #include "tests/support/test_support.h"
 
@@ -98,9 +99,22 @@ void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
 
 class SettingsTest : public ProgramTest {};
 
-TEST_F(SettingsTest, FirstRunRestoresNothingAndCreatesNoKey) {
-    RunProgram([] {
-        EXPECT_EQ(MainText(IDC_STORE_PATH), L"");
+// The download folder of the test's own home, as a device path.
+std::wstring Downloads() {
+    std::wstring device;
+    for (char c : std::string(getenv("HOME")) + "/Downloads/")
+        device += c == '/' ? L'\\' : (wchar_t)c;
+    return device;
+}
+
+TEST_F(SettingsTest, FirstRunShowsTheDownloadFolderAndCreatesNoKey) {
+    // No directory chosen yet: the user's download folder stands in, made
+    // when missing, and nothing is stored until the user confirms one.
+    const std::string downloads = std::string(getenv("HOME")) + "/Downloads";
+    RunProgram([&] {
+        EXPECT_EQ(MainText(IDC_STORE_PATH), Downloads());
+        struct stat st;
+        EXPECT_TRUE(stat(downloads.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
         EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"");
         EXPECT_EQ(MainText(IDC_FILE_PATH), L"");
         EXPECT_EQ(BrowsePath(), L"\\");
@@ -167,10 +181,23 @@ TEST_F(SettingsTest, SavedTextsTakeTheirUtf16Size) {
     }
 }
 
-TEST_F(SettingsTest, SendStoresTheFirst15CharactersOfTheRecipient) {
-    RunProgram([] {
-        SendWithoutFile(L"host.example.org.long");
-        EXPECT_EQ(StoredBytes(L"IP"), Utf16(std::u16string(u"host.example.or", 16)));
+TEST_F(SettingsTest, SendStoresTheWholeHostNameAndStartUpRestoresIt) {
+    const std::wstring longest = std::wstring(63, L'h') + L"." + std::wstring(63, L'o') + L"." +
+                                 std::wstring(63, L's') + L"." + std::wstring(61, L't');
+    ASSERT_EQ(longest.size(), 253u);
+    RunProgram([&] {
+        SendWithoutFile(longest);
+        std::u16string units(longest.begin(), longest.end());
+        EXPECT_EQ(StoredBytes(L"IP"), Utf16(units + u'\0'));
+        // What the next start does: the whole name is back in the field.
+        HWND field = GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP);
+        SetWindowTextW(field, L"old");
+        RunOnUiThread([] { RestoreSettings(); });
+        EXPECT_EQ(MainText(IDC_RECIPIENT_IP), longest);
+        EXPECT_EQ(uitest::WidgetText(field), longest);
+        // The field shows no more than a host name can hold.
+        SetWindowTextW(field, (longest + L"xyz").c_str());
+        EXPECT_EQ(uitest::WidgetText(field), longest);
     });
 }
 
@@ -191,7 +218,7 @@ TEST_F(SettingsTest, RestoresTheTextBeforeTheFirstNulAndOnlyWhatFits) {
              L"\\in\\",
              L"10.1.1.1",
              L"\\in\\a.txt"},
-            {"259 characters and 15 characters restored whole",
+            {"259 characters restored whole",
              {{L"Directory", Utf16(path259 + nul)},
               {L"IP", Utf16(u"255.255.255.255" + nul)},
               {L"LastFile", Utf16(path259 + nul)}},
@@ -230,7 +257,8 @@ TEST_F(SettingsTest, RestoresTheTextBeforeTheFirstNulAndOnlyWhatFits) {
                 wcscpy(g_szBrowsePath, L"(kept)");
                 RestoreSettings();
             });
-            EXPECT_EQ(MainText(IDC_STORE_PATH), c.directory);
+            // No directory restored: the download folder is shown instead.
+            EXPECT_EQ(MainText(IDC_STORE_PATH), c.directory.empty() ? Downloads() : c.directory);
             EXPECT_EQ(MainText(IDC_RECIPIENT_IP), c.ip);
             EXPECT_EQ(BrowsePath(), c.browsePath);
         }

@@ -2,6 +2,7 @@
 // test's own, the address source, and standard output read back.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,28 @@ class StdoutCapture {
     int saved_ = -1;
     std::string text_;
 };
+
+// One line of a route table as /proc/net/route writes it: addresses as the
+// hexadecimal of their 32-bit value in network order.
+inline std::string RouteLine(const std::string& iface, const char* destination, const char* mask,
+                             unsigned flags, int metric) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s\t%08X\t00000000\t%04X\t0\t0\t%d\t%08X\t0\t0\t0\n",
+                  iface.c_str(), (unsigned)inet_addr(destination), flags, metric,
+                  (unsigned)inet_addr(mask));
+    return line;
+}
+
+inline std::string RouteTable(const std::vector<std::string>& lines) {
+    std::string table = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU"
+                        "\tWindow\tIRTT\n";
+    for (const std::string& line : lines)
+        table += line;
+    return table;
+}
+
+// Flags of a route in use, and of one through a gateway.
+const unsigned ROUTE_UP = 0x1, ROUTE_GATEWAY = 0x2;
 
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
 #include "tests/transfer/worker_support.h"
+#include "transfer/error_hints.h"
 #include "transfer/send.h"
 
 namespace {
@@ -108,22 +109,72 @@ TEST_F(Send, FilePastFourGibibytes) {
     EXPECT_EQ(fakewin::Position(), 100);
 }
 
-TEST_F(Send, RecipientAsHostNameOrCutToFifteenCharacters) {
+// Names the test resolves itself, listed in a hosts file of its own.
+class SendToNamedHost : public Send {
+  protected:
+    void SetUp() override {
+        Send::SetUp();
+        WriteFile(dir.path() + "hosts", "# the receiver under long names\n"
+                                        "127.0.0.1 " +
+                                            LongestName() +
+                                            "\n"
+                                            "127.0.0.1 receiver.lan.example  other.example\n");
+        NetTestSetHostsFile((dir.path() + "hosts").c_str());
+    }
+    void TearDown() override { NetTestSetHostsFile(nullptr); }
+
+    // A name of 253 characters, the longest DNS allows: labels of 63.
+    static std::string LongestName() {
+        const std::string label(63, 'x');
+        return label + "." + label + "." + label + "." + std::string(61, 'y');
+    }
+};
+
+TEST_F(SendToNamedHost, DottedAddressOrWholeHostName) {
+    const std::string longest = LongestName();
+    ASSERT_EQ(longest.size(), 253u);
     struct Case {
-        const wchar_t* recipient;
+        const char* what;
+        std::wstring recipient;
     } cases[] = {
-        {L"localhost"},
-        // Cut to its first 15 characters this is 127.0.0.1; whole, its last
-        // part "0019" is no octal number.
-        {L"127.000.000.0019"},
+        {"dotted address", L"127.0.0.1"},
+        // Its first 15 characters name nothing: only the whole name finds it.
+        {"longer than an address", L"receiver.lan.example"},
+        {"an alias, in other case", L"OTHER.example"},
+        {"the longest name", std::wstring(longest.begin(), longest.end())},
     };
     WriteFile(dir.path() + "a.txt", "hello");
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fakewin::Reset();
         fakewin::SetText(IDC_RECIPIENT_IP, c.recipient);
         std::string got = SendToListener(dir.path() + "a.txt");
         ASSERT_TRUE(WaitForEnd(kSent));
         EXPECT_EQ(got, Header("a.txt", 5) + "hello");
+        EXPECT_TRUE(fakewin::Boxes().empty());
+    }
+}
+
+TEST_F(SendToNamedHost, UnknownNameIsNamedInTheBox) {
+    const std::string longest = LongestName();
+    // The longest name with its last letter changed is not the one listed.
+    const std::wstring nearly = std::wstring(longest.begin(), longest.end() - 1) + L"z";
+    struct Case {
+        const char* what;
+        std::wstring recipient;
+    } cases[] = {{"a short name", L"nosuch.invalid"}, {"a long name", nearly}};
+    WriteFile(dir.path() + "ok.txt", "data");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakewin::Reset();
+        fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "ok.txt"));
+        fakewin::SetText(IDC_RECIPIENT_IP, c.recipient);
+        Start();
+        ASSERT_TRUE(fakewin::WaitFor([] { return !fakewin::Boxes().empty(); }));
+        EXPECT_EQ(fakewin::Boxes(),
+                  std::vector<std::wstring>{L"Invalid address " + c.recipient +
+                                            L"\nNo computer of that name was found."});
+        ExpectReleased();
     }
 }
 
@@ -145,11 +196,13 @@ TEST_F(Send, ChecksAndErrorsShowABoxAndMakeNoConnection) {
         {"a directory", DevicePath(dir.path()), L"127.0.0.1", L"File is not readable."},
         {"path longer than a path holds", tooLongPath, L"127.0.0.1", L"File is not readable."},
         {"refused connection", DevicePath(dir.path() + "ok.txt"), L"127.0.0.1",
-         L"Connect error 10061\n"},
-        {"empty recipient", DevicePath(dir.path() + "ok.txt"), L"", L"Invalid address \n"},
+         L"Connect error 10061\nNothing is listening at that address: is Zaprel running there?"},
+        {"empty recipient", DevicePath(dir.path() + "ok.txt"), L"",
+         L"Invalid address \nNo computer of that name was found."},
         {"recipient that does not convert", DevicePath(dir.path() + "ok.txt"),
          L"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
-         L"Invalid address \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n"},
+         L"Invalid address \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n"
+         L"No computer of that name was found."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,16 +220,18 @@ TEST_F(Send, ChecksAndErrorsShowABoxAndMakeNoConnection) {
     }
 }
 
-TEST_F(Send, UnknownHostNamesTheRecipient) {
+TEST_F(Send, UnreachableNetworkSaysSoInPlainWords) {
     if (!testsupport::HasOwnNetworkNamespace())
-        GTEST_SKIP() << "a lookup of an unknown name outside a private network could leave "
-                        "the machine";
+        GTEST_SKIP() << "outside a private network the address could be reachable";
+    // The test's own network has loopback only: no route leads to 198.18.0.1.
     WriteFile(dir.path() + "ok.txt", "data");
     fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "ok.txt"));
-    fakewin::SetText(IDC_RECIPIENT_IP, L"nosuch.invalid");
+    fakewin::SetText(IDC_RECIPIENT_IP, L"198.18.0.1");
     Start();
     ASSERT_TRUE(fakewin::WaitFor([] { return !fakewin::Boxes().empty(); }));
-    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{L"Invalid address nosuch.invalid\n"});
+    EXPECT_EQ(fakewin::Boxes(),
+              std::vector<std::wstring>{
+                  L"Connect error 10051\nThe address cannot be reached from this network."});
     ExpectReleased();
 }
 
@@ -226,6 +281,50 @@ TEST_F(Send, StopWhileTheSendIsBlocked) {
     EXPECT_TRUE(fakewin::Boxes().empty());
     ExpectReleased();
     peer::Close(fd);
+}
+
+// The connect failures no test network can bring about quickly, formatted as
+// the worker formats them.
+TEST(ErrorHints, ConnectFailuresInPlainWords) {
+    struct Case {
+        int error;
+        std::wstring box;
+    } cases[] = {
+        {10065, L"Connect error 10065\nThe address cannot be reached from this network."},
+        {10060,
+         L"Connect error 10060\nNo answer: the address may be wrong or a firewall blocks port "
+         L"2904."},
+        {10054, L"Connect error 10054\n"}, // no plainer words: the number alone
+    };
+    for (const Case& c : cases) {
+        WCHAR text[512];
+        std::swprintf(text, 512, L"Connect error %d\n", c.error);
+        AppendErrorHint(text, 512, ConnectErrorHint(c.error));
+        EXPECT_EQ(text, c.box);
+    }
+    // A line that does not fit whole is left out rather than cut.
+    WCHAR small[40] = L"Connect error 10061\n";
+    AppendErrorHint(small, 40, ConnectErrorHint(10061));
+    EXPECT_STREQ(small, L"Connect error 10061\n");
+}
+
+TEST_F(Send, StopWhileConnectingShowsNoBox) {
+    WriteFile(dir.path() + "f.bin", "data");
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "f.bin"));
+    // A listener whose queue is full drops further connection requests, so
+    // the worker's connect waits.
+    peer::Listener listener(2904, 0, 0);
+    ASSERT_TRUE(listener.ok());
+    int queued = peer::Connect();
+    ASSERT_GE(queued, 0);
+    Start();
+    ASSERT_TRUE(SomeThreadSleepsIn(SYS_connect));
+    CancelTransfers();
+    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    EXPECT_EQ(fakewin::StatusTexts(), std::vector<std::wstring>{L"Canceled."});
+    EXPECT_TRUE(fakewin::Boxes().empty());
+    ExpectReleased();
+    peer::Close(queued);
 }
 
 } // namespace

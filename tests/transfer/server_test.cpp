@@ -35,7 +35,7 @@ TEST(Server, PortHeldByAnotherProgram) {
     peer::Listener other;
     ASSERT_TRUE(other.ok());
     ASSERT_NE(CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr), nullptr);
-    ExpectFailedStart(L"Error bind 10048\n");
+    ExpectFailedStart(L"Error bind 10048\nPort 2904 is in use by another program.");
 }
 
 TEST(Server, SocketLayerThatDoesNotStart) {

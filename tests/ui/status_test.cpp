@@ -134,9 +134,10 @@ TEST(StatusSurface, StopRunsInOrder) {
     EXPECT_EQ(0, code);
 }
 
-// A worker's call that would change nothing costs no trip to the UI thread:
-// a per-chunk progress update stays cheap.
-TEST(StatusSurface, UnchangedUpdatesStayOnTheWorker) {
+// A worker's display calls cost no trip to the UI thread, whether they change
+// the window or not: a per-chunk progress update stays cheap, and the widgets
+// still come to show what was written last.
+TEST(StatusSurface, DisplayUpdatesStayOnTheWorker) {
     int code = testsupport::RunMainWindow([&](HWND main) {
         // The server's calls would count too: let it finish its start first.
         ASSERT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }));
@@ -151,13 +152,12 @@ TEST(StatusSurface, UnchangedUpdatesStayOnTheWorker) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             unsigned long before = uitest::UiRoundTripCount();
-            c.call();
-            EXPECT_GT(uitest::UiRoundTripCount(), before) << "the first call changes the window";
-            before = uitest::UiRoundTripCount();
             for (int i = 0; i < 100; ++i)
                 c.call();
             EXPECT_EQ(before, uitest::UiRoundTripCount());
         }
+        EXPECT_EQ(37, ProgressPos());
+        EXPECT_TRUE(uitest::WaitUntil([] { return uitest::PendingPaints() == 0; }));
         EXPECT_EQ(L"Sending (  12.50 kb/sec)", uitest::WidgetText(GetDlgItem(main, IDC_STATUS)));
         EXPECT_EQ(kBusy, ReadSendStop());
     });

@@ -50,7 +50,7 @@ class DialogWindow : public WindowObject {
     HWND firstTabStop() const;
 
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    void applyText(const std::wstring& text) override;
+    void paintText(const std::wstring& text) override;
 
   private:
     WindowObject* owner_;

@@ -42,5 +42,7 @@ int MenuItemStateLocked(HMENU menu, UINT id);
 bool MenuItemTextOf(HMENU menu, UINT id, std::wstring* text);
 // Triggers an item as a click would; false when missing or grayed (UI thread).
 bool TriggerMenuItemOnUi(HMENU menu, UINT id);
+// Shows an item's state from the mirror on its action, if built (UI thread).
+void PaintMenuItemState(HMENU menu, UINT id);
 // The action showing an item, building the menu first (UI thread); null when missing.
 QAction* MenuItemAction(HMENU menu, UINT id);

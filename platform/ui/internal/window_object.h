@@ -3,8 +3,9 @@
 // Handles are numbers handed out once per run and never reused, so a stale
 // handle finds nothing instead of a newer window. Objects are created and
 // destroyed on the UI thread only. Every window keeps a mirror of its text
-// and enabled state that other threads may read under StateLock(): a read,
-// or a change that would change nothing, then needs no trip to the UI thread.
+// and enabled state that any thread reads and writes under StateLock(): a
+// read needs no trip to the UI thread, and neither does a change that only
+// alters what is shown (see display_updates.h), which the UI thread paints later.
 #pragma once
 
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/gdi.h"
+#include "platform/ui/internal/display_updates.h"
 #include "platform/ui/windows.h"
 
 class WindowObject {
@@ -47,13 +49,23 @@ class WindowObject {
     // ---- Mirror, read and written under StateLock() ----
     const std::wstring& mirrorText() const { return text_; }
     bool mirrorEnabled() const { return enabled_; }
+    void setMirrorText(const std::wstring& text) { text_ = text; }
+    void setMirrorEnabled(bool enabled) { enabled_ = enabled; }
+    // True when the text only changes what is shown (a control's, not a
+    // dialog's title): any thread sets it without waiting for the UI thread.
+    bool textShownOnly() const { return textShownOnly_; }
 
     // ---- UI thread ----
-    // Shows a new text and updates the mirror. The default sets the mirror only;
-    // controls override it to show the text in their widget.
-    virtual void applyText(const std::wstring& text);
-    // Enables or disables the widget and updates the mirror.
-    virtual void applyEnabled(bool enabled);
+    // Sets the mirror's text and shows it at once.
+    void applyText(const std::wstring& text);
+    // Shows a text; the mirror already holds it. The default shows nothing;
+    // controls show it in their widget.
+    virtual void paintText(const std::wstring& text);
+    // Enables or disables the widget; the mirror already holds the state.
+    virtual void paintEnabled(bool enabled);
+    // Paints one shown property from the mirror: 't' text, 'e' enabled state;
+    // a class with more ('p' for a progress bar) overrides it.
+    virtual void paint(char kind);
     // A control whose widget changed its own text (the user typed) calls this.
     void textChangedByWidget(const std::wstring& text);
 
@@ -64,14 +76,24 @@ class WindowObject {
     virtual bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
     // Called from any thread with StateLock() held, before a message travels to
-    // the UI thread: a class may answer from its mirror when the message would
-    // change nothing (e.g. PBM_SETPOS with the current position). It must only
-    // read and compare mirrored fields and must not touch the widget.
-    virtual bool answerWithoutUi(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // the UI thread: a class may answer from its mirror a message that only
+    // reads it, or only changes what is shown (PBM_SETPOS): it stores the new
+    // value in the mirror and describes it in `change`, to be painted later. It
+    // must only touch mirrored fields, never the widget.
+    virtual bool answerWithoutUi(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                                 DisplayChange* change);
 
     // The font last set with WM_SETFONT, null when none (then the dialog's font applies).
     HFONT fontHandle() const { return font_; }
     void setFontHandle(HFONT font) { font_ = font; }
+
+  protected:
+    // Controls whose text is only shown call this in their constructor.
+    void setTextShownOnly() { textShownOnly_ = true; }
+    // Takes the window out of the table at once: a class whose virtual calls
+    // other threads make under StateLock (answerWithoutUi) calls it first in its
+    // destructor, so no thread finds it half destroyed. Done once.
+    void unlist();
 
   private:
     friend class WindowTable;
@@ -85,6 +107,8 @@ class WindowObject {
     std::vector<HWND> children_;
     std::wstring text_;
     bool enabled_ = true;
+    bool textShownOnly_ = false;
+    bool listed_ = true;
     HFONT font_ = nullptr;
 };
 
@@ -101,10 +125,6 @@ WindowObject* WindowOnUiThread(HWND window);
 std::vector<HWND> AllWindows();
 // The window whose widget is `widget` or one of its ancestors; null if none.
 WindowObject* WindowOfWidget(QWidget* widget);
-
-// Reports a visible change to the test hooks (see platform/ui/ui_testing.h).
-// kind: 't' text, 'e' enabled, 'p' progress position, 'm' menu item state.
-void ReportUiChange(HWND window, int id, char kind, const std::wstring& text, int value);
 
 // Delivers a message to a window on the UI thread: its class first, then the
 // generic handling. SendMessageW and PostMessageW end here.

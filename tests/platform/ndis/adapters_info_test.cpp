@@ -91,5 +91,66 @@ TEST_F(AdaptersInfoTest, HostInterfacesCarryDottedAddresses) {
     EXPECT_TRUE(sawLoopback);
 }
 
+TEST_F(AdaptersInfoTest, RecordsCarryTheNumbersGetIfEntryTakes) {
+    NdisTestSetAddresses({{"lo", "127.0.0.1", false, true},
+                          {"eth0", "10.1.2.3"},
+                          {"eth1", "10.4.5.6", true},
+                          {"eth0", "10.9.9.9"}});
+    std::vector<IP_ADAPTER_INFO> buffer(3);
+    ULONG size = 3 * sizeof(IP_ADAPTER_INFO);
+    ASSERT_EQ(GetAdaptersInfo(buffer.data(), &size), (DWORD)ERROR_SUCCESS);
+    struct Expected {
+        const char* name;
+        DWORD type, admin;
+    } expected[] = {{"lo", IF_TYPE_SOFTWARE_LOOPBACK, MIB_IF_ADMIN_STATUS_UP},
+                    {"eth0", IF_TYPE_ETHERNET_CSMACD, MIB_IF_ADMIN_STATUS_UP},
+                    {"eth1", IF_TYPE_ETHERNET_CSMACD, MIB_IF_ADMIN_STATUS_DOWN}};
+    const IP_ADAPTER_INFO* record = buffer.data();
+    for (const Expected& e : expected) {
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->AdapterName, e.name);
+        MIB_IFROW row = {};
+        row.dwIndex = record->Index;
+        ASSERT_EQ(GetIfEntry(&row), (DWORD)NO_ERROR) << e.name;
+        EXPECT_EQ(row.dwType, e.type) << e.name;
+        EXPECT_EQ(row.dwAdminStatus, e.admin) << e.name;
+        record = record->Next;
+    }
+    MIB_IFROW unknown = {};
+    unknown.dwIndex = 99;
+    EXPECT_EQ(GetIfEntry(&unknown), (DWORD)ERROR_NOT_FOUND);
+}
+
+TEST_F(AdaptersInfoTest, BestInterfaceFollowsTheLongestPrefixThenTheLowestMetric) {
+    // Interfaces are numbered in order of first entry: eth0 1, eth1 2, wg0 3.
+    NdisTestSetAddresses({{"eth0", "10.1.2.3"}, {"eth1", "192.168.1.5"}, {"wg0", "10.8.0.2"}});
+    const std::vector<std::string> routes = {
+        RouteLine("eth0", "0.0.0.0", "0.0.0.0", ROUTE_UP | ROUTE_GATEWAY, 600),
+        RouteLine("eth1", "0.0.0.0", "0.0.0.0", ROUTE_UP | ROUTE_GATEWAY, 100),
+        RouteLine("wg0", "0.0.0.0", "0.0.0.0", ROUTE_GATEWAY, 1), // not up
+        RouteLine("eth0", "10.0.0.0", "255.0.0.0", ROUTE_UP, 600),
+        RouteLine("wg0", "10.8.0.0", "255.255.255.0", ROUTE_UP, 0),
+        "a line that is no route\n",
+    };
+    NdisTestSetRoutes(RouteTable(routes));
+    struct Case {
+        const char* destination;
+        DWORD index;
+    } cases[] = {{"0.0.0.0", 2}, {"10.1.2.3", 1}, {"10.8.0.9", 3}, {"172.16.0.1", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        DWORD index = 0;
+        ASSERT_EQ(GetBestInterface(inet_addr(c.destination), &index), (DWORD)NO_ERROR);
+        EXPECT_EQ(index, c.index);
+    }
+    // Without a default route only the networks listed are reached.
+    NdisTestSetRoutes(RouteTable({routes[3]}));
+    DWORD index = 0;
+    EXPECT_EQ(GetBestInterface(inet_addr("0.0.0.0"), &index), (DWORD)ERROR_NOT_FOUND);
+    // A route through an interface the host does not list leads nowhere.
+    NdisTestSetRoutes(RouteTable({RouteLine("tun9", "0.0.0.0", "0.0.0.0", ROUTE_UP, 0)}));
+    EXPECT_EQ(GetBestInterface(inet_addr("0.0.0.0"), &index), (DWORD)ERROR_NOT_FOUND);
+}
+
 } // namespace
 } // namespace netinfo_test
