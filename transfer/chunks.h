@@ -11,10 +11,11 @@
 #include "platform/net/winsock.h"
 #include "transfer/progress.h"
 
-// Receives until the sender closes, the connection breaks (Stop too) or a
-// write fails; *received counts every byte taken from the connection, and
-// each of them is in the file (or its write failed) before this returns.
-// False when a write failed. buffer holds TRANSFER_CHUNK bytes.
+// Receives until the sender closes, the connection breaks (Stop too), stays
+// silent past the socket's receive timeout, or a write fails; *received
+// counts every byte taken from the connection, and each of them is in the
+// file (or its write failed) before this returns. False when a write
+// failed. buffer holds TRANSFER_CHUNK bytes.
 bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
                    LPCWSTR rateFormat, int64_t* received);
 

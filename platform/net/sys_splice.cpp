@@ -136,6 +136,12 @@ long SpliceToFile(int sock, const int pipe[2], int file, size_t length, CopyErro
     do {
         taken = ::splice(sock, nullptr, pipe[1], nullptr, length, SPLICE_F_MOVE);
     } while (taken < 0 && errno == EINTR);
+    if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // The socket blocks: only its receive timeout ends a read this way.
+        *copyError = CopyError::Read;
+        *error = WsaErrorFromErrno(ETIMEDOUT);
+        return -1;
+    }
     if (taken < 0)
         return Failed(RefusesKernelCopy(errno) ? CopyError::Unsupported : CopyError::Read,
                       copyError, error);

@@ -2,16 +2,19 @@
 // a pipe) and with its plain read and write loop: the same files, chunks,
 // counts and verdicts either way.
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
 
 #include "app/status.h"
 #include "platform/net/net_testing.h"
 #include "res/resource.h"
-#include "tests/transfer/fake_window.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
+#include "tests/transfer/fake_window.h"
 #include "tests/transfer/worker_support.h"
 
 namespace {
@@ -26,6 +29,20 @@ std::vector<int> Positions() {
         if (e.kind == fakewin::Event::Progress)
             positions.push_back(e.value);
     return positions;
+}
+
+// Whether a hidden file in dir, where a receive keeps its bytes until it
+// ends, holds content.
+bool HiddenFileHolds(const std::string& dir, const std::string& content) {
+    bool found = false;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] == '.' && std::strcmp(e->d_name, ".") != 0 &&
+                std::strcmp(e->d_name, "..") != 0)
+                found = found || ReadFile(dir + e->d_name) == content;
+        closedir(d);
+    }
+    return found;
 }
 
 // The parameter: true when the system's copies are switched off.
@@ -82,7 +99,7 @@ TEST_P(Copies, ReceiveWithAFailedWriteIsNotReceived) {
     setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(SawStatus(kReceived));
-    EXPECT_TRUE(ReadFile(store.path() + "full.bin") == data.substr(0, 2 * kChunk + 100));
+    EXPECT_TRUE(ReadFile(store.path() + "full.bin.part") == data.substr(0, 2 * kChunk + 100));
 }
 
 TEST_P(Copies, StopKeepsEveryByteTaken) {
@@ -90,10 +107,12 @@ TEST_P(Copies, StopKeepsEveryByteTaken) {
     ASSERT_GE(fd, 0);
     const std::string data = Pattern(50000, 23);
     ASSERT_TRUE(peer::SendAll(fd, Header("part.bin", 100000) + data));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "part.bin") == data; }));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HiddenFileHolds(store.path(), data); }));
+    // The worker waits for more in the call of its kind of copy.
+    ASSERT_TRUE(SomeThreadSleepsIn(GetParam() ? SYS_recvfrom : SYS_splice));
     CancelTransfers();
     ASSERT_TRUE(WaitForEnd(L"Canceled."));
-    EXPECT_TRUE(ReadFile(store.path() + "part.bin") == data);
+    EXPECT_TRUE(ReadFile(store.path() + "part.bin.part") == data);
     peer::Close(fd);
 }
 

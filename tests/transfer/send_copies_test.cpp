@@ -2,14 +2,15 @@
 // its plain read and send loop: the same bytes, chunks and verdicts either
 // way.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <thread>
 
 #include "app/status.h"
 #include "platform/net/net_testing.h"
 #include "res/resource.h"
-#include "tests/transfer/fake_window.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
+#include "tests/transfer/fake_window.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/send.h"
 
@@ -65,6 +66,8 @@ TEST_P(Copies, SendToAReceiverThatGoesAwayIsNotSent) {
     ASSERT_NE(CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr), nullptr);
     int fd = listener.Accept();
     ASSERT_GE(fd, 0);
+    // Nobody reads: the worker soon waits in the call of its kind of copy.
+    ASSERT_TRUE(SomeThreadSleepsIn(GetParam() ? SYS_sendto : SYS_sendfile));
     EXPECT_FALSE(peer::ReadSome(fd, 1000).empty());
     peer::Close(fd);
     ASSERT_TRUE(WaitForEnd(kNotSent));

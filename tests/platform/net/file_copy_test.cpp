@@ -363,8 +363,7 @@ TEST(RecvFileChunk, AReceiveTimeoutEndsAWaitWithNoByte) {
     ASSERT_TRUE(file && pipe);
     BOOL written = FALSE;
     EXPECT_EQ(RecvFileChunk(c.mine, pipe, file, kChunk, &written), SOCKET_ERROR);
-    int error = WSAGetLastError();
-    EXPECT_TRUE(error == WSAEWOULDBLOCK || error == WSAETIMEDOUT) << error;
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     // The connection is still good for what comes later.
     ASSERT_TRUE(peer::SendAll(c.peer, "late"));
     EXPECT_EQ(RecvFileChunk(c.mine, pipe, file, kChunk, &written), 4);
