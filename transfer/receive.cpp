@@ -16,6 +16,7 @@
 #include "res/resource.h"
 #include "shared/globals.h"
 #include "shared/status.h"
+#include "transfer/chunks.h"
 #include "transfer/header.h"
 #include "transfer/progress.h"
 #include "transfer/receive_notice.h"
@@ -110,16 +111,6 @@ bool WriteChunk(FILE* file, const char* data, size_t length) {
     return length == 0 || std::fwrite(data, 1, length, file) == length;
 }
 
-// Moves one chunk from the connection to the file: one read, then one
-// write of all its bytes before the next read. Returns the bytes read; 0 or
-// less when the connection has ended (closed, broken, stopped or silent for
-// too long). *written is false when the write failed.
-int MoveChunk(SOCKET sock, char* buffer, FILE* file, bool* written) {
-    int n = recv(sock, buffer, TRANSFER_CHUNK, 0);
-    *written = n <= 0 || WriteChunk(file, buffer, (size_t)n);
-    return n;
-}
-
 } // namespace
 
 DWORD ReceiveThread(LPVOID parameter) {
@@ -180,16 +171,9 @@ DWORD ReceiveThread(LPVOID parameter) {
         writeFailed = !WriteChunk(file, buffer + dataOffset, (size_t)received);
 
         // A write that fails ends the receive.
-        while (!writeFailed) {
-            bool written = true;
-            int n = MoveChunk(sock, buffer, file, &written);
-            if (n <= 0)
-                break;
-            received += n;
-            writeFailed = !written;
-            SetTransferProgress(received, header.fileSize);
-            rate.AddChunk(n, GetTickCount(), kRateFormat);
-        }
+        if (!writeFailed)
+            writeFailed =
+                !ReceiveChunks(sock, file, buffer, header.fileSize, rate, kRateFormat, &received);
     }
 
     // The file is closed before the verdict: a failed close loses data too.

@@ -11,6 +11,7 @@
 #include "res/resource.h"
 #include "shared/globals.h"
 #include "shared/status.h"
+#include "transfer/chunks.h"
 #include "transfer/error_hints.h"
 #include "transfer/file_length.h"
 #include "transfer/header.h"
@@ -131,23 +132,11 @@ DWORD SendThread(LPVOID) {
     SendTransferHeader(sock, path, fileSize);
     RateWindow rate;
     rate.Restart(GetTickCount());
-    int64_t sent = 0;
     SetProgressPos(0);
     SetStatusText(L"Sending");
 
     char chunk[TRANSFER_CHUNK];
-    for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof chunk, file);
-        if (n > 0) {
-            if (send(sock, chunk, (int)n, 0) == SOCKET_ERROR)
-                break;
-            sent += (int64_t)n;
-            SetTransferProgress(sent, fileSize);
-            rate.AddChunk((int64_t)n, GetTickCount(), kRateFormat);
-        }
-        if (std::feof(file) || std::ferror(file))
-            break;
-    }
+    int64_t sent = SendChunks(sock, file, chunk, fileSize, rate, kRateFormat);
     std::fclose(file);
     ShowVerdict(sent == fileSize, L"File sent.", L"File not sent.");
     Release(sock);

@@ -25,3 +25,6 @@ void FailNextAccepts(int errnoValue, int count);
 int PendingAcceptFailures();
 // Called with each handle closesocket is about to close (null: none).
 void SetCloseSocketObserver(void (*observer)(SOCKET));
+// Makes CreateSocketPipe give null and TransmitFileChunk refuse with
+// WSAEOPNOTSUPP, so that the workers take their plain read and write loops.
+void SetKernelCopyUnavailable(bool unavailable);

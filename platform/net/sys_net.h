@@ -41,3 +41,36 @@ int Resolve(const char* name, uint32_t* addresses, int max, int* error);
 int WsaErrorFromErrno(int errnoValue);
 
 } // namespace sysnet
+
+// ---- Kernel copies between sockets, pipes and files ----
+namespace sysnet {
+
+// What a kernel copy reports besides the bytes it moved.
+enum class CopyError {
+    None,
+    Unsupported, // this socket or file cannot take part; nothing was moved
+    Read,        // the socket (or the file, when sending) failed
+    Write,       // the file (or the socket, when sending) failed
+};
+
+// Sends up to length bytes of the file from its current offset, advancing
+// it; returns the bytes sent, fewer only at the end of the file. -1 with
+// *copyError and *error set when it fails; bytes sent before a failure are
+// not reported.
+long SendFile(int sock, int file, size_t length, CopyError* copyError, int* error);
+
+// A pipe for moving socket bytes into files: read end, write end.
+bool MakePipe(int fds[2]);
+void ClosePipe(const int fds[2]);
+
+// Moves up to length bytes arriving on the socket through the pipe into the
+// file at its current offset. Returns the bytes taken from the socket, 0 at
+// end of stream, -1 when the read failed (CopyError::Read, or Unsupported
+// with nothing read). Every byte taken reaches the file before it returns
+// unless *copyError is Write afterwards; a file that refuses to splice gets
+// the bytes by plain writes and *fileRefused is set. The pipe is empty again
+// on every return.
+long SpliceToFile(int sock, const int pipe[2], int file, size_t length, CopyError* copyError,
+                  bool* fileRefused, int* error);
+
+} // namespace sysnet

@@ -2,6 +2,8 @@
 // reused within a run), Winsock error numbers, no SIGPIPE.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/base/base.h"
 #include "platform/net/socket_handle.h"
 
@@ -87,6 +89,33 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
 // Closes a socket from any thread; a recv or send blocked on it fails at once.
 // Closing a handle that is already closed fails harmlessly.
 int closesocket(SOCKET s);
+
+// ---- Files over sockets, copied by the system ----
+// These move file bytes without passing them through the caller's memory.
+// A call that fails with WSAEOPNOTSUPP moved nothing: this socket or file
+// cannot be copied so, and the caller goes on with recv/send and its own
+// reads and writes.
+
+// Sends up to length bytes of the file from its current position and
+// advances it past them: returns the bytes sent (fewer only at the end of the
+// file, 0 there), or SOCKET_ERROR when the read or the send failed, in which
+// case the bytes of this call count as not sent.
+int TransmitFileChunk(SOCKET s, FILE* file, int length);
+
+// A pipe of one receive, for RecvFileChunk; null when none can be made.
+typedef struct SocketPipe* HSOCKETPIPE;
+HSOCKETPIPE CreateSocketPipe();
+// Closing a null pipe does nothing.
+void CloseSocketPipe(HSOCKETPIPE pipe);
+
+// Takes up to length bytes arriving on the socket and writes them to the file
+// at its current position. Returns the bytes taken from the connection, 0
+// when the peer has closed, SOCKET_ERROR when the read failed (after a Stop
+// too). Every byte taken has been written when it returns, unless *written
+// is FALSE: then a write failed and the rest of those bytes were dropped.
+// A file that cannot be written this way still gets the bytes of the call
+// that found out; the next call fails with WSAEOPNOTSUPP.
+int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* written);
 
 // ---- Names ----
 // Dotted IPv4 text to an address in network byte order; INADDR_NONE when the

@@ -272,7 +272,7 @@ TEST_F(Send, StopWhileTheSendIsBlocked) {
     ASSERT_GE(fd, 0);
     // Nobody reads: the worker is soon blocked in a send.
     ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Sending"); }));
-    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_sendto));
+    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_sendfile));
     EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
     CancelTransfers();
     ASSERT_TRUE(WaitForEnd(L"Canceled."));

@@ -1,0 +1,252 @@
+// Many 1 MiB transfers at once, for scripts/run-bench.
+//
+//   bench_many send N PORT DIR   opens N connections to 127.0.0.1:PORT at
+//                                once (at most 64 handshakes at a time),
+//                                each sending a header and 1 MiB in
+//                                20480-byte writes, waits until every
+//                                receiver has closed its end, prints the
+//                                seconds, then checks the N files in DIR
+//   bench_many serve N PORT DIR  the bare receiver to compare with: one
+//                                thread per connection reading 20480-byte
+//                                chunks into a file in DIR, ending after N
+//                                connections; prints its peak memory (KiB)
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <semaphore>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const size_t kFileSize = 1 << 20;
+const size_t kChunk = 20480;
+
+std::string Name(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many%05d.bin", i);
+    return name;
+}
+
+// One pseudo-random mebibyte for every file, each 20480-byte chunk of it
+// stamped with the file's number and the chunk's, so that a swapped or
+// misplaced chunk shows. Made before the clock starts.
+std::vector<char> s_base;
+
+void MakeBase() {
+    s_base.resize(kFileSize);
+    uint32_t x = 2463534242u;
+    for (char& c : s_base) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = (char)(x & 0xff);
+    }
+}
+
+// Chunk k of file i into out; its length.
+size_t Chunk(int i, size_t k, char* out) {
+    size_t at = k * kChunk, n = std::min(kChunk, kFileSize - at);
+    std::memcpy(out, s_base.data() + at, n);
+    uint32_t stamp[2] = {(uint32_t)i, (uint32_t)k};
+    std::memcpy(out, stamp, std::min(n, sizeof stamp));
+    return n;
+}
+
+bool SendAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= (size_t)w;
+    }
+    return true;
+}
+
+std::atomic<int> s_firstError{0};
+// Connections whose handshake is under way at once: more than a listen queue
+// holds would only measure the kernel's SYN retries.
+std::counting_semaphore<64> s_connecting{64};
+
+bool Failed(int fd) {
+    int expected = 0;
+    s_firstError.compare_exchange_strong(expected, errno);
+    if (fd >= 0)
+        close(fd);
+    return false;
+}
+
+bool SendOne(int i, int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    s_connecting.acquire();
+    bool connected = fd >= 0 && connect(fd, (sockaddr*)&a, sizeof a) == 0;
+    s_connecting.release();
+    if (!connected)
+        return Failed(fd);
+    std::string header =
+        "Filename:" + Name(i) + "\nFile-size:" + std::to_string(kFileSize) + "\n\n";
+    bool ok = SendAll(fd, header.data(), header.size());
+    char chunk[kChunk];
+    for (size_t k = 0; ok && k * kChunk < kFileSize; ++k)
+        ok = SendAll(fd, chunk, Chunk(i, k, chunk));
+    if (!ok)
+        return Failed(fd);
+    // The receiver closes once it has stored everything.
+    shutdown(fd, SHUT_WR);
+    char c;
+    ssize_t n;
+    while ((n = recv(fd, &c, 1, 0)) > 0) {
+    }
+    if (n < 0)
+        return Failed(fd);
+    close(fd);
+    return true;
+}
+
+bool Check(const std::string& dir, int i) {
+    std::vector<char> want(kFileSize), got(kFileSize + 1);
+    for (size_t k = 0; k * kChunk < kFileSize; ++k)
+        Chunk(i, k, want.data() + k * kChunk);
+    int fd = open((dir + "/" + Name(i)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t have = 0;
+    ssize_t n;
+    while ((n = read(fd, got.data() + have, got.size() - have)) > 0)
+        have += (size_t)n;
+    close(fd);
+    return have == kFileSize && std::memcmp(want.data(), got.data(), kFileSize) == 0;
+}
+
+void RaiseLimits() {
+    rlimit r;
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+int Send(int n, int port, const std::string& dir) {
+    MakeBase();
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            if (!SendOne(i, port))
+                ++failed;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int bad = 0;
+    for (int i = 0; i < n; ++i)
+        bad += Check(dir, i) ? 0 : 1;
+    std::printf("%.4f\n", seconds);
+    if (failed || bad) {
+        std::fprintf(stderr, "bench_many: %d connections failed (first: %s), %d files wrong\n",
+                     failed.load(), std::strerror(s_firstError.load()), bad);
+        return 1;
+    }
+    return 0;
+}
+
+void Receive(int fd, const std::string& dir) {
+    char buffer[kChunk];
+    size_t gathered = 0;
+    const char* end = nullptr;
+    while (!end && gathered < sizeof buffer) {
+        ssize_t n = recv(fd, buffer + gathered, sizeof buffer - gathered, 0);
+        if (n <= 0)
+            break;
+        gathered += (size_t)n;
+        end = (const char*)memmem(buffer, gathered, "\n\n", 2);
+    }
+    const char* name = end ? (const char*)memmem(buffer, gathered, "Filename:", 9) : nullptr;
+    if (name) {
+        std::string file(name + 9, (const char*)std::memchr(name, '\n', (size_t)(end + 2 - name)));
+        int out = open((dir + "/" + file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            size_t rest = (size_t)(buffer + gathered - (end + 2));
+            bool ok = rest == 0 || write(out, end + 2, rest) == (ssize_t)rest;
+            ssize_t n;
+            while (ok && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+                ok = write(out, buffer, (size_t)n) == n;
+            close(out);
+        }
+    }
+    close(fd);
+}
+
+long PeakKiB() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        std::sscanf(line, "VmHWM: %ld kB", &kib);
+    if (f)
+        std::fclose(f);
+    return kib;
+}
+
+int Serve(int n, int port, const std::string& dir) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, (sockaddr*)&a, sizeof a) != 0 || listen(listener, 256) != 0) {
+        std::perror("bench_many serve");
+        return 1;
+    }
+    std::printf("listening\n");
+    std::fflush(stdout);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) {
+            std::perror("bench_many accept");
+            return 1;
+        }
+        threads.emplace_back(Receive, c, dir);
+    }
+    for (std::thread& t : threads)
+        t.join();
+    close(listener);
+    std::printf("%ld\n", PeakKiB());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: bench_many send|serve N PORT DIR\n");
+        return 2;
+    }
+    RaiseLimits();
+    const std::string mode = argv[1];
+    const int n = std::atoi(argv[2]), port = std::atoi(argv[3]);
+    if (mode == "send")
+        return Send(n, port, argv[4]);
+    if (mode == "serve")
+        return Serve(n, port, argv[4]);
+    return 2;
+}

@@ -1,0 +1,385 @@
+// File bytes over the layer's sockets copied by the system: TransmitFileChunk
+// and RecvFileChunk against peers on the host's own sockets.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/fs/stdio.h"
+#include "platform/net/net_testing.h"
+#include "platform/net/socket_handles.h"
+#include "platform/net/winsock.h"
+#include "tests/platform/net/raw_socket.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
+
+namespace {
+
+constexpr int kPort = 29051;
+constexpr int kChunk = 20480;
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((unsigned short)port);
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    return a;
+}
+
+// The layer's end of a connection whose other end is a host socket.
+struct Connection {
+    SOCKET mine = INVALID_SOCKET;
+    int peer = -1;
+
+    // The layer accepts; the peer connects.
+    static Connection Accepted() {
+        Connection c;
+        SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = Loopback(kPort);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            listen(listener, 4) == 0) {
+            c.peer = peer::Connect(kPort);
+            c.mine = accept(listener, nullptr, nullptr);
+        }
+        closesocket(listener);
+        return c;
+    }
+    // The layer connects to a peer that reads nothing until told, with a
+    // small receive buffer so that a sender blocks soon.
+    static Connection Connected(peer::Listener& listener) {
+        Connection c;
+        c.mine = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = Loopback(kPort);
+        if (connect(c.mine, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            c.peer = listener.Accept();
+        return c;
+    }
+    bool ok() const { return mine != INVALID_SOCKET && peer >= 0; }
+    ~Connection() {
+        closesocket(mine);
+        peer::Close(peer);
+    }
+};
+
+// True once thread tid sleeps inside system call number.
+bool BlockedIn(pid_t tid, long number) {
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream syscall(task + "/syscall"), stat(task + "/stat");
+        long current = -1;
+        std::string statLine;
+        if (syscall >> current && std::getline(stat, statLine)) {
+            size_t paren = statLine.rfind(')');
+            if (current == number && paren != std::string::npos && paren + 2 < statLine.size() &&
+                statLine[paren + 2] == 'S')
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Runs call on another thread and closes s once it sleeps in system call
+// number; gives the call's result and error.
+std::pair<int, int> CloseUnder(SOCKET s, long number, std::function<int()> call) {
+    std::promise<std::pair<int, int>> done;
+    auto result = done.get_future();
+    std::atomic<pid_t> tid{0};
+    std::thread([&] {
+        tid = gettid();
+        int r = call();
+        done.set_value({r, WSAGetLastError()});
+    }).detach();
+    while (tid == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(BlockedIn(tid, number)) << "the call did not block";
+    EXPECT_EQ(closesocket(s), 0);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "closesocket did not wake the blocked call";
+        std::abort();
+    }
+    return result.get();
+}
+
+// Calls RecvFileChunk until the peer has closed; the bytes taken, or -1
+// when a call failed or took more than it was allowed to.
+int64_t RecvAll(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, bool* allWritten) {
+    int64_t total = 0;
+    *allWritten = true;
+    for (;;) {
+        BOOL written = FALSE;
+        int n = RecvFileChunk(s, pipe, file, length, &written);
+        if (n == 0)
+            return total;
+        if (n < 0 || n > length)
+            return -1;
+        *allWritten = *allWritten && written;
+        total += n;
+    }
+}
+
+TEST(TransmitFileChunk, SendsTheFileFromItsPositionChunkByChunk) {
+    TempDir dir;
+    const std::string data = Pattern(2 * kChunk + 777, 5);
+    WriteFile(dir.path() + "f.bin", data);
+    peer::Listener listener(kPort);
+    Connection c = Connection::Connected(listener);
+    ASSERT_TRUE(c.ok());
+
+    FILE* file = std::fopen((dir.path() + "f.bin").c_str(), "rb");
+    ASSERT_TRUE(file);
+    std::vector<int> results;
+    for (int i = 0; i < 4; ++i)
+        results.push_back(TransmitFileChunk(c.mine, file, kChunk));
+    EXPECT_EQ(results, (std::vector<int>{kChunk, kChunk, 777, 0}));
+    std::fclose(file);
+    closesocket(c.mine);
+    c.mine = INVALID_SOCKET;
+    EXPECT_TRUE(peer::ReadAll(c.peer) == data);
+}
+
+TEST(TransmitFileChunk, PlainReadsGoOnWhereItStopped) {
+    // A sender that falls back after some chunks sends the rest with fread.
+    TempDir dir;
+    const std::string data = Pattern(3 * kChunk + 5, 6);
+    WriteFile(dir.path() + "f.bin", data);
+    peer::Listener listener(kPort);
+    Connection c = Connection::Connected(listener);
+    ASSERT_TRUE(c.ok());
+    FILE* file = std::fopen((dir.path() + "f.bin").c_str(), "rb");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(TransmitFileChunk(c.mine, file, kChunk), kChunk);
+    char buffer[kChunk];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        ASSERT_EQ(send(c.mine, buffer, (int)n, 0), (int)n);
+    std::fclose(file);
+    closesocket(c.mine);
+    c.mine = INVALID_SOCKET;
+    EXPECT_TRUE(peer::ReadAll(c.peer) == data);
+}
+
+TEST(TransmitFileChunk, RefusesWhatItCannotCopyAndSendsNothing) {
+    TempDir dir;
+    WriteFile(dir.path() + "f.bin", Pattern(5000, 7));
+    struct Case {
+        const char* what;
+        std::function<FILE*()> open;
+        bool kernelCopyOff;
+    };
+    int fds[2] = {-1, -1};
+    const Case cases[] = {
+        {"a pipe", [&] { return pipe(fds) == 0 ? fdopen(fds[0], "rb") : nullptr; }, false},
+        {"kernel copies switched off",
+         [&] { return std::fopen((dir.path() + "f.bin").c_str(), "rb"); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        peer::Listener listener(kPort);
+        Connection c = Connection::Connected(listener);
+        ASSERT_TRUE(c.ok());
+        FILE* file = k.open();
+        ASSERT_TRUE(file);
+        if (fds[1] >= 0) {
+            ASSERT_EQ(write(fds[1], "abc", 3), 3);
+        }
+        SetKernelCopyUnavailable(k.kernelCopyOff);
+        EXPECT_EQ(TransmitFileChunk(c.mine, file, kChunk), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSAEOPNOTSUPP);
+        SetKernelCopyUnavailable(false);
+        std::fclose(file);
+        if (fds[1] >= 0)
+            close(fds[1]);
+        fds[0] = fds[1] = -1;
+        closesocket(c.mine);
+        c.mine = INVALID_SOCKET;
+        EXPECT_EQ(peer::CountAll(c.peer), 0);
+    }
+}
+
+TEST(TransmitFileChunk, StopWakesABlockedSend) {
+    TempDir dir;
+    WriteFile(dir.path() + "f.bin", Pattern(8 << 20, 8));
+    peer::Listener listener(kPort, 4096);
+    Connection c = Connection::Connected(listener);
+    ASSERT_TRUE(c.ok());
+    FILE* file = std::fopen((dir.path() + "f.bin").c_str(), "rb");
+    ASSERT_TRUE(file);
+    auto [result, error] = CloseUnder(c.mine, SYS_sendfile, [&] {
+        int n;
+        while ((n = TransmitFileChunk(c.mine, file, kChunk)) > 0) {
+        }
+        return n;
+    });
+    c.mine = INVALID_SOCKET;
+    std::fclose(file);
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(error, WSAEINTR);
+}
+
+TEST(RecvFileChunk, WritesWhatArrivesBehindWhatTheStreamWrote) {
+    TempDir dir;
+    Connection c = Connection::Accepted();
+    ASSERT_TRUE(c.ok());
+    FILE* file = _wfopen(DevicePath(dir.path() + "r.bin").c_str(), L"wb");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(std::fwrite("head", 1, 4, file), 4u);
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    ASSERT_TRUE(pipe);
+
+    const std::string data = Pattern(5 * kChunk + 333, 9);
+    std::thread sender([&] {
+        peer::SendPieces(
+            c.peer, {data.substr(0, 10), data.substr(10, 3 * kChunk), data.substr(10 + 3 * kChunk)},
+            5);
+        peer::Close(c.peer);
+        c.peer = -1;
+    });
+    bool allWritten = false;
+    int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
+    sender.join();
+    CloseSocketPipe(pipe);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(taken, (int64_t)data.size());
+    EXPECT_TRUE(allWritten);
+    EXPECT_TRUE(ReadFile(dir.path() + "r.bin") == "head" + data);
+}
+
+TEST(RecvFileChunk, AFileThatCannotSpliceStillGetsEveryByte) {
+    // Splice refuses a file open for appending: the bytes of the call that
+    // finds out are written plainly, the next call takes nothing.
+    TempDir dir;
+    Connection c = Connection::Accepted();
+    ASSERT_TRUE(c.ok());
+    FILE* file = std::fopen((dir.path() + "a.bin").c_str(), "ab");
+    ASSERT_TRUE(file);
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    ASSERT_TRUE(pipe);
+    const std::string data = Pattern(10000, 10);
+    ASSERT_TRUE(peer::SendAll(c.peer, data));
+    peer::Close(c.peer);
+    c.peer = -1;
+
+    BOOL written = FALSE;
+    int first = RecvFileChunk(c.mine, pipe, file, 3000, &written);
+    ASSERT_GT(first, 0);
+    EXPECT_LE(first, 3000);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(RecvFileChunk(c.mine, pipe, file, 3000, &written), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEOPNOTSUPP);
+    CloseSocketPipe(pipe);
+    char buffer[kChunk];
+    int n;
+    while ((n = recv(c.mine, buffer, sizeof buffer, 0)) > 0)
+        ASSERT_EQ(std::fwrite(buffer, 1, (size_t)n, file), (size_t)n);
+    std::fclose(file);
+    EXPECT_TRUE(ReadFile(dir.path() + "a.bin") == data);
+}
+
+TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
+    // Writes past a file size limit fail as on a full disk.
+    TempDir dir;
+    Connection c = Connection::Accepted();
+    ASSERT_TRUE(c.ok());
+    FILE* file = _wfopen(DevicePath(dir.path() + "w.bin").c_str(), L"wb");
+    ASSERT_TRUE(file);
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    ASSERT_TRUE(pipe);
+    const std::string data = Pattern(3 * kChunk, 11);
+    ASSERT_TRUE(peer::SendAll(c.peer, data));
+    peer::Close(c.peer);
+    c.peer = -1;
+
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool allWritten = true;
+    int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
+    setrlimit(RLIMIT_FSIZE, &old);
+    CloseSocketPipe(pipe);
+    std::fclose(file);
+    EXPECT_EQ(taken, (int64_t)data.size());
+    EXPECT_FALSE(allWritten);
+    EXPECT_TRUE(ReadFile(dir.path() + "w.bin") == data.substr(0, 4096));
+}
+
+TEST(RecvFileChunk, StopAndResetEndTheReadAfterTheBytesBeforeThem) {
+    struct Case {
+        const char* what;
+        int error;
+    };
+    for (const Case& k : {Case{"Stop", WSAEINTR}, Case{"reset", WSAECONNRESET}}) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        Connection c = Connection::Accepted();
+        ASSERT_TRUE(c.ok());
+        FILE* file = _wfopen(DevicePath(dir.path() + "s.bin").c_str(), L"wb");
+        HSOCKETPIPE pipe = CreateSocketPipe();
+        ASSERT_TRUE(file && pipe);
+        ASSERT_TRUE(peer::SendAll(c.peer, "before"));
+        BOOL written = FALSE;
+        ASSERT_EQ(RecvFileChunk(c.mine, pipe, file, kChunk, &written), 6);
+        std::pair<int, int> ended;
+        if (k.error == WSAEINTR) {
+            ended = CloseUnder(c.mine, SYS_splice,
+                               [&] { return RecvFileChunk(c.mine, pipe, file, kChunk, &written); });
+            c.mine = INVALID_SOCKET;
+        } else {
+            ResetAndClose(c.peer);
+            c.peer = -1;
+            int n = RecvFileChunk(c.mine, pipe, file, kChunk, &written);
+            ended = {n, WSAGetLastError()};
+        }
+        EXPECT_EQ(ended, std::make_pair(SOCKET_ERROR, k.error));
+        CloseSocketPipe(pipe);
+        std::fclose(file);
+        EXPECT_EQ(ReadFile(dir.path() + "s.bin"), "before");
+    }
+}
+
+TEST(RecvFileChunk, AReceiveTimeoutEndsAWaitWithNoByte) {
+    // The idle limit of a receive is the socket's receive timeout; splice
+    // keeps to it as recv does.
+    TempDir dir;
+    Connection c = Connection::Accepted();
+    ASSERT_TRUE(c.ok());
+    int fd = sockhandles::Pin(c.mine);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SetReceiveTimeoutMs(fd, 100));
+    sockhandles::Unpin(c.mine);
+    FILE* file = _wfopen(DevicePath(dir.path() + "t.bin").c_str(), L"wb");
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    ASSERT_TRUE(file && pipe);
+    BOOL written = FALSE;
+    EXPECT_EQ(RecvFileChunk(c.mine, pipe, file, kChunk, &written), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    // The connection is still good for what comes later.
+    ASSERT_TRUE(peer::SendAll(c.peer, "late"));
+    EXPECT_EQ(RecvFileChunk(c.mine, pipe, file, kChunk, &written), 4);
+    CloseSocketPipe(pipe);
+    std::fclose(file);
+    EXPECT_EQ(ReadFile(dir.path() + "t.bin"), "late");
+}
+
+TEST(CreateSocketPipe, NoneWhileKernelCopiesAreSwitchedOff) {
+    SetKernelCopyUnavailable(true);
+    EXPECT_EQ(CreateSocketPipe(), nullptr);
+    SetKernelCopyUnavailable(false);
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    EXPECT_NE(pipe, nullptr);
+    CloseSocketPipe(pipe);
+    CloseSocketPipe(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// The receive worker with the system copying the file bytes (splice through
+// a pipe) and with its plain read and write loop: the same files, chunks,
+// counts and verdicts either way.
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+
+#include "platform/net/net_testing.h"
+#include "res/resource.h"
+#include "shared/status.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
+#include "tests/transfer/fake_window.h"
+#include "tests/transfer/worker_support.h"
+
+namespace {
+
+const std::wstring kReceived = L"File received.";
+const std::wstring kNotReceived = L"File not received.";
+constexpr int64_t kChunk = 20480;
+
+std::vector<int> Positions() {
+    std::vector<int> positions;
+    for (const fakewin::Event& e : fakewin::Events())
+        if (e.kind == fakewin::Event::Progress)
+            positions.push_back(e.value);
+    return positions;
+}
+
+// Whether a hidden file in dir, where a receive keeps its bytes until it
+// ends, holds content.
+bool HiddenFileHolds(const std::string& dir, const std::string& content) {
+    bool found = false;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] == '.' && std::strcmp(e->d_name, ".") != 0 &&
+                std::strcmp(e->d_name, "..") != 0)
+                found = found || ReadFile(dir + e->d_name) == content;
+        closedir(d);
+    }
+    return found;
+}
+
+// The parameter: true when the system's copies are switched off.
+class Copies : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        StartServerOnce();
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, store.device());
+        SetKernelCopyUnavailable(GetParam());
+    }
+    void TearDown() override { SetKernelCopyUnavailable(false); }
+
+    TempDir store;
+};
+
+TEST_P(Copies, ReceiveStoresEveryByteInChunksOfAtMostOneBuffer) {
+    // At 100 buffers and a little more, a chunk of at most one buffer moves
+    // the bar by at most 1.
+    const int64_t size = 100 * kChunk + 5;
+    const std::string data = Pattern((size_t)size, 21);
+    int fd = peer::Connect();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(
+        peer::SendPieces(fd, {Header("many.bin", size) + data.substr(0, 1000), data.substr(1000)}));
+    peer::Close(fd);
+    ASSERT_TRUE(WaitForEnd(kReceived));
+    EXPECT_TRUE(ReadFile(store.path() + "many.bin") == data);
+
+    std::vector<int> positions = Positions();
+    ASSERT_GE(positions.size(), 102u);
+    EXPECT_EQ(positions[0], 0); // the worker's start
+    EXPECT_EQ(positions[1], 0); // the data that came with the header
+    EXPECT_EQ(positions.back(), 100);
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_LE(positions[i] - positions[i - 1], 1) << "a chunk of more than one buffer";
+}
+
+TEST_P(Copies, ReceiveWithAFailedWriteIsNotReceived) {
+    // Writes past a file size limit fail as on a full disk, here in the
+    // chunks after the header's read; every byte arrives, so only the failed
+    // write tells.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 2 * kChunk + 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string data = Pattern(5 * kChunk, 22);
+    int fd = peer::Connect();
+    bool sent = fd >= 0 && peer::SendAll(fd, Header("full.bin", 5 * kChunk) + data);
+    peer::Close(fd);
+    bool ended = sent && WaitForEnd(kNotReceived);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(SawStatus(kReceived));
+    EXPECT_TRUE(ReadFile(store.path() + "full.bin.part") == data.substr(0, 2 * kChunk + 100));
+}
+
+TEST_P(Copies, StopKeepsEveryByteTaken) {
+    int fd = peer::Connect();
+    ASSERT_GE(fd, 0);
+    const std::string data = Pattern(50000, 23);
+    ASSERT_TRUE(peer::SendAll(fd, Header("part.bin", 100000) + data));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HiddenFileHolds(store.path(), data); }));
+    // The worker waits for more in the call of its kind of copy.
+    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(GetParam() ? SYS_recvfrom : SYS_splice));
+    CancelTransfers();
+    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    EXPECT_TRUE(ReadFile(store.path() + "part.bin.part") == data);
+    peer::Close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, Copies, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PlainLoops" : "KernelCopies";
+                         });
+
+} // namespace

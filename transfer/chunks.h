@@ -1,0 +1,26 @@
+// The data phase of both workers: file bytes between the connection and the
+// file, one chunk of at most TRANSFER_CHUNK bytes at a time, each counted,
+// shown on the progress bar and given to the rate window. The system copies
+// the bytes where the file and socket allow; elsewhere they pass through the
+// caller's chunk buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/net/winsock.h"
+#include "transfer/progress.h"
+
+// Receives until the sender closes, the connection breaks (Stop too), stays
+// silent past the socket's receive timeout, or a write fails; *received
+// counts every byte taken from the connection, and each of them is in the
+// file (or its write failed) before this returns. False when a write
+// failed. buffer holds TRANSFER_CHUNK bytes.
+bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
+                   LPCWSTR rateFormat, int64_t* received);
+
+// Sends the file from its current position until its end, a failed read or
+// a failed send; returns the bytes of the chunks sent in full. buffer holds
+// TRANSFER_CHUNK bytes.
+int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
+                   LPCWSTR rateFormat);
