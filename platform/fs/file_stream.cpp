@@ -9,24 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs/host_path.h"
 #include "platform/fs/stdio.h"
 
 namespace {
-
-// The host path of a device path, in UTF-8: each backslash becomes a slash.
-bool HostPath(LPCWSTR path, std::string& out) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return false;
-    out.assign((size_t)size, '\0');
-    if (WideCharToMultiByte(CP_UTF8, 0, path, -1, out.data(), size, nullptr, nullptr) != size)
-        return false;
-    out.resize((size_t)size - 1);
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
-    return true;
-}
 
 // "r" or "w", with an optional "b" after it.
 bool ReadMode(LPCWSTR mode, bool& write) {
@@ -51,7 +37,7 @@ FILE* _wfopen(LPCWSTR path, LPCWSTR mode) {
         return Fail(-1, EINVAL);
     std::string host;
     try {
-        if (!HostPath(path, host))
+        if (!HostPathOf(path, host))
             return Fail(-1, path[0] == L'\0' ? ENOENT : EILSEQ);
     } catch (...) {
         return Fail(-1, ENOMEM);
