@@ -9,6 +9,7 @@
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
 #include "res/resource.h"
+#include "transfer/store_path.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ void ReadSetting(HKEY key, LPCWSTR name, WCHAR (&text)[MAX_PATH]) {
     wcscpy(text, buffer);
 }
 
-} // namespace
-
-void RestoreSettings() {
+void RestoreValues() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
@@ -45,6 +44,15 @@ void RestoreSettings() {
     if (text[0] != L'\0')
         wcscpy(g_szBrowsePath, text);
     RegCloseKey(key);
+}
+
+} // namespace
+
+void RestoreSettings() {
+    RestoreValues();
+    // Without a chosen directory the download folder is shown in its place;
+    // it is stored only once the user confirms a directory.
+    ShowDefaultStorePath();
 }
 
 void SaveSetting(LPCWSTR name, LPCWSTR text) {

@@ -1,27 +1,47 @@
-// The receive worker: gathers the header, creates the file in the store
-// directory and writes every byte that arrives until the sender closes.
+// The receive worker: gathers the header, receives the file into a hidden
+// file in the store directory and, once the whole file is there, puts it in
+// place of the name. No peer can touch anything but its own new file, plant a
+// dot-file, or hold the worker or the window.
 #include "transfer/receive.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 
-#include "app/main_window.h"
 #include "app/status.h"
+#include "platform/fs/files.h"
 #include "platform/fs/stdio.h"
 #include "platform/net/winsock.h"
-#include "platform/ui/windows.h"
-#include "res/resource.h"
 #include "transfer/header.h"
 #include "transfer/progress.h"
 #include "transfer/receive_notice.h"
+#include "transfer/store_path.h"
 
 namespace {
 
 const WCHAR kRateFormat[] = L"Receiving (%6.2f kb/sec)";
+const WCHAR kPartSuffix[] = L".part";
+// A connection that brings no byte for this long ends the receive as short.
+constexpr DWORD RECEIVE_IDLE_MS = 30000;
+
+// Set while a receive shows its "Cannot open file" box: others that fail to
+// open meanwhile end without one, so peers cannot pile up boxes and threads.
+std::atomic<bool> s_openFailureShown{false};
+
+// Where one received file goes. The store directory and the name fit
+// MAX_PATH - 1 characters together; the part and hidden names go beyond the
+// name, so they get room of their own.
+struct Target {
+    WCHAR directory[MAX_PATH];
+    WCHAR path[MAX_PATH];
+    WCHAR part[MAX_PATH + 8];
+    WCHAR hidden[MAX_PATH + 48];
+};
 
 // Closes the worker's own socket; Stop may have closed it first, and the
-// layer's handles are never reused, so a second close is harmless.
+// layer's handles are never reused, so a second close is harmless. A newer
+// receive's socket in the global stays where it is.
 void ReleaseSocket(SOCKET s) {
     SOCKET mine = s;
     g_sockReceive.compare_exchange_strong(mine, 0);
@@ -37,31 +57,63 @@ const char* FinalPart(const char* name) {
     return part;
 }
 
-// The store path followed directly by the name's final part. False when the
-// name is empty, "." or "..", does not convert, or the path would pass
-// MAX_PATH - 1 characters.
-bool BuildTargetPath(const char* fileName, WCHAR* path) {
+// The target's paths: the store directory followed directly by the name's
+// final part, its leading dots each turned into '_' so that no peer plants a
+// hidden file. False when the name is empty, "." or "..", does not convert,
+// or the path would pass MAX_PATH - 1 characters.
+bool BuildTarget(const char* fileName, Target* target) {
     const char* name = FinalPart(fileName);
     if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return false;
-    // One character more than fits shows that a store path was too long.
-    WCHAR store[MAX_PATH + 1];
-    int storeLength = GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), store, MAX_PATH + 1);
-    if (storeLength < 0 || storeLength > MAX_PATH - 1)
+    int storeLength = GetStoreDirectory(target->directory);
+    if (storeLength < 0)
         return false;
     WCHAR wideName[MAX_PATH];
     int nameLength =
         MultiByteToWideChar(CP_ACP, 0, name, (int)std::strlen(name), wideName, MAX_PATH - 1);
     if (nameLength <= 0 || storeLength + nameLength > MAX_PATH - 1)
         return false;
-    std::wmemcpy(path, store, (size_t)storeLength);
-    std::wmemcpy(path + storeLength, wideName, (size_t)nameLength);
-    path[storeLength + nameLength] = L'\0';
+    for (int i = 0; i < nameLength && wideName[i] == L'.'; ++i)
+        wideName[i] = L'_';
+    std::wmemcpy(target->path, target->directory, (size_t)storeLength);
+    std::wmemcpy(target->path + storeLength, wideName, (size_t)nameLength);
+    target->path[storeLength + nameLength] = L'\0';
+    std::swprintf(target->part, MAX_PATH + 8, L"%ls%ls", target->path, kPartSuffix);
     return true;
+}
+
+// The hidden file the bytes go into; null when the name gives no target or
+// a directory (or a link to one) stands at the name.
+FILE* OpenTarget(const char* fileName, Target* target) {
+    if (!BuildTarget(fileName, target) ||
+        GetFileAttributesW(target->path) == FILE_ATTRIBUTE_DIRECTORY)
+        return nullptr;
+    return CreateHiddenFileW(target->directory, target->hidden, MAX_PATH + 48);
+}
+
+// The end of a receive whose file could not be made: one box at a time.
+void ReportOpenFailure() {
+    SetIdleState(TRUE);
+    SetStatusText(L"File not received.");
+    bool none = false;
+    if (s_openFailureShown.compare_exchange_strong(none, true)) {
+        ShowError(L"Cannot open file");
+        s_openFailureShown = false;
+    }
 }
 
 bool WriteChunk(FILE* file, const char* data, size_t length) {
     return length == 0 || std::fwrite(data, 1, length, file) == length;
+}
+
+// Moves one chunk from the connection to the file: one read, then one
+// write of all its bytes before the next read. Returns the bytes read; 0 or
+// less when the connection has ended (closed, broken, stopped or silent for
+// too long). *written is false when the write failed.
+int MoveChunk(SOCKET sock, char* buffer, FILE* file, bool* written) {
+    int n = recv(sock, buffer, TRANSFER_CHUNK, 0);
+    *written = n <= 0 || WriteChunk(file, buffer, (size_t)n);
+    return n;
 }
 
 } // namespace
@@ -71,6 +123,12 @@ DWORD ReceiveThread(LPVOID parameter) {
     g_bCanceled = false;
     SetIdleState(FALSE);
     g_sockReceive = sock;
+    // A peer that goes quiet, or vanishes, cannot hold the worker or the
+    // busy state for ever.
+    DWORD idle = RECEIVE_IDLE_MS;
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&idle), sizeof idle);
+    BOOL probe = TRUE;
+    setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&probe), sizeof probe);
 
     int64_t received = 0;
     RateWindow rate;
@@ -83,8 +141,8 @@ DWORD ReceiveThread(LPVOID parameter) {
     TransferHeader header;
     header.fileName[0] = '\0';
     header.fileSize = 0;
+    Target target;
     FILE* file = nullptr;
-    WCHAR path[MAX_PATH] = L"";
     bool writeFailed = false;
 
     bool headerIn = true;
@@ -105,13 +163,10 @@ DWORD ReceiveThread(LPVOID parameter) {
             SetStatusText(L"File not received.");
             return (DWORD)-1;
         }
-        if (BuildTargetPath(header.fileName, path))
-            file = _wfopen(path, L"wb");
+        file = OpenTarget(header.fileName, &target);
         if (!file) {
             ReleaseSocket(sock);
-            SetIdleState(TRUE);
-            SetStatusText(L"File not received.");
-            ShowError(L"Cannot open file");
+            ReportOpenFailure();
             return (DWORD)-1;
         }
 
@@ -120,32 +175,42 @@ DWORD ReceiveThread(LPVOID parameter) {
         SetTransferProgress(received, header.fileSize);
         writeFailed = !WriteChunk(file, buffer + dataOffset, (size_t)received);
 
-        // Each chunk goes to the system before the next read; a write that
-        // fails ends the receive.
+        // A write that fails ends the receive.
         while (!writeFailed) {
-            int n = recv(sock, buffer, TRANSFER_CHUNK, 0);
+            bool written = true;
+            int n = MoveChunk(sock, buffer, file, &written);
             if (n <= 0)
                 break;
             received += n;
+            writeFailed = !written;
             SetTransferProgress(received, header.fileSize);
-            writeFailed = !WriteChunk(file, buffer, (size_t)n);
             rate.AddChunk(n, GetTickCount(), kRateFormat);
         }
     }
 
     // The file is closed before the verdict: a failed close loses data too.
-    bool stored = file != nullptr && !writeFailed;
+    bool whole = file != nullptr && !writeFailed;
     if (file && std::fclose(file) != 0)
-        stored = false;
+        whole = false;
+    whole = whole && received == header.fileSize && header.fileSize > 0;
+    // Only a whole file takes the name; the old file, a file being sent and
+    // whatever a link there leads to stay untouched until then. Anything
+    // less keeps its bytes as NAME.part.
+    if (file) {
+        if (whole && !MoveFileExW(target.hidden, target.path, MOVEFILE_REPLACE_EXISTING))
+            whole = false;
+        if (!whole)
+            MoveFileExW(target.hidden, target.part, MOVEFILE_REPLACE_EXISTING);
+    }
     if (!g_bCanceled) {
-        if (stored && received == header.fileSize && header.fileSize > 0) {
+        if (whole) {
             SetProgressPos(100);
             SetStatusText(L"File received.");
         } else {
             SetStatusText(L"File not received.");
         }
         if (file)
-            TellDesktopReceiveEnded(path, stored && received == header.fileSize, header.fileSize,
+            TellDesktopReceiveEnded(whole ? target.path : target.part, whole, header.fileSize,
                                     received);
     }
     ReleaseSocket(sock);

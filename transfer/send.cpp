@@ -107,6 +107,12 @@ DWORD SendThread(LPVOID) {
         return (DWORD)-1;
     }
     if (connect(sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
+        // A connect that Stop broke off is no error to show: "Canceled." stays.
+        if (g_bCanceled) {
+            Release(sock);
+            SetIdleState(TRUE);
+            return (DWORD)-1;
+        }
         const int error = WSAGetLastError();
         std::swprintf(message, MESSAGE_SIZE, L"Connect error %d\n", error);
         AppendErrorHint(message, MESSAGE_SIZE, ConnectErrorHint(error));

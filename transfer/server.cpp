@@ -13,12 +13,15 @@
 namespace {
 
 // How long the server waits before accepting again after a failure that
-// passes (no descriptors left, a connection gone before it was taken, a
-// signal).
+// leaves the listening socket as it was (no descriptors or memory left, a
+// connection gone before it was taken, a network that went down).
 constexpr DWORD ACCEPT_RETRY_MS = 50;
 
-bool IsTransientAcceptError(int error) {
-    return error == WSAEMFILE || error == WSAECONNABORTED || error == WSAEINTR;
+// Only a listening socket that no longer works ends the server; every other
+// failure passes, as accept(2) advises.
+bool IsBrokenListener(int error) {
+    return error == WSAEBADF || error == WSAEINVAL || error == WSAENOTSOCK ||
+           error == WSAEOPNOTSUPP;
 }
 
 // hint, when given, adds a line in plain words for the error number.
@@ -66,7 +69,7 @@ DWORD ServerThread(LPVOID) {
     for (;;) {
         SOCKET connection = accept(listener, nullptr, nullptr);
         if (connection == INVALID_SOCKET) {
-            if (!IsTransientAcceptError(WSAGetLastError()))
+            if (IsBrokenListener(WSAGetLastError()))
                 break;
             Sleep(ACCEPT_RETRY_MS);
             continue;
@@ -77,6 +80,8 @@ DWORD ServerThread(LPVOID) {
             closesocket(connection);
     }
     // The socket layer stays started: receive workers may still be running.
+    // The user is told that nothing more will be received.
     closesocket(listener);
+    SetStatusText(L"Cannot start server");
     return 0;
 }

@@ -6,10 +6,16 @@
 
 #include "platform/base/base.h"
 
+bool ThreadStartShouldFail();
+
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD, LPDWORD threadId) {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (ThreadStartShouldFail()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     static std::atomic_uintptr_t s_nextToken{1};

@@ -20,3 +20,27 @@ bool HostPathOf(LPCWSTR path, std::string& out) {
             c = '/';
     return true;
 }
+
+bool DevicePathOf(const std::string& host, std::wstring& out) {
+    if (host.find('\\') != std::string::npos)
+        return false;
+    try {
+        out.clear();
+        if (host.empty())
+            return true;
+        int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host.data(), (int)host.size(),
+                                       nullptr, 0);
+        if (size <= 0)
+            return false;
+        out.assign((size_t)size, L'\0');
+        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host.data(), (int)host.size(),
+                                out.data(), size) != size)
+            return false;
+    } catch (...) {
+        return false;
+    }
+    for (WCHAR& c : out)
+        if (c == L'/')
+            c = L'\\';
+    return true;
+}

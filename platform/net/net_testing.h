@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "platform/net/socket_handle.h"
+
 // Socket handles open now: tests check that nothing is left behind.
 size_t OpenSocketCount();
 // WSAStartup calls not yet matched by WSACleanup.
@@ -13,3 +15,13 @@ void SetSocketLayerStartError(int error);
 // ("address name alias..." lines, # comments), instead of the host's
 // resolver; a name it does not list is not found. Null goes back.
 void NetTestSetHostsFile(const char* path);
+// Every SO_RCVTIMEO set from now on waits this many milliseconds instead of
+// the time asked for; 0 ends it.
+void SetReceiveTimeoutOverride(unsigned milliseconds);
+// The next count accept calls fail at once with this errno value (as the
+// system would report it), before they wait for a connection.
+void FailNextAccepts(int errnoValue, int count);
+// Injected accept failures not yet used.
+int PendingAcceptFailures();
+// Called with each handle closesocket is about to close (null: none).
+void SetCloseSocketObserver(void (*observer)(SOCKET));

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace sysnet {
@@ -96,9 +97,26 @@ long Recv(int fd, void* buffer, size_t length, int* error) {
         ssize_t n = ::recv(fd, buffer, length, 0);
         if (n >= 0)
             return (long)n;
+        // The socket blocks: only a receive timeout ends a read this way.
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            *error = 10060;
+            return -1;
+        }
         if (errno != EINTR)
             return Fail(error);
     }
+}
+
+int SetKeepAlive(int fd, bool on, int* error) {
+    int value = on ? 1 : 0;
+    return setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value) < 0 ? Fail(error) : 0;
+}
+
+int SetReceiveTimeout(int fd, unsigned milliseconds, int* error) {
+    timeval t;
+    t.tv_sec = (time_t)(milliseconds / 1000);
+    t.tv_usec = (suseconds_t)((milliseconds % 1000) * 1000);
+    return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) < 0 ? Fail(error) : 0;
 }
 
 int SendAll(int fd, const void* buffer, size_t length, int* error) {
@@ -172,17 +190,20 @@ int WsaErrorFromErrno(int e) {
     case EADDRNOTAVAIL:
         return 10049;
     case ENETDOWN:
+    case ENONET:
         return 10050;
     case ENETUNREACH:
         return 10051;
     case ENETRESET:
         return 10052;
     case ECONNABORTED:
+    case EPROTO:
         return 10053;
     case ECONNRESET:
         return 10054;
     case ENOBUFS:
     case ENOMEM:
+    case ENOSR:
         return 10055;
     case EISCONN:
         return 10056;

@@ -24,6 +24,11 @@ int Connect(int fd, Endpoint remote, int* error);
 long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.
 int SendAll(int fd, const void* buffer, size_t length, int* error);
+// SO_KEEPALIVE on or off.
+int SetKeepAlive(int fd, bool on, int* error);
+// SO_RCVTIMEO: a read that waits milliseconds for a byte fails with
+// WSAETIMEDOUT; 0 waits for ever.
+int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
 // Wakes every call blocked on the descriptor; the descriptor stays open.
 void Shutdown(int fd);
 void Close(int fd);

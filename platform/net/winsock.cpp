@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/net/net_hooks.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/sys_net.h"
 #include "platform/net/wsa_error.h"
@@ -112,6 +113,10 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
             Fail(WSAENOTSOCK);
             return INVALID_SOCKET;
         }
+        if (int injected = nethooks::TakeAcceptFailure()) {
+            Fail(sysnet::WsaErrorFromErrno(injected));
+            return INVALID_SOCKET;
+        }
         fd = sysnet::Accept(pin.fd(), &peer, &error);
     }
     if (fd < 0) {
@@ -187,6 +192,28 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     return length;
 }
 
+int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength) {
+    if (level != SOL_SOCKET || (optionName != SO_KEEPALIVE && optionName != SO_RCVTIMEO))
+        return Fail(WSAENOPROTOOPT);
+    if (!optionValue || optionLength < (int)sizeof(DWORD))
+        return Fail(WSAEFAULT);
+    DWORD value;
+    std::memcpy(&value, optionValue, sizeof value);
+    Pinned pin(s);
+    if (pin.fd() < 0)
+        return Fail(WSAENOTSOCK);
+    int error = 0;
+    int result;
+    if (optionName == SO_KEEPALIVE) {
+        result = sysnet::SetKeepAlive(pin.fd(), value != 0, &error);
+    } else {
+        unsigned shorter = nethooks::ReceiveTimeoutOverride();
+        result = sysnet::SetReceiveTimeout(pin.fd(), shorter ? shorter : value, &error);
+    }
+    return result < 0 ? Fail(error) : 0;
+}
+
 int closesocket(SOCKET s) {
+    nethooks::NoteClose(s);
     return sockhandles::Close(s) ? 0 : Fail(WSAENOTSOCK);
 }

@@ -3,14 +3,15 @@
 #pragma once
 
 #include "platform/base/base.h"
-
-typedef UINT_PTR SOCKET;
-#define INVALID_SOCKET ((SOCKET)(~0))
-#define SOCKET_ERROR (-1)
+#include "platform/net/socket_handle.h"
 
 #define AF_INET 2
 #define SOCK_STREAM 1
 #define IPPROTO_TCP 6
+
+#define SOL_SOCKET 0xffff
+#define SO_KEEPALIVE 0x0008
+#define SO_RCVTIMEO 0x1006
 
 #define INADDR_ANY ((ULONG)0x00000000)
 #define INADDR_NONE ((ULONG)0xffffffff)
@@ -78,6 +79,11 @@ int connect(SOCKET s, const sockaddr* name, int nameLength);
 int recv(SOCKET s, char* buffer, int length, int flags);
 // Sends every byte or fails; never raises SIGPIPE.
 int send(SOCKET s, const char* buffer, int length, int flags);
+// Socket options: SO_KEEPALIVE (a BOOL) has the system probe an idle
+// connection so that a vanished peer ends it; SO_RCVTIMEO (a DWORD of
+// milliseconds, 0 for none) makes a recv that waits that long for a byte fail
+// with WSAETIMEDOUT. Other levels and options fail with WSAENOPROTOOPT.
+int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength);
 // Closes a socket from any thread; a recv or send blocked on it fails at once.
 // Closing a handle that is already closed fails harmlessly.
 int closesocket(SOCKET s);

@@ -1,5 +1,6 @@
 // The three settings through the real program: restored at start, written by
 // Send and the two choosers, kept across a restart, and silent on failure.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,9 +99,22 @@ void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
 
 class SettingsTest : public ProgramTest {};
 
-TEST_F(SettingsTest, FirstRunRestoresNothingAndCreatesNoKey) {
-    RunProgram([] {
-        EXPECT_EQ(MainText(IDC_STORE_PATH), L"");
+// The download folder of the test's own home, as a device path.
+std::wstring Downloads() {
+    std::wstring device;
+    for (char c : std::string(getenv("HOME")) + "/Downloads/")
+        device += c == '/' ? L'\\' : (wchar_t)c;
+    return device;
+}
+
+TEST_F(SettingsTest, FirstRunShowsTheDownloadFolderAndCreatesNoKey) {
+    // No directory chosen yet: the user's download folder stands in, made
+    // when missing, and nothing is stored until the user confirms one.
+    const std::string downloads = std::string(getenv("HOME")) + "/Downloads";
+    RunProgram([&] {
+        EXPECT_EQ(MainText(IDC_STORE_PATH), Downloads());
+        struct stat st;
+        EXPECT_TRUE(stat(downloads.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
         EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"");
         EXPECT_EQ(MainText(IDC_FILE_PATH), L"");
         EXPECT_EQ(BrowsePath(), L"\\");
@@ -243,7 +257,8 @@ TEST_F(SettingsTest, RestoresTheTextBeforeTheFirstNulAndOnlyWhatFits) {
                 wcscpy(g_szBrowsePath, L"(kept)");
                 RestoreSettings();
             });
-            EXPECT_EQ(MainText(IDC_STORE_PATH), c.directory);
+            // No directory restored: the download folder is shown instead.
+            EXPECT_EQ(MainText(IDC_STORE_PATH), c.directory.empty() ? Downloads() : c.directory);
             EXPECT_EQ(MainText(IDC_RECIPIENT_IP), c.ip);
             EXPECT_EQ(BrowsePath(), c.browsePath);
         }

@@ -101,12 +101,18 @@ std::string ReadAll(int fd) {
     }
 }
 
+void Reset(int fd) {
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(fd);
+}
+
 void Close(int fd) {
     if (fd >= 0)
         close(fd);
 }
 
-Listener::Listener(int port, int receiveBuffer) {
+Listener::Listener(int port, int receiveBuffer, int backlog) {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         return;
@@ -115,7 +121,7 @@ Listener::Listener(int port, int receiveBuffer) {
     if (receiveBuffer > 0)
         setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a = Loopback(port);
-    if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || listen(m_fd, 64) < 0) {
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || listen(m_fd, backlog) < 0) {
         close(m_fd);
         m_fd = -1;
     }

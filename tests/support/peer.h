@@ -22,12 +22,15 @@ int64_t CountAll(int fd);
 // Everything until the peer closes (or the connection breaks).
 std::string ReadAll(int fd);
 void Close(int fd);
+// Closes with a reset (RST) instead of an orderly end.
+void Reset(int fd);
 
 // A listener on 127.0.0.1:port. A receive buffer size other than 0 makes
-// the sender block soon when nothing is read.
+// the sender block soon when nothing is read. With a backlog of 0 one
+// connection fills its queue and later connects wait.
 class Listener {
   public:
-    explicit Listener(int port = 2904, int receiveBuffer = 0);
+    explicit Listener(int port = 2904, int receiveBuffer = 0, int backlog = 64);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

@@ -92,9 +92,14 @@ bool MakeTempDirectories() {
     if (!mkdtemp(pattern.data()))
         return false;
     s_tempDirectory = pattern;
-    std::string config = s_tempDirectory + "/config", runtime = s_tempDirectory + "/runtime";
-    if (mkdir(config.c_str(), 0700) != 0 || mkdir(runtime.c_str(), 0700) != 0)
+    std::string config = s_tempDirectory + "/config", runtime = s_tempDirectory + "/runtime",
+                home = s_tempDirectory + "/home";
+    if (mkdir(config.c_str(), 0700) != 0 || mkdir(runtime.c_str(), 0700) != 0 ||
+        mkdir(home.c_str(), 0700) != 0)
         return false;
+    // A home of its own too: folders the program makes there (the download
+    // folder) never appear in the user's.
+    setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     // No test reaches the user's session bus: notifications go nowhere unless

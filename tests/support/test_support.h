@@ -2,8 +2,9 @@
 //
 // Link `zaprel_test_support` and do not link a gtest main of your own: this
 // library's main() does, before any test and before any thread exists:
-//   - gives the process its own temporary XDG_CONFIG_HOME and XDG_RUNTIME_DIR
-//     (settings and the single-instance rendezvous never touch the user's);
+//   - gives the process its own temporary HOME, XDG_CONFIG_HOME and
+//     XDG_RUNTIME_DIR (settings, the download folder and the single-instance
+//     rendezvous never touch the user's);
 //   - puts the process into a network namespace of its own with `lo` up, so
 //     a test may listen on TCP port 2904 while other test processes do the
 //     same. As root it unshares CLONE_NEWNET; otherwise CLONE_NEWUSER together

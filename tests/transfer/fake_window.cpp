@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cwchar>
 #include <map>
 #include <mutex>
@@ -25,6 +26,9 @@ std::set<int> s_disabled;
 std::set<unsigned> s_grayed;
 int s_position = 0;
 std::vector<fakewin::Event> s_events;
+std::condition_variable s_boxAnswered;
+bool s_holdBoxes = false;
+int s_openBoxes = 0;
 
 constexpr uintptr_t kControlBase = 0x100000;
 
@@ -90,6 +94,19 @@ std::vector<std::wstring> Boxes() {
         if (e.kind == Event::Box)
             out.push_back(e.text);
     return out;
+}
+
+void HoldBoxes(bool hold) {
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        s_holdBoxes = hold;
+    }
+    s_boxAnswered.notify_all();
+}
+
+int OpenBoxCount() {
+    std::lock_guard<std::mutex> guard(s_lock);
+    return s_openBoxes;
 }
 
 int IdleCount() {
@@ -177,12 +194,15 @@ BOOL EnableMenuItem(HMENU, UINT item, UINT flags) {
 }
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    std::unique_lock<std::mutex> hold(s_lock);
     // Every box the workers raise is "Error!" with an OK button; anything
     // else shows up in the test as a box with a marked text.
     std::wstring shown = text;
     if (std::wstring(caption) != L"Error!" || type != (MB_OK | MB_ICONERROR | MB_TOPMOST))
         shown = L"[unexpected caption or style] " + shown;
     s_events.push_back({Event::Box, shown, 0, 0});
+    ++s_openBoxes;
+    s_boxAnswered.wait(hold, [] { return !s_holdBoxes; });
+    --s_openBoxes;
     return IDOK;
 }

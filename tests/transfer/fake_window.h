@@ -30,6 +30,12 @@ std::vector<std::wstring> Boxes();
 // How many times the idle state was set in full (Stop disabled, its last step).
 int IdleCount();
 
+// While on, each error box stays open (its caller waits in MessageBoxW, as
+// a user who has not answered holds it) until it is turned off again.
+void HoldBoxes(bool hold);
+// Boxes open now, while held.
+int OpenBoxCount();
+
 // Polls until the condition holds; false after timeoutMs.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 

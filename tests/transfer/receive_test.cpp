@@ -1,7 +1,11 @@
 // The receiving server and receive worker against scripted senders.
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <dirent.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,10 +13,13 @@
 #include <unistd.h>
 
 #include "app/status.h"
+#include "platform/base/base_testing.h"
+#include "platform/net/net_testing.h"
 #include "res/resource.h"
-#include "tests/transfer/fake_window.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
+#include "tests/transfer/fail_close.h"
+#include "tests/transfer/fake_window.h"
 #include "tests/transfer/worker_support.h"
 
 namespace {
@@ -20,6 +27,10 @@ namespace {
 const std::wstring kReceived = L"File received.";
 const std::wstring kNotReceived = L"File not received.";
 const std::wstring kCannotOpen = L"Cannot open file";
+
+// The contents of the hidden files in dir: the bytes of receives still
+// under way.
+std::vector<std::string> Unfinished(const std::string& dir);
 
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -31,6 +42,19 @@ std::vector<std::string> Entries(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> Unfinished(const std::string& dir) {
+    std::vector<std::string> contents;
+    for (const std::string& name : Entries(dir))
+        if (name[0] == '.')
+            contents.push_back(ReadFile(dir + name));
+    return contents;
+}
+
+bool HasUnfinished(const std::string& dir, const std::string& content) {
+    auto all = Unfinished(dir);
+    return std::find(all.begin(), all.end(), content) != all.end();
 }
 
 class Receive : public testing::Test {
@@ -105,13 +129,13 @@ TEST_F(Receive, StreamsAndTheirOutcome) {
          {kReceived, L"", "m.bin", p40960}},
         {"short stream",
          {Header("s.bin", 10) + p10.substr(0, 5)},
-         {kNotReceived, L"", "s.bin", p10.substr(0, 5)}},
-        {"longer stream", {Header("l.bin", 5) + p10}, {kNotReceived, L"", "l.bin", p10}},
-        {"size 0", {Header("zero.bin", 0)}, {kNotReceived, L"", "zero.bin", ""}},
+         {kNotReceived, L"", "s.bin.part", p10.substr(0, 5)}},
+        {"longer stream", {Header("l.bin", 5) + p10}, {kNotReceived, L"", "l.bin.part", p10}},
+        {"size 0", {Header("zero.bin", 0)}, {kNotReceived, L"", "zero.bin.part", ""}},
         // Cut to 32 bits the declared size would be the 700 bytes that came.
         {"size past 32 bits",
          {Header("wide.bin", (1LL << 32) + 700) + p700},
-         {kNotReceived, L"", "wide.bin", p700}},
+         {kNotReceived, L"", "wide.bin.part", p700}},
         {"name outside ASCII",
          {Header("\xc3\xa9t\xc3\xa9.txt", 3) + "abc"},
          {kReceived, L"", "\xc3\xa9t\xc3\xa9.txt", "abc"}},
@@ -168,87 +192,27 @@ TEST_F(Receive, PathLimitCountsStorePathAndName) {
     EXPECT_FALSE(FileExists(store.path() + tooLong));
 }
 
-TEST_F(Receive, ExistingFileIsReplaced) {
-    WriteFile(store.path() + "x.txt", "an older and much longer content");
-    Deliver({Header("x.txt", 3) + "new"});
-    Check("replaced", {kReceived, L"", "x.txt", "new"}, store);
-}
-
-TEST_F(Receive, SymlinkOrFifoAtTheTargetIsRefused) {
-    TempDir outside;
-    WriteFile(outside.path() + "victim", "keep");
-    ASSERT_EQ(symlink((outside.path() + "victim").c_str(), (store.path() + "link.txt").c_str()), 0);
-    ASSERT_EQ(mkfifo((store.path() + "fifo.txt").c_str(), 0644), 0);
-    for (const char* name : {"link.txt", "fifo.txt"}) {
-        fakewin::Reset();
-        fakewin::SetText(IDC_STORE_PATH, store.device());
-        Deliver({Header(name, 3) + "bad"});
-        ASSERT_TRUE(WaitForEnd(kNotReceived, kCannotOpen)) << name;
-    }
-    EXPECT_EQ(ReadFile(outside.path() + "victim"), "keep");
-    struct stat st;
-    ASSERT_EQ(lstat((store.path() + "link.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-TEST_F(Receive, EmptyStorePathStoresBesideTheWorkingDirectory) {
-    fakewin::SetText(IDC_STORE_PATH, L"");
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(store.path().c_str()), 0);
-    Deliver({Header("here.txt", 2) + "ok"});
-    bool ended = WaitForEnd(kReceived);
-    ASSERT_EQ(chdir(cwd), 0);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ReadFile(store.path() + "here.txt"), "ok");
-}
-
 TEST_F(Receive, EachChunkIsOnDiskBeforeTheNextRead) {
-    // While the sender pauses, everything sent so far is already in the file.
+    // While the sender pauses, everything sent so far is already on disk.
     int fd = peer::Connect();
     ASSERT_GE(fd, 0);
     const std::string data = Pattern(50000);
     ASSERT_TRUE(peer::SendAll(fd, Header("live.bin", 100000) + data.substr(0, 1000)));
     EXPECT_TRUE(
-        fakewin::WaitFor([&] { return ReadFile(store.path() + "live.bin").size() == 1000; }));
+        fakewin::WaitFor([&] { return HasUnfinished(store.path(), data.substr(0, 1000)); }));
     ASSERT_TRUE(peer::SendAll(fd, data.substr(1000)));
-    EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "live.bin") == data; }));
+    EXPECT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), data); }));
     EXPECT_FALSE(SawStatus(kReceived) || SawStatus(kNotReceived));
     peer::Close(fd);
     ASSERT_TRUE(WaitForEnd(kNotReceived));
-}
-
-TEST_F(Receive, FailedWriteIsNotReceived) {
-    // Writes past a file size limit fail the way a full disk does. The first
-    // 4096 bytes fit; the last 10 do not, yet the bytes received then match
-    // the declared size. The sender keeps its connection open: the worker
-    // ends because it stops reading at the failed write.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string data = Pattern(4106);
-    int fd = peer::Connect();
-    bool sent = fd >= 0 && peer::SendAll(fd, Header("big.bin", 4106) + data.substr(0, 4096));
-    bool fitted =
-        sent && fakewin::WaitFor([&] { return ReadFile(store.path() + "big.bin").size() == 4096; });
-    sent = fitted && peer::SendAll(fd, data.substr(4096));
-    bool ended = sent && WaitForEnd(kNotReceived);
-    setrlimit(RLIMIT_FSIZE, &old);
-    peer::Close(fd);
-    ASSERT_TRUE(fitted);
-    ASSERT_TRUE(ended);
-    EXPECT_FALSE(SawStatus(kReceived));
-    EXPECT_EQ(ReadFile(store.path() + "big.bin"), data.substr(0, 4096));
+    EXPECT_EQ(ReadFile(store.path() + "live.bin.part"), data);
 }
 
 TEST_F(Receive, StopWhileWaitingForData) {
     int fd = peer::Connect();
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(peer::SendAll(fd, Header("part.bin", 1000) + "first"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "part.bin") == "first"; }));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "first"); }));
     EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
     EXPECT_TRUE(fakewin::Enabled(IDC_STOP));
     CancelTransfers();
@@ -256,7 +220,8 @@ TEST_F(Receive, StopWhileWaitingForData) {
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
     EXPECT_EQ(fakewin::Position(), 0);
     EXPECT_TRUE(fakewin::Boxes().empty());
-    EXPECT_EQ(ReadFile(store.path() + "part.bin"), "first");
+    EXPECT_EQ(Entries(store.path()), std::vector<std::string>{"part.bin.part"});
+    EXPECT_EQ(ReadFile(store.path() + "part.bin.part"), "first");
     EXPECT_TRUE(fakewin::Enabled(IDC_SEND));
     EXPECT_FALSE(fakewin::Enabled(IDC_STOP));
     peer::Close(fd);
@@ -265,10 +230,10 @@ TEST_F(Receive, StopWhileWaitingForData) {
 TEST_F(Receive, StopReachesOnlyTheLatestOfTwoReceives) {
     int first = peer::Connect();
     ASSERT_TRUE(peer::SendAll(first, Header("one.bin", 6) + "abc"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "one.bin") == "abc"; }));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
     int second = peer::Connect();
     ASSERT_TRUE(peer::SendAll(second, Header("two.bin", 6) + "xyz"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "two.bin") == "xyz"; }));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "xyz"); }));
 
     CancelTransfers();
     ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
@@ -278,9 +243,440 @@ TEST_F(Receive, StopReachesOnlyTheLatestOfTwoReceives) {
     peer::Close(first);
     ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
     EXPECT_EQ(ReadFile(store.path() + "one.bin"), "abcdef");
-    EXPECT_EQ(ReadFile(store.path() + "two.bin"), "xyz");
+    EXPECT_EQ(ReadFile(store.path() + "two.bin.part"), "xyz");
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
     peer::Close(second);
+}
+
+TEST_F(Receive, AnOlderReceiveThatEndsLeavesStopToTheNewerOne) {
+    int older = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(older, Header("old.bin", 3) + "ab"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "ab"); }));
+    int newer = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(newer, Header("new.bin", 6) + "xyz"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "xyz"); }));
+    const SOCKET newest = g_sockReceive.load();
+    ASSERT_NE(newest, (SOCKET)0);
+
+    ASSERT_TRUE(peer::SendAll(older, "c"));
+    peer::Close(older);
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
+    EXPECT_EQ(g_sockReceive.load(), newest);
+    CancelTransfers();
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
+    EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
+    EXPECT_EQ(Entries(store.path()), (std::vector<std::string>{"new.bin.part", "old.bin"}));
+    EXPECT_EQ(ReadFile(store.path() + "new.bin.part"), "xyz");
+    peer::Close(newer);
+}
+
+// Stop must raise the flag before it closes anything: a worker that wakes
+// because its socket was closed looks at the flag at once.
+std::atomic<int> s_closesWithFlag{0}, s_closesWithoutFlag{0};
+void NoteClose(SOCKET) {
+    (g_bCanceled ? s_closesWithFlag : s_closesWithoutFlag)++;
+}
+
+TEST_F(Receive, StopRaisesTheFlagBeforeClosingSockets) {
+    int fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("f.bin", 6) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
+    g_sockSend = socket(AF_INET, SOCK_STREAM, 0);
+    SetCloseSocketObserver(NoteClose);
+    CancelTransfers();
+    SetCloseSocketObserver(nullptr);
+    // The worker, woken, may close its own handle too: also with the flag set.
+    EXPECT_GE(s_closesWithFlag.load(), 2);
+    EXPECT_EQ(s_closesWithoutFlag.load(), 0);
+    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    peer::Close(fd);
+}
+
+TEST_F(Receive, FailedCloseIsNotReceived) {
+    WriteFile(store.path() + "x.txt", "older");
+    FailNextWrittenFileClose();
+    Deliver({Header("x.txt", 3) + "new"});
+    ASSERT_TRUE(WaitForEnd(kNotReceived));
+    EXPECT_TRUE(WrittenFileCloseFailed());
+    EXPECT_FALSE(SawStatus(kReceived));
+    EXPECT_EQ(ReadFile(store.path() + "x.txt"), "older");
+    EXPECT_EQ(Entries(store.path()), (std::vector<std::string>{"x.txt", "x.txt.part"}));
+}
+
+TEST_F(Receive, ConnectionWhoseWorkerCannotStartIsClosed) {
+    ASSERT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; })); // the listener
+    FailNextThreadStarts(1);
+    int fd = peer::Connect();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(peer::SendAll(fd, Header("x.txt", 3) + "abc"));
+    // The server closed it: the peer sees the end of the stream.
+    EXPECT_EQ(peer::ReadAll(fd), "");
+    peer::Close(fd);
+    EXPECT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; }));
+    EXPECT_TRUE(Entries(store.path()).empty());
+    // The next connection gets its worker.
+    Deliver({Header("y.txt", 3) + "abc"});
+    EXPECT_TRUE(WaitForEnd(kReceived));
+}
+
+// ---- What a peer can do, and what the user finds afterwards ----
+
+struct Scene {
+    TempDir store;
+    TempDir outside;
+    std::string Path(const std::string& name) const { return store.path() + name; }
+};
+
+struct Scenario {
+    const char* what;
+    std::function<void(Scene&)> act;
+    std::wstring status;
+    std::wstring box;
+    // The whole store directory afterwards, name by name; nothing hidden
+    // may be left.
+    std::map<std::string, std::string> after;
+    std::function<void(Scene&)> check;
+};
+
+void DeliverTo(const std::vector<std::string>& pieces) {
+    int fd = peer::Connect();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(peer::SendPieces(fd, pieces));
+    peer::Close(fd);
+}
+
+// A connection holding a header and some data; the data is in the worker's
+// hands (the bar has moved) when this returns.
+int Started(const std::string& name, int64_t size, const std::string& data, int percent) {
+    int fd = peer::Connect();
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(peer::SendAll(fd, Header(name, size) + data));
+    EXPECT_TRUE(fakewin::WaitFor([&] { return fakewin::Position() == percent; }));
+    return fd;
+}
+
+// A fresh window for the next delivery of the same case, store path kept.
+void Again(const Scene& s) {
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, s.store.device());
+}
+
+int ThreadCount() {
+    return (int)Entries("/proc/self/task").size();
+}
+
+void Plant(const std::string& path, const std::string& bytes) {
+    WriteFile(path, bytes);
+}
+
+TEST(ReceiveSafety, WhatAPeerCanDo) {
+    StartServerOnce();
+    const std::string p400 = Pattern(400, 3), p4106 = Pattern(4106, 4);
+    const std::string a = Pattern(50000, 5), b = Pattern(50000, 6);
+    const std::map<std::string, std::string> none;
+    const std::string rc = "echo planted >>~/.owned\n";
+    const std::vector<Scenario> scenarios = {
+        {"dot-file names get underscores",
+         [&](Scene& s) {
+             DeliverTo({Header(".bashrc", (int64_t)rc.size()) + rc});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             DeliverTo({Header("sub/..profile", 3) + "abc"});
+         },
+         kReceived,
+         L"",
+         {{"_bashrc", rc}, {"__profile", "abc"}},
+         nullptr},
+        {"a whole file replaces the one of its name",
+         [](Scene& s) {
+             Plant(s.Path("x.txt"), "an older and much longer content");
+             DeliverTo({Header("x.txt", 3) + "new"});
+         },
+         kReceived,
+         L"",
+         {{"x.txt", "new"}},
+         nullptr},
+        {"short: the old file stays, the bytes are kept as .part",
+         [&](Scene& s) {
+             Plant(s.Path("report.pdf"), "old report");
+             DeliverTo({Header("report.pdf", 1000) + p400});
+         },
+         kNotReceived,
+         L"",
+         {{"report.pdf", "old report"}, {"report.pdf.part", p400}},
+         nullptr},
+        {"long: the old file stays",
+         [&](Scene& s) {
+             Plant(s.Path("report.pdf"), "old report");
+             DeliverTo({Header("report.pdf", 100) + p400});
+         },
+         kNotReceived,
+         L"",
+         {{"report.pdf", "old report"}, {"report.pdf.part", p400}},
+         nullptr},
+        {"reset: the old file stays",
+         [&](Scene& s) {
+             Plant(s.Path("report.pdf"), "old report");
+             peer::Reset(Started("report.pdf", 1000, p400, 40));
+         },
+         kNotReceived,
+         L"",
+         {{"report.pdf", "old report"}, {"report.pdf.part", p400}},
+         nullptr},
+        {"stopped: the old file stays",
+         [&](Scene& s) {
+             Plant(s.Path("report.pdf"), "old report");
+             int fd = Started("report.pdf", 1000, p400, 40);
+             CancelTransfers();
+             EXPECT_TRUE(WaitForEnd(L"Canceled."));
+             close(fd);
+         },
+         L"Canceled.",
+         L"",
+         {{"report.pdf", "old report"}, {"report.pdf.part", p400}},
+         nullptr},
+        {"failed write: the old file stays",
+         [&](Scene& s) {
+             // Writes past a file size limit fail the way a full disk does;
+             // the bytes received match the declared size all the same.
+             Plant(s.Path("report.pdf"), "old report");
+             rlimit old;
+             ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+             signal(SIGXFSZ, SIG_IGN);
+             rlimit small = old;
+             small.rlim_cur = 4096;
+             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+             int fd = peer::Connect();
+             bool sent = fd >= 0 && peer::SendAll(fd, Header("report.pdf", 4106) + p4106);
+             bool ended = sent && WaitForEnd(kNotReceived);
+             setrlimit(RLIMIT_FSIZE, &old);
+             peer::Close(fd);
+             EXPECT_TRUE(ended);
+         },
+         kNotReceived,
+         L"",
+         {{"report.pdf", "old report"}, {"report.pdf.part", p4106.substr(0, 4096)}},
+         nullptr},
+        {"an older .part gives way to the newer one",
+         [&](Scene& s) {
+             Plant(s.Path("x.bin.part"), "ancient bytes, and more of them");
+             DeliverTo({Header("x.bin", 1000) + p400});
+         },
+         kNotReceived,
+         L"",
+         {{"x.bin.part", p400}},
+         nullptr},
+        {"a hard link at the name: its other name keeps the old bytes",
+         [](Scene& s) {
+             Plant(s.outside.path() + "victim", "keep");
+             ASSERT_EQ(link((s.outside.path() + "victim").c_str(), s.Path("x.txt").c_str()), 0);
+             DeliverTo({Header("x.txt", 3) + "new"});
+         },
+         kReceived,
+         L"",
+         {{"x.txt", "new"}},
+         [](Scene& s) { EXPECT_EQ(ReadFile(s.outside.path() + "victim"), "keep"); }},
+        {"a symbolic link or a FIFO at the name is replaced, never written through",
+         [](Scene& s) {
+             Plant(s.outside.path() + "victim", "keep");
+             ASSERT_EQ(symlink((s.outside.path() + "victim").c_str(), s.Path("link.txt").c_str()),
+                       0);
+             ASSERT_EQ(mkfifo(s.Path("fifo.txt").c_str(), 0644), 0);
+             DeliverTo({Header("link.txt", 3) + "new"});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             DeliverTo({Header("fifo.txt", 3) + "new"});
+         },
+         kReceived,
+         L"",
+         {{"link.txt", "new"}, {"fifo.txt", "new"}},
+         [](Scene& s) {
+             EXPECT_EQ(ReadFile(s.outside.path() + "victim"), "keep");
+             for (const char* name : {"link.txt", "fifo.txt"}) {
+                 struct stat st;
+                 ASSERT_EQ(lstat(s.Path(name).c_str(), &st), 0);
+                 EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+             }
+         }},
+        {"a directory at the name is refused at the header",
+         [](Scene& s) {
+             ASSERT_EQ(mkdir(s.Path("sub.d").c_str(), 0755), 0);
+             DeliverTo({Header("sub.d", 3) + "abc"});
+         },
+         kNotReceived,
+         kCannotOpen,
+         {{"sub.d", ""}},
+         [](Scene& s) { EXPECT_TRUE(Entries(s.Path("sub.d")).empty()); }},
+        {"a store path without its final backslash",
+         [](Scene& s) {
+             std::wstring device = s.store.device();
+             device.pop_back();
+             fakewin::SetText(IDC_STORE_PATH, device);
+             DeliverTo({Header("x.txt", 3) + "abc"});
+         },
+         kReceived,
+         L"",
+         {{"x.txt", "abc"}},
+         nullptr},
+        {"no store path: the download folder, shown in the field",
+         [](Scene& s) {
+             // Started from a folder of the user's, the program must not
+             // store there.
+             char cwd[4096];
+             ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+             ASSERT_EQ(chdir(s.outside.path().c_str()), 0);
+             const std::string dirs = std::string(getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs";
+             WriteFile(dirs, "# written by a test\nXDG_DOWNLOAD_DIR=\"$HOME/Incoming files\"\n");
+             fakewin::SetText(IDC_STORE_PATH, L"");
+             DeliverTo({Header(".bashrc", 5) + "fresh"});
+             bool ended = WaitForEnd(kReceived);
+             unlink(dirs.c_str());
+             ASSERT_EQ(chdir(cwd), 0);
+             ASSERT_TRUE(ended);
+         },
+         kReceived, L"", none,
+         [](Scene& s) {
+             const std::string downloads = std::string(getenv("HOME")) + "/Incoming files/";
+             EXPECT_EQ(ReadFile(downloads + "_bashrc"), "fresh");
+             EXPECT_EQ(fakewin::Text(IDC_STORE_PATH), DevicePath(downloads));
+             EXPECT_TRUE(Entries(s.outside.path()).empty());
+             unlink((downloads + "_bashrc").c_str());
+         }},
+        {"a peer that sends nothing is let go",
+         [](Scene&) {
+             SetReceiveTimeoutOverride(200);
+             int fd = peer::Connect();
+             bool ended = WaitForEnd(kNotReceived);
+             SetReceiveTimeoutOverride(0);
+             EXPECT_TRUE(ended);
+             peer::Close(fd);
+         },
+         kNotReceived, L"", none, nullptr},
+        {"a peer that goes quiet during the data is let go",
+         [&](Scene&) {
+             SetReceiveTimeoutOverride(200);
+             int fd = peer::Connect();
+             EXPECT_TRUE(peer::SendAll(fd, Header("quiet.bin", 1000) + p400));
+             bool ended = WaitForEnd(kNotReceived);
+             SetReceiveTimeoutOverride(0);
+             EXPECT_TRUE(ended);
+             peer::Close(fd);
+         },
+         kNotReceived,
+         L"",
+         {{"quiet.bin.part", p400}},
+         nullptr},
+        {"two peers send one name at once: each file stays whole",
+         [&](Scene&) {
+             int first = Started("same.bin", 50000, a.substr(0, 25000), 50);
+             int second = peer::Connect();
+             ASSERT_TRUE(peer::SendAll(second, Header("same.bin", 50000) + b.substr(0, 25000)));
+             ASSERT_TRUE(fakewin::WaitFor([] {
+                 auto t = fakewin::StatusTexts();
+                 return std::count(t.begin(), t.end(), L"Receiving") == 2;
+             }));
+             // The later one ends first; the earlier one, ending last, holds
+             // the name.
+             ASSERT_TRUE(peer::SendAll(second, b.substr(25000)));
+             peer::Close(second);
+             ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
+             ASSERT_TRUE(peer::SendAll(first, a.substr(25000)));
+             peer::Close(first);
+             ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
+             auto t = fakewin::StatusTexts();
+             EXPECT_EQ(std::count(t.begin(), t.end(), kReceived), 2);
+         },
+         kReceived,
+         L"",
+         {{"same.bin", a}},
+         nullptr},
+        {"many bad names at once leave one box and one waiting thread",
+         [](Scene&) {
+             const int peers = 40;
+             const int before = ThreadCount();
+             fakewin::HoldBoxes(true);
+             std::vector<int> fds;
+             for (int i = 0; i < peers; ++i) {
+                 int fd = peer::Connect();
+                 EXPECT_TRUE(fd >= 0 && peer::SendAll(fd, "File-size:3\n\nabc"));
+                 fds.push_back(fd);
+             }
+             bool allEnded = fakewin::WaitFor([] {
+                 auto t = fakewin::StatusTexts();
+                 return std::count(t.begin(), t.end(), kNotReceived) == peers &&
+                        fakewin::IdleCount() >= peers;
+             });
+             bool fewThreads = fakewin::WaitFor([&] { return ThreadCount() <= before + 1; });
+             int open = fakewin::OpenBoxCount();
+             fakewin::HoldBoxes(false);
+             for (int fd : fds)
+                 peer::Close(fd);
+             EXPECT_TRUE(allEnded);
+             EXPECT_TRUE(fewThreads) << ThreadCount() - before << " threads more";
+             EXPECT_EQ(open, 1);
+             EXPECT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 0; }));
+         },
+         kNotReceived, kCannotOpen, none, nullptr},
+        // Last: on failure the server would be gone for the cases after it.
+        {"accept failures that pass leave the server running",
+         [](Scene& s) {
+             const int passing[] = {ENOMEM, ENOBUFS, EPROTO,    ENETDOWN,    EHOSTUNREACH,
+                                    EPERM,  ENONET,  EHOSTDOWN, ENOPROTOOPT, ENETUNREACH};
+             for (int error : passing) {
+                 SCOPED_TRACE(error);
+                 FailNextAccepts(error, 2);
+                 const std::string name = "after-" + std::to_string(error);
+                 DeliverTo({Header(name, 2) + "ok"});
+                 ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(s.Path(name)) == "ok"; }));
+                 ASSERT_TRUE(fakewin::WaitFor([] { return PendingAcceptFailures() == 0; }));
+             }
+             Again(s);
+             DeliverTo({Header("last", 2) + "ok"});
+         },
+         kReceived,
+         L"",
+         {{"after-1", "ok"},
+          {"after-12", "ok"},
+          {"after-71", "ok"},
+          {"after-100", "ok"},
+          {"after-113", "ok"},
+          {"after-64", "ok"},
+          {"after-112", "ok"},
+          {"after-92", "ok"},
+          {"after-101", "ok"},
+          {"after-105", "ok"},
+          {"last", "ok"}},
+         [](Scene&) { EXPECT_FALSE(SawStatus(L"Cannot start server")); }},
+    };
+    for (const Scenario& c : scenarios) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, scene.store.device());
+        c.act(scene);
+        if (!WaitForEnd(c.status, c.box)) {
+            ADD_FAILURE() << "no end with the expected status and box";
+            fakewin::HoldBoxes(false);
+            continue;
+        }
+        EXPECT_EQ(fakewin::StatusTexts().back(), c.status);
+        EXPECT_EQ(fakewin::Boxes(),
+                  c.box.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.box});
+        std::map<std::string, std::string> found;
+        for (const std::string& name : Entries(scene.store.path())) {
+            // Only regular files are read: a FIFO left there would block.
+            struct stat st;
+            bool regular = lstat(scene.Path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            found[name] = regular ? ReadFile(scene.Path(name)) : "";
+        }
+        EXPECT_TRUE(found == c.after) << found.size() << " entries";
+        for (const auto& [name, bytes] : found)
+            if (c.after.count(name) == 0 || c.after.at(name) != bytes)
+                ADD_FAILURE() << "unexpected " << name << ": " << bytes.size() << " bytes";
+        if (c.check)
+            c.check(scene);
+        EXPECT_TRUE(fakewin::WaitFor([] { return fakewin::Enabled(IDC_SEND); }));
+    }
 }
 
 } // namespace

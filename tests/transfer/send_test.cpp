@@ -308,4 +308,23 @@ TEST(ErrorHints, ConnectFailuresInPlainWords) {
     EXPECT_STREQ(small, L"Connect error 10061\n");
 }
 
+TEST_F(Send, StopWhileConnectingShowsNoBox) {
+    WriteFile(dir.path() + "f.bin", "data");
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "f.bin"));
+    // A listener whose queue is full drops further connection requests, so
+    // the worker's connect waits.
+    peer::Listener listener(2904, 0, 0);
+    ASSERT_TRUE(listener.ok());
+    int queued = peer::Connect();
+    ASSERT_GE(queued, 0);
+    Start();
+    ASSERT_TRUE(SomeThreadSleepsIn(SYS_connect));
+    CancelTransfers();
+    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    EXPECT_EQ(fakewin::StatusTexts(), std::vector<std::wstring>{L"Canceled."});
+    EXPECT_TRUE(fakewin::Boxes().empty());
+    ExpectReleased();
+    peer::Close(queued);
+}
+
 } // namespace

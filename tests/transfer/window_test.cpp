@@ -67,6 +67,33 @@ TEST(TransferWindow, SendToItselfThroughTheSendButton) {
     EXPECT_TRUE(ReadFile(store.path() + "photo.jpg") == data);
 }
 
+TEST(TransferWindow, SendFromTheStoreDirectoryToItself) {
+    // A first try on one machine: the file being sent lies where it is
+    // received. The send must read it whole while the receive replaces it.
+    TempDir store;
+    const std::string data = Pattern(300000, 9);
+    WriteFile(store.path() + "photo.jpg", data);
+    int code = testsupport::RunMainWindow([&](HWND main) {
+        SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+        SetWindowTextW(GetDlgItem(main, IDC_FILE_PATH), (store.device() + L"photo.jpg").c_str());
+        SetWindowTextW(GetDlgItem(main, IDC_RECIPIENT_IP), L"127.0.0.1");
+        StatusWatch watch;
+        ASSERT_TRUE(uitest::PostCommand(main, IDC_SEND));
+        EXPECT_TRUE(uitest::WaitUntil([&] {
+            return (watch.saw(L"File sent.") || watch.saw(L"File not sent.")) &&
+                   (watch.saw(L"File received.") || watch.saw(L"File not received.")) &&
+                   ShowsIdle();
+        }));
+        EXPECT_TRUE(watch.saw(L"File sent."));
+        EXPECT_TRUE(watch.saw(L"File received."));
+        EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ReadFile(store.path() + "photo.jpg") == data)
+        << ReadFile(store.path() + "photo.jpg").size() << " bytes";
+    EXPECT_FALSE(FileExists(store.path() + "photo.jpg.part"));
+}
+
 TEST(TransferWindow, StopBreaksOffAReceive) {
     TempDir store;
     int code = testsupport::RunMainWindow([&](HWND main) {
@@ -86,7 +113,9 @@ TEST(TransferWindow, StopBreaksOffAReceive) {
         peer::Close(fd);
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(store.path() + "part.bin"), std::string(400, 'p'));
+    // A stopped receive keeps its bytes beside the name, not under it.
+    EXPECT_EQ(ReadFile(store.path() + "part.bin.part"), std::string(400, 'p'));
+    EXPECT_FALSE(FileExists(store.path() + "part.bin"));
 }
 
 TEST(TransferWindow, SendErrorBoxOverAnIdleWindow) {

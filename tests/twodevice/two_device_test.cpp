@@ -23,6 +23,21 @@ std::vector<std::string> Environment() {
     return env;
 }
 
+// This process's environment with a value of its own for some names: a
+// name given twice would leave the first, inherited, value in force.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& own) {
+    std::vector<std::string> env;
+    for (const std::string& e : Environment()) {
+        bool replaced = false;
+        for (const std::string& o : own)
+            replaced = replaced || e.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+        if (!replaced)
+            env.push_back(e);
+    }
+    env.insert(env.end(), own.begin(), own.end());
+    return env;
+}
+
 // As root the namespaces must be made (CI runs as root); elsewhere the test
 // may only be skipped, saying why.
 #define SKIP_OR_FAIL(why)                                                                          \
@@ -54,12 +69,14 @@ TEST(TwoDevice, OneCopySendsAFileToTheOther) {
     ASSERT_EQ(mkdir((home.path() + "config").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((home.path() + "runtime").c_str(), 0700), 0);
 
-    // Device A: the program itself, storing into its working directory (its
-    // store path is empty on a first run).
-    std::vector<std::string> envA = Environment();
-    envA.push_back("XDG_CONFIG_HOME=" + home.path() + "config");
-    envA.push_back("XDG_RUNTIME_DIR=" + home.path() + "runtime");
-    envA.push_back("QT_QPA_PLATFORM=offscreen");
+    // Device A: the program itself, on a first run: no directory chosen, so
+    // it stores into the download folder its user-dirs file names.
+    std::string downloads = store.path();
+    downloads.pop_back();
+    WriteFile(home.path() + "config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + downloads + "\"\n");
+    std::vector<std::string> envA = EnvironmentWith({"XDG_CONFIG_HOME=" + home.path() + "config",
+                                                     "XDG_RUNTIME_DIR=" + home.path() + "runtime",
+                                                     "QT_QPA_PLATFORM=offscreen"});
     NamespacedChild deviceA;
     std::string why;
     if (!deviceA.Start(NamespacedChild::Entering, {ZAPREL_BINARY}, envA, store.path(), &why))
@@ -134,7 +151,11 @@ TEST(TwoDevice, NcDeliversAFileToTheProgram) {
     ASSERT_TRUE(uitest::WaitUntil([&] { return Listens(deviceA.pid(), 2904); }, 20000));
     deviceB.Go();
     EXPECT_EQ(deviceB.Wait(20000), 0) << "nc failed";
-    EXPECT_TRUE(uitest::WaitUntil([&] { return ReadFile(store.path() + "a.txt") == "hello"; }));
+    // With no directory chosen the file goes to the download folder, never
+    // to the working directory the program was started in.
+    const std::string downloads = std::string(getenv("HOME")) + "/Downloads/";
+    EXPECT_TRUE(uitest::WaitUntil([&] { return ReadFile(downloads + "a.txt") == "hello"; }));
+    EXPECT_FALSE(FileExists(store.path() + "a.txt"));
     deviceA.Kill();
 }
 

@@ -54,9 +54,13 @@ TEST(Keyboard, MenuPopupAndChooserSoftKeysByKeys) {
         HWND dirs = uitest::WaitForDialog(L"SelectDir");
         ASSERT_TRUE(dirs);
         EXPECT_TRUE(uitest::OpenMessageBoxes().empty()) << "no send was started";
-        Press({uitest::kKeyF2}); // Ok: nothing selected stores the root
+        // Ok confirms the directory the tree opened at: with none chosen
+        // yet, the download folder the field shows.
+        const std::wstring shown = MainText(IDC_STORE_PATH);
+        Press({uitest::kKeyF2});
         ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::ActiveDialog() == main; }));
-        EXPECT_EQ(L"\\", MainText(IDC_STORE_PATH));
+        EXPECT_EQ(shown.substr(shown.size() - 11), L"\\Downloads\\");
+        EXPECT_EQ(shown, MainText(IDC_STORE_PATH));
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);

@@ -1,0 +1,16 @@
+// The points inside the socket layer that its test hooks (net_testing.h)
+// switch. Each is off until a test turns it on.
+#pragma once
+
+#include <cstdint>
+
+namespace nethooks {
+
+// The receive timeout to use in place of the one asked for; 0 when off.
+unsigned ReceiveTimeoutOverride();
+// The errno value the next accept fails with before it waits; 0 when none.
+int TakeAcceptFailure();
+// Tells the close observer, if any, that a handle is being closed.
+void NoteClose(uintptr_t handle);
+
+} // namespace nethooks
