@@ -20,12 +20,7 @@ class ButtonControl : public WindowObject {
             // A click on a button a worker has just disabled, before the
             // paint caught up, is not a click on an enabled button.
             WindowObject* w = WindowOnUiThread(self);
-            bool enabled = false;
-            if (w) {
-                std::lock_guard<std::mutex> guard(StateLock());
-                enabled = w->mirrorEnabled();
-            }
-            if (w && enabled)
+            if (w && w->enabledNow())
                 NotifyParentCommand(w, BN_CLICKED);
         });
     }

@@ -110,7 +110,7 @@ INT_PTR DialogWindow::runModal() {
 HWND DialogWindow::firstTabStop() const {
     for (HWND child : children()) {
         WindowObject* c = WindowOnUiThread(child);
-        if (c && (c->style() & WS_TABSTOP) && c->mirrorEnabled() && c->widget() &&
+        if (c && (c->style() & WS_TABSTOP) && c->enabledNow() && c->widget() &&
             !c->widget()->isHidden())
             return child;
     }
@@ -120,7 +120,7 @@ HWND DialogWindow::firstTabStop() const {
 void DialogWindow::restoreFocus() {
     HWND target = savedFocus_;
     WindowObject* c = WindowOnUiThread(target);
-    if (!c || c->parent() != this || !c->mirrorEnabled() || !c->widget() || c->widget()->isHidden())
+    if (!c || c->parent() != this || !c->enabledNow() || !c->widget() || c->widget()->isHidden())
         c = WindowOnUiThread(firstTabStop());
     if (c && c->widget())
         c->widget()->setFocus(Qt::OtherFocusReason);

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <atomic>
 #include <map>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/ui/internal/device_screen.h"
@@ -57,6 +58,18 @@ QString NameFor(const std::wstring& className, const std::wstring& title) {
     QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20);
     return RuntimeDirectory() + QStringLiteral("/zaprel-win-%1-").arg(getuid()) +
            QString::fromLatin1(hash);
+}
+
+// The process at the other end runs as this user. A name outside the
+// per-user runtime directory (in the shared temporary directory) may have
+// been planted by another user: their process is no copy of ours, and a copy
+// of ours takes nothing from theirs.
+bool SameUserPeer(const QLocalSocket& socket) {
+    ucred peer = {};
+    socklen_t length = sizeof peer;
+    int fd = (int)socket.socketDescriptor();
+    return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           length == sizeof peer && peer.uid == getuid();
 }
 
 bool SomeoneListens(const QString& name) {
@@ -123,8 +136,12 @@ void Publish(HWND window, const std::wstring& className, const std::wstring& tit
         return;
     }
     QObject::connect(server, &QLocalServer::newConnection, server, [window, server] {
-        while (QLocalSocket* socket = server->nextPendingConnection())
-            Serve(window, socket);
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            if (SameUserPeer(*socket))
+                Serve(window, socket);
+            else
+                socket->deleteLater();
+        }
     });
     s_published[window] = server;
 }
@@ -149,7 +166,10 @@ HWND FindRemote(const std::wstring& className, const std::wstring& title) {
             QLocalServer::removeServer(name); // stale: nobody behind it
         return nullptr;
     }
+    bool ours = SameUserPeer(probe);
     probe.disconnectFromServer();
+    if (!ours)
+        return nullptr;
     auto it = s_remotes.find(name);
     if (it != s_remotes.end() && WindowOnUiThread(it->second))
         return it->second;
@@ -168,7 +188,7 @@ bool Request(HWND window, const QByteArray& line) {
         return false;
     QLocalSocket socket;
     socket.connectToServer(remote->name());
-    if (!socket.waitForConnected(kConnectMs))
+    if (!socket.waitForConnected(kConnectMs) || !SameUserPeer(socket))
         return false;
     socket.write(line);
     if (!socket.waitForBytesWritten(kConnectMs))

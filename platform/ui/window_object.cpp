@@ -118,6 +118,11 @@ void WindowObject::setWidget(QWidget* widget) {
     }
 }
 
+bool WindowObject::enabledNow() const {
+    std::lock_guard<std::mutex> guard(StateLock());
+    return enabled_;
+}
+
 void WindowObject::applyText(const std::wstring& text) {
     {
         std::lock_guard<std::mutex> guard(StateLock());
@@ -180,13 +185,8 @@ QWidget* WindowObject::nextTabStopAfter(HWND control) const {
         if (!c || !(c->style() & WS_TABSTOP) || !c->widget())
             continue;
         // The mirror, not the widget: a change of its state may not be painted yet.
-        bool enabled;
-        {
-            std::lock_guard<std::mutex> guard(StateLock());
-            enabled = c->mirrorEnabled();
-        }
         QWidget* candidate = c->widget();
-        if (enabled && !candidate->isHidden())
+        if (c->enabledNow() && !candidate->isHidden())
             return candidate;
     }
     return nullptr;

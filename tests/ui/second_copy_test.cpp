@@ -1,7 +1,12 @@
 // A second copy of the program brings the first to the front and ends with 0.
 #include <QDir>
 #include <QProcess>
+#include <cstdlib>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/main_window.h"
 
@@ -56,6 +61,62 @@ TEST(SingleInstance, StaleNameOfAKilledCopyIsCleanedUp) {
         EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
     });
     EXPECT_EQ(0, code);
+}
+
+// A copy that another user runs is not a running copy of ours, even where
+// both publish in one directory (the shared temporary directory, when
+// XDG_RUNTIME_DIR is not set): it is neither raised nor handed a file.
+TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "running a copy as another user needs root";
+    if (!testsupport::HasOwnNetworkNamespace())
+        GTEST_SKIP() << "the other copy would listen on the host's port";
+    testsupport::EnsureApplication();
+    const uid_t other = 65534;
+    std::string shared = "/tmp/zaprel-shared-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(shared.data()));
+    std::string config = shared + "/config";
+    ASSERT_EQ(0, mkdir(config.c_str(), 0700));
+    ASSERT_EQ(0, chown(config.c_str(), other, other));
+    ASSERT_EQ(0, chown(shared.c_str(), other, other));
+    std::string ownRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
+    setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+
+    QProcess foreign;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(shared));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(config));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    foreign.setProcessEnvironment(environment);
+    foreign.setProgram(QStringLiteral(ZAPREL_BINARY));
+    foreign.setStandardOutputFile(QProcess::nullDevice());
+    foreign.setChildProcessModifier([other] {
+        if (setgroups(0, nullptr) != 0 || setgid(other) != 0 || setuid(other) != 0)
+            _exit(99);
+    });
+    foreign.start();
+    ASSERT_TRUE(foreign.waitForStarted(5000));
+    QDir runtime(QString::fromStdString(shared));
+    EXPECT_TRUE(uitest::WaitUntil(
+        [&] { return !runtime.entryList(QDir::System | QDir::Files).isEmpty(); }, 10000))
+        << "the other user's copy published its window";
+
+    // The names carry the user id; the other user puts theirs under ours.
+    QStringList names = runtime.entryList(QDir::System | QDir::Files);
+    ASSERT_EQ(1, names.size());
+    QString planted = names[0];
+    planted.replace(QStringLiteral("-%1-").arg(other), QStringLiteral("-%1-").arg(getuid()));
+    ASSERT_NE(names[0], planted);
+    ASSERT_TRUE(runtime.rename(names[0], planted));
+
+    EXPECT_EQ(nullptr, FindWindowW(L"Dialog", L"Zaprel"));
+    EXPECT_TRUE(runtime.exists(planted)) << "not ours to clean up";
+
+    foreign.kill();
+    foreign.waitForFinished(5000);
+    setenv("XDG_RUNTIME_DIR", ownRuntime.c_str(), 1);
+    QDir(QString::fromStdString(shared)).removeRecursively();
 }
 
 } // namespace

@@ -49,6 +49,9 @@ class WindowObject {
     // ---- Mirror, read and written under StateLock() ----
     const std::wstring& mirrorText() const { return text_; }
     bool mirrorEnabled() const { return enabled_; }
+    // The mirror's enabled state, for a caller that does not hold StateLock():
+    // workers change it without a trip to the UI thread.
+    bool enabledNow() const;
     void setMirrorText(const std::wstring& text) { text_ = text; }
     void setMirrorEnabled(bool enabled) { enabled_ = enabled; }
     // True when the text only changes what is shown (a control's, not a
