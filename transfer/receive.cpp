@@ -87,11 +87,19 @@ bool BuildTarget(const char* fileName, Target* target) {
     return true;
 }
 
-// The hidden file the bytes go into; null when the name gives no target or
-// a directory (or a link to one) stands at the name.
+// Whether a receive's bytes can end under this name: no directory (or link
+// to one) stands there, and the file system holds a name that long.
+bool CanTakeName(LPCWSTR path) {
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    return attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILENAME_EXCED_RANGE;
+}
+
+// The hidden file the bytes go into; null when the name gives no target, or
+// the whole file or its .part could not be put in place at the end.
 FILE* OpenTarget(const char* fileName, Target* target) {
-    if (!BuildTarget(fileName, target) ||
-        GetFileAttributesW(target->path) == FILE_ATTRIBUTE_DIRECTORY)
+    if (!BuildTarget(fileName, target) || !CanTakeName(target->path) || !CanTakeName(target->part))
         return nullptr;
     return CreateHiddenFileW(target->directory, target->hidden, MAX_PATH + 48);
 }

@@ -507,6 +507,32 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
          kCannotOpen,
          {{"sub.d", ""}},
          [](Scene& s) { EXPECT_TRUE(Entries(s.Path("sub.d")).empty()); }},
+        {"a directory at the .part name is refused at the header",
+         [](Scene& s) {
+             ASSERT_EQ(mkdir(s.Path("x.bin.part").c_str(), 0755), 0);
+             DeliverTo({Header("x.bin", 1000) + "abc"});
+         },
+         kNotReceived,
+         kCannotOpen,
+         {{"x.bin.part", ""}},
+         [](Scene& s) { EXPECT_TRUE(Entries(s.Path("x.bin.part")).empty()); }},
+        {"names too long for the storage, as they are or with .part, are refused at the header",
+         [](Scene& s) {
+             // Two bytes a character: well inside the path's characters, but
+             // past the 255 bytes a host name component holds. 254 bytes
+             // fit, with ".part" they do not; 258 bytes do not fit at all.
+             std::string accented;
+             for (int i = 0; i < 125; ++i)
+                 accented += "\xc3\xa9";
+             DeliverTo({Header(accented + ".bin", 1000) + "abc"});
+             ASSERT_TRUE(WaitForEnd(kNotReceived, kCannotOpen));
+             Again(s);
+             DeliverTo({Header(accented + "\xc3\xa9\xc3\xa9" + ".bin", 3) + "abc"});
+         },
+         kNotReceived,
+         kCannotOpen,
+         none,
+         nullptr},
         {"a store path without its final backslash",
          [](Scene& s) {
              std::wstring device = s.store.device();
