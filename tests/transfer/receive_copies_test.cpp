@@ -55,6 +55,11 @@ class Copies : public testing::TestWithParam<bool> {
         SetKernelCopyUnavailable(GetParam());
     }
     void TearDown() override { SetKernelCopyUnavailable(false); }
+    // A fresh window for the next receive, into the same store directory.
+    void Again() {
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, store.device());
+    }
 
     TempDir store;
 };
@@ -114,6 +119,63 @@ TEST_P(Copies, StopKeepsEveryByteTaken) {
     ASSERT_TRUE(WaitForEnd(L"Canceled."));
     EXPECT_TRUE(ReadFile(store.path() + "part.bin.part") == data);
     peer::Close(fd);
+}
+
+int OpenDescriptorCount() {
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            count += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return count;
+}
+
+TEST_P(Copies, EveryEndReleasesSocketPipeAndFile) {
+    // Each way a receive can end, then the same descriptors as before: no
+    // socket, pipe or file is left behind.
+    const int before = OpenDescriptorCount();
+    const std::string data = Pattern(3 * kChunk, 24);
+    int fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("whole.bin", 3 * kChunk) + data));
+    peer::Close(fd);
+    ASSERT_TRUE(WaitForEnd(kReceived));
+
+    Again();
+    fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("reset.bin", 4 * kChunk) + data));
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::Position() == 75; }));
+    peer::Reset(fd);
+    ASSERT_TRUE(WaitForEnd(kNotReceived));
+
+    Again();
+    fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("stop.bin", 4 * kChunk) + data));
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::Position() == 75; }));
+    CancelTransfers();
+    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    peer::Close(fd);
+
+    Again();
+    SetReceiveTimeoutOverride(100);
+    fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("quiet.bin", 4 * kChunk) + data));
+    bool quietEnded = WaitForEnd(kNotReceived);
+    SetReceiveTimeoutOverride(0);
+    ASSERT_TRUE(quietEnded);
+    peer::Close(fd);
+
+    Again();
+    fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, "File-size:3\n\nabc"));
+    ASSERT_TRUE(WaitForEnd(kNotReceived, L"Cannot open file"));
+    peer::Close(fd);
+
+    EXPECT_TRUE(fakewin::WaitFor([&] { return OpenDescriptorCount() == before; }))
+        << OpenDescriptorCount() - before << " descriptors more";
+    EXPECT_EQ(ReadFile(store.path() + "whole.bin"), data);
+    for (const char* part : {"reset.bin.part", "stop.bin.part", "quiet.bin.part"})
+        EXPECT_TRUE(ReadFile(store.path() + part) == data) << part;
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, Copies, testing::Values(false, true),
