@@ -3,13 +3,9 @@
 
 #include "transfer/header.h"
 
-namespace {
-
 bool WriteChunk(FILE* file, const char* data, size_t length) {
     return length == 0 || std::fwrite(data, 1, length, file) == length;
 }
-
-} // namespace
 
 bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
                    LPCWSTR rateFormat, int64_t* received) {

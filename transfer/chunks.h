@@ -11,6 +11,10 @@
 #include "platform/net/winsock.h"
 #include "transfer/progress.h"
 
+// Writes all length bytes of data to the file in one write; true when they
+// all went.
+bool WriteChunk(FILE* file, const char* data, size_t length);
+
 // Receives until the sender closes, the connection breaks (Stop too), stays
 // silent past the socket's receive timeout, or a write fails; *received
 // counts every byte taken from the connection, and each of them is in the

@@ -115,10 +115,6 @@ void ReportOpenFailure() {
     }
 }
 
-bool WriteChunk(FILE* file, const char* data, size_t length) {
-    return length == 0 || std::fwrite(data, 1, length, file) == length;
-}
-
 } // namespace
 
 DWORD ReceiveThread(LPVOID parameter) {

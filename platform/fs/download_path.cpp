@@ -1,29 +1,14 @@
 // The user's download folder: the XDG user-dirs entry, else ~/Downloads.
-#include <cerrno>
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
-#include <pwd.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/fs/files.h"
+#include "platform/fs/host_dirs.h"
 #include "platform/fs/host_path.h"
 
 namespace {
-
-std::string HomeDirectory() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return home;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
-}
 
 std::string ConfigDirectory(const std::string& home) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -55,7 +40,7 @@ std::string DownloadEntry(const std::string& line, const std::string& home) {
 }
 
 std::string DownloadDirectory() {
-    std::string home = HomeDirectory();
+    std::string home = UserHomeDirectory();
     if (home.empty())
         return {};
     std::string found;
@@ -72,26 +57,13 @@ std::string DownloadDirectory() {
     return found;
 }
 
-// Creates the directory and its missing parents.
-bool MakeDirectories(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/')
-            continue;
-        std::string part = path.substr(0, i);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 } // namespace
 
 DWORD GetDownloadPathW(DWORD bufferLength, LPWSTR buffer) {
     try {
         std::string host = DownloadDirectory();
         std::wstring device;
-        if (host.empty() || !MakeDirectories(host) || !DevicePathOf(host, device))
+        if (host.empty() || !MakeDirectories(host, 0777) || !DevicePathOf(host, device))
             return 0;
         if (device.empty() || device.back() != L'\\')
             device += L'\\';

@@ -85,6 +85,12 @@ bool Close(uintptr_t handle) {
     return true;
 }
 
+bool IsClosed(uintptr_t handle) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    auto it = s_table.find(handle);
+    return it == s_table.end() || it->second.closed;
+}
+
 size_t Count() {
     std::lock_guard<std::mutex> hold(s_lock);
     return s_table.size();

@@ -26,6 +26,11 @@ bool Unpin(uintptr_t handle);
 // closed already.
 bool Close(uintptr_t handle);
 
+// Whether the handle is unknown or closed: a call that returns because
+// another thread closed its socket fails as an interrupted call, whatever
+// the shutdown made the system report.
+bool IsClosed(uintptr_t handle);
+
 size_t Count();
 
 } // namespace sockhandles

@@ -33,16 +33,6 @@ int Fail(int error) {
     return SOCKET_ERROR;
 }
 
-// A call that returns because another thread closed its socket fails as an
-// interrupted call, whatever the shutdown made the system report.
-bool ClosedMeanwhile(SOCKET s) {
-    int fd = sockhandles::Pin(s);
-    if (fd < 0)
-        return true;
-    sockhandles::Unpin(s);
-    return false;
-}
-
 bool ReadEndpoint(const sockaddr* name, int nameLength, sysnet::Endpoint* e) {
     if (!name || nameLength < (int)sizeof(sockaddr_in))
         return false;
@@ -120,7 +110,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
         fd = sysnet::Accept(pin.fd(), &peer, &error);
     }
     if (fd < 0) {
-        Fail(ClosedMeanwhile(s) ? WSAEINTR : error);
+        Fail(sockhandles::IsClosed(s) ? WSAEINTR : error);
         return INVALID_SOCKET;
     }
     SOCKET c = sockhandles::Add(fd);
@@ -152,7 +142,7 @@ int connect(SOCKET s, const sockaddr* name, int nameLength) {
             return Fail(WSAENOTSOCK);
         result = sysnet::Connect(pin.fd(), remote, &error);
     }
-    return result < 0 ? Fail(ClosedMeanwhile(s) ? WSAEINTR : error) : 0;
+    return result < 0 ? Fail(sockhandles::IsClosed(s) ? WSAEINTR : error) : 0;
 }
 
 int recv(SOCKET s, char* buffer, int length, int flags) {
@@ -169,7 +159,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
         n = sysnet::Recv(pin.fd(), buffer, (size_t)length, &error);
     }
     // After a shutdown a blocked read sees an end of stream; Stop is no end.
-    if (n <= 0 && ClosedMeanwhile(s))
+    if (n <= 0 && sockhandles::IsClosed(s))
         return Fail(WSAEINTR);
     return n < 0 ? Fail(error) : (int)n;
 }
@@ -188,7 +178,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
         result = sysnet::SendAll(pin.fd(), buffer, (size_t)length, &error);
     }
     if (result < 0)
-        return Fail(ClosedMeanwhile(s) ? WSAEINTR : error);
+        return Fail(sockhandles::IsClosed(s) ? WSAEINTR : error);
     return length;
 }
 

@@ -24,14 +24,6 @@ int Fail(int error) {
     return SOCKET_ERROR;
 }
 
-bool ClosedMeanwhile(SOCKET s) {
-    int fd = sockhandles::Pin(s);
-    if (fd < 0)
-        return true;
-    sockhandles::Unpin(s);
-    return false;
-}
-
 } // namespace
 
 void SetKernelCopyUnavailable(bool unavailable) {
@@ -57,8 +49,9 @@ int TransmitFileChunk(SOCKET s, FILE* file, int length) {
         sockhandles::Unpin(s);
     }
     if (n < 0)
-        return Fail(copyError != sysnet::CopyError::Unsupported && ClosedMeanwhile(s) ? WSAEINTR
-                                                                                      : error);
+        return Fail(copyError != sysnet::CopyError::Unsupported && sockhandles::IsClosed(s)
+                        ? WSAEINTR
+                        : error);
     return (int)n;
 }
 
@@ -104,7 +97,7 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
     if (copyError == sysnet::CopyError::Write)
         *written = FALSE;
     // After a shutdown a blocked read sees an end of stream; Stop is no end.
-    if (n <= 0 && copyError != sysnet::CopyError::Unsupported && ClosedMeanwhile(s))
+    if (n <= 0 && copyError != sysnet::CopyError::Unsupported && sockhandles::IsClosed(s))
         return Fail(WSAEINTR);
     if (n < 0)
         return Fail(error);

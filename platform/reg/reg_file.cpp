@@ -1,7 +1,6 @@
 // The registry file on disk: where it lives, reading it, and replacing it
 // atomically under a lock.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,37 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/fs/host_dirs.h"
 #include "platform/reg/reg_store.h"
 
 namespace reg {
 namespace {
-
-std::string HomeDirectory() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return home;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
-}
-
-// Creates the directory and its parents (0700 for those it makes).
-bool MakeDirectories(const std::string& path) {
-    if (path.empty())
-        return false;
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/')
-            continue;
-        std::string part = path.substr(0, i);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 LONG ErrorFromErrno(int error) {
     switch (error) {
@@ -136,7 +109,7 @@ std::string StoreDirectory() {
     if (config && config[0] == '/') {
         base = config;
     } else {
-        std::string home = HomeDirectory();
+        std::string home = UserHomeDirectory();
         if (home.empty())
             return {};
         base = home + "/.config";
@@ -160,7 +133,7 @@ LONG LoadStore(Store& store) {
 
 LONG UpdateStore(const std::function<bool(Store&)>& change) {
     std::string dir = StoreDirectory();
-    if (dir.empty() || !MakeDirectories(dir))
+    if (dir.empty() || !MakeDirectories(dir, 0700))
         return ERROR_PATH_NOT_FOUND;
     std::string file = dir + "/registry";
     int lock = open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
