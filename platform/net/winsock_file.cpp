@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "platform/net/net_testing.h"
+#include "platform/net/net_points.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/sys_net.h"
 #include "platform/net/winsock.h"
@@ -16,8 +16,6 @@ struct SocketPipe {
 };
 
 namespace {
-
-std::atomic<bool> s_kernelCopyOff{false};
 
 int Fail(int error) {
     WsaSetError(error);
@@ -34,12 +32,8 @@ bool ClosedMeanwhile(SOCKET s) {
 
 } // namespace
 
-void SetKernelCopyUnavailable(bool unavailable) {
-    s_kernelCopyOff = unavailable;
-}
-
 int TransmitFileChunk(SOCKET s, FILE* file, int length) {
-    if (s_kernelCopyOff)
+    if (netpoints::g_kernelCopyOff)
         return Fail(WSAEOPNOTSUPP);
     if (!file || length < 0)
         return Fail(WSAEFAULT);
@@ -63,7 +57,7 @@ int TransmitFileChunk(SOCKET s, FILE* file, int length) {
 }
 
 HSOCKETPIPE CreateSocketPipe() {
-    if (s_kernelCopyOff)
+    if (netpoints::g_kernelCopyOff)
         return nullptr;
     SocketPipe* pipe = new (std::nothrow) SocketPipe{{-1, -1}, false};
     if (pipe && !sysnet::MakePipe(pipe->fds)) {

@@ -72,7 +72,7 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     if (!testsupport::HasOwnNetworkNamespace())
         GTEST_SKIP() << "the other copy would listen on the host's port";
     testsupport::EnsureApplication();
-    const uid_t other = 65534;
+    static constexpr uid_t other = 65534;
     std::string shared = "/tmp/zaprel-shared-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(shared.data()));
     std::string config = shared + "/config";
@@ -91,7 +91,7 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     foreign.setProcessEnvironment(environment);
     foreign.setProgram(QStringLiteral(ZAPREL_BINARY));
     foreign.setStandardOutputFile(QProcess::nullDevice());
-    foreign.setChildProcessModifier([other] {
+    foreign.setChildProcessModifier([] {
         if (setgroups(0, nullptr) != 0 || setgid(other) != 0 || setuid(other) != 0)
             _exit(99);
     });
