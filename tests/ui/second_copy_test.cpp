@@ -72,7 +72,7 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     if (!testsupport::HasOwnNetworkNamespace())
         GTEST_SKIP() << "the other copy would listen on the host's port";
     testsupport::EnsureApplication();
-    static constexpr uid_t other = 65534;
+    constexpr uid_t other = 65534;
     std::string shared = "/tmp/zaprel-shared-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(shared.data()));
     std::string config = shared + "/config";
