@@ -42,7 +42,7 @@ test:
 	@scripts/install-deps test
 	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS)
-	@scripts/run-tests $(BUILD)
+	@JOBS=$(JOBS) scripts/run-tests $(BUILD)
 
 bench:
 	@scripts/install-deps bench

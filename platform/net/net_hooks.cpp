@@ -1,51 +1,35 @@
 // Test points of the socket layer: a shorter receive timeout, accept
-// failures on request, and an observer of closes.
+// failures on request, an observer of closes, kernel copies refused, and a
+// resolver in the host's place. The test library sets them.
 #include "platform/net/net_hooks.h"
 
-#include <atomic>
+#include "platform/net/net_points.h"
 
-#include "platform/net/net_testing.h"
-
-namespace {
-std::atomic<unsigned> s_receiveTimeout{0};
-std::atomic<int> s_acceptErrno{0};
-std::atomic<int> s_acceptFailures{0};
-std::atomic<void (*)(SOCKET)> s_closeObserver{nullptr};
-} // namespace
-
-void SetReceiveTimeoutOverride(unsigned milliseconds) {
-    s_receiveTimeout = milliseconds;
-}
-
-void FailNextAccepts(int errnoValue, int count) {
-    s_acceptErrno = errnoValue;
-    s_acceptFailures = count;
-}
-
-int PendingAcceptFailures() {
-    return s_acceptFailures.load();
-}
-
-void SetCloseSocketObserver(void (*observer)(SOCKET)) {
-    s_closeObserver = observer;
-}
+namespace netpoints {
+std::atomic<unsigned> g_receiveTimeout{0};
+std::atomic<int> g_acceptErrno{0};
+std::atomic<int> g_acceptFailures{0};
+std::atomic<void (*)(SOCKET)> g_closeObserver{nullptr};
+std::atomic<bool> g_kernelCopyOff{false};
+std::atomic<Resolver> g_resolver{nullptr};
+} // namespace netpoints
 
 namespace nethooks {
 
 unsigned ReceiveTimeoutOverride() {
-    return s_receiveTimeout.load();
+    return netpoints::g_receiveTimeout.load();
 }
 
 int TakeAcceptFailure() {
-    int left = s_acceptFailures.load();
+    int left = netpoints::g_acceptFailures.load();
     while (left > 0)
-        if (s_acceptFailures.compare_exchange_weak(left, left - 1))
-            return s_acceptErrno.load();
+        if (netpoints::g_acceptFailures.compare_exchange_weak(left, left - 1))
+            return netpoints::g_acceptErrno.load();
     return 0;
 }
 
 void NoteClose(uintptr_t handle) {
-    if (void (*observer)(SOCKET) = s_closeObserver.load())
+    if (void (*observer)(SOCKET) = netpoints::g_closeObserver.load())
         observer((SOCKET)handle);
 }
 

@@ -1,5 +1,5 @@
-// The points inside the socket layer that its test hooks (net_testing.h)
-// switch. Each is off until a test turns it on.
+// What the socket layer asks of its test points (net_points.h): each answers
+// "off" until a test turns it on.
 #pragma once
 
 #include <cstdint>

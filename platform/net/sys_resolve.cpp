@@ -4,15 +4,9 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <strings.h>
 #include <sys/socket.h>
 
-#include <fstream>
-#include <mutex>
-#include <sstream>
-#include <string>
-
-#include "platform/net/net_testing.h"
+#include "platform/net/net_points.h"
 #include "platform/net/sys_net.h"
 
 namespace sysnet {
@@ -42,50 +36,11 @@ int WsaErrorFromResolver(int code) {
     }
 }
 
-std::mutex s_hostsLock;
-std::string s_hostsFile; // empty: the host's resolver
-
-// Looks name up in a hosts file of a test's own: every address listed for it
-// (names compare without regard to case, as DNS names do).
-int ResolveFromFile(const std::string& file, const char* name, uint32_t* addresses, int max,
-                    int* error) {
-    int count = 0;
-    try {
-        std::ifstream in(file);
-        std::string line;
-        while (count < max && std::getline(in, line)) {
-            line = line.substr(0, line.find('#'));
-            std::istringstream fields(line);
-            std::string dotted, listed;
-            in_addr address{};
-            if (!(fields >> dotted) || inet_pton(AF_INET, dotted.c_str(), &address) != 1)
-                continue;
-            while (fields >> listed) {
-                if (strcasecmp(listed.c_str(), name) == 0) {
-                    addresses[count++] = address.s_addr;
-                    break;
-                }
-            }
-        }
-    } catch (...) {
-        *error = 10055; // no buffer space
-        return -1;
-    }
-    if (count == 0) {
-        *error = 11001; // host not found
-        return -1;
-    }
-    return count;
-}
-
 } // namespace
 
 int Resolve(const char* name, uint32_t* addresses, int max, int* error) {
-    {
-        std::lock_guard<std::mutex> hold(s_hostsLock);
-        if (!s_hostsFile.empty())
-            return ResolveFromFile(s_hostsFile, name, addresses, max, error);
-    }
+    if (netpoints::Resolver resolver = netpoints::g_resolver.load())
+        return resolver(name, addresses, max, error);
     addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;
@@ -116,8 +71,3 @@ int Resolve(const char* name, uint32_t* addresses, int max, int* error) {
 }
 
 } // namespace sysnet
-
-void NetTestSetHostsFile(const char* path) {
-    std::lock_guard<std::mutex> hold(sysnet::s_hostsLock);
-    sysnet::s_hostsFile = path ? path : "";
-}

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "platform/net/net_testing.h"
+#include "platform/net/net_points.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/sys_net.h"
 #include "platform/net/winsock.h"
@@ -17,8 +17,6 @@ struct SocketPipe {
 
 namespace {
 
-std::atomic<bool> s_kernelCopyOff{false};
-
 int Fail(int error) {
     WsaSetError(error);
     return SOCKET_ERROR;
@@ -26,12 +24,8 @@ int Fail(int error) {
 
 } // namespace
 
-void SetKernelCopyUnavailable(bool unavailable) {
-    s_kernelCopyOff = unavailable;
-}
-
 int TransmitFileChunk(SOCKET s, FILE* file, int length) {
-    if (s_kernelCopyOff)
+    if (netpoints::g_kernelCopyOff)
         return Fail(WSAEOPNOTSUPP);
     if (!file || length < 0)
         return Fail(WSAEFAULT);
@@ -56,7 +50,7 @@ int TransmitFileChunk(SOCKET s, FILE* file, int length) {
 }
 
 HSOCKETPIPE CreateSocketPipe() {
-    if (s_kernelCopyOff)
+    if (netpoints::g_kernelCopyOff)
         return nullptr;
     SocketPipe* pipe = new (std::nothrow) SocketPipe{{-1, -1}, false};
     if (pipe && !sysnet::MakePipe(pipe->fds)) {

@@ -543,15 +543,6 @@ bool GrabScreen(const wchar_t* pngPath) {
     });
 }
 
-bool SaveProgramIcon(const wchar_t* pngPath) {
-    const ICONRESOURCE* icon = ProgramIcon();
-    if (!icon || !icon->pixels)
-        return false;
-    QImage image(reinterpret_cast<const uchar*>(icon->pixels), icon->width, icon->height,
-                 icon->width * 4, QImage::Format_ARGB32);
-    return image.save(FromWide(pngPath), "PNG");
-}
-
 int ForegroundRequestCount() {
     return rendezvous::ForegroundRequests();
 }

@@ -153,8 +153,6 @@ void RequestScreenMaximized();
 bool ScreenActive();
 // Saves an image of the device screen as a PNG file.
 bool GrabScreen(const wchar_t* pngPath);
-// Saves the program's icon as a PNG file.
-bool SaveProgramIcon(const wchar_t* pngPath);
 // Requests from other copies to come to the front, received so far.
 int ForegroundRequestCount();
 
