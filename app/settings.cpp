@@ -54,13 +54,3 @@ void RestoreSettings() {
     // it is stored only once the user confirms a directory.
     ShowDefaultStorePath();
 }
-
-void SaveSetting(LPCWSTR name, LPCWSTR text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                   (DWORD)((wcslen(text) + 1) * sizeof(WCHAR)));
-    RegCloseKey(key);
-}

@@ -1,9 +1,8 @@
 // The three values kept between runs under the current user's settings key.
 #pragma once
 
-#include "platform/base/base.h"
+#include "shared/saved_setting.h"
 
-#define SETTINGS_KEY L"Software\\Velstro\\Zaprel"
-
+// Fills the fields from the settings, and shows the download folder where
+// no store directory was chosen.
 void RestoreSettings();
-void SaveSetting(LPCWSTR name, LPCWSTR text);

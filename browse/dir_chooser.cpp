@@ -5,12 +5,12 @@
 
 #include <cwchar>
 
-#include "app/settings.h"
 #include "browse/chooser_shell.h"
 #include "browse/dir_tree.h"
 #include "platform/ui/gdi.h"
 #include "res/resource.h"
 #include "shared/globals.h"
+#include "shared/saved_setting.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Picking the file to send.
 #include <cwchar>
 
-#include "app/settings.h"
 #include "browse/browse_path.h"
 #include "browse/file_chooser.h"
 #include "res/resource.h"
 #include "shared/globals.h"
+#include "shared/saved_setting.h"
 
 bool PickFileToSend(LPCWSTR path) {
     size_t n = wcslen(path);

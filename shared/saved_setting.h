@@ -1,0 +1,11 @@
+// Writing one of the values kept between runs, for any part of the program
+// that changes one (the recipient, the store directory, the file chosen last).
+#pragma once
+
+#include "platform/base/base.h"
+
+#define SETTINGS_KEY L"Software\\Velstro\\Zaprel"
+
+// Stores a text value under the settings key; silent when the store fails,
+// so the program carries on with the value shown.
+void SaveSetting(LPCWSTR name, LPCWSTR text);
