@@ -99,6 +99,14 @@ std::vector<std::wstring> Boxes() {
     return out;
 }
 
+std::vector<int> Positions() {
+    std::vector<int> out;
+    for (const Event& e : Events())
+        if (e.kind == Event::Progress)
+            out.push_back(e.value);
+    return out;
+}
+
 void HoldBoxes(bool hold) {
     {
         std::lock_guard<std::mutex> guard(s_lock);

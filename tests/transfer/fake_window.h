@@ -27,6 +27,8 @@ bool Grayed(unsigned command);
 std::vector<Event> Events();
 std::vector<std::wstring> StatusTexts();
 std::vector<std::wstring> Boxes();
+// Every progress position sent, in order.
+std::vector<int> Positions();
 // How many times the idle state was set in full (Stop disabled, its last step).
 int IdleCount();
 

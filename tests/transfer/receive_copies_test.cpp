@@ -23,14 +23,6 @@ const std::wstring kReceived = L"File received.";
 const std::wstring kNotReceived = L"File not received.";
 constexpr int64_t kChunk = 20480;
 
-std::vector<int> Positions() {
-    std::vector<int> positions;
-    for (const fakewin::Event& e : fakewin::Events())
-        if (e.kind == fakewin::Event::Progress)
-            positions.push_back(e.value);
-    return positions;
-}
-
 // Whether a hidden file in dir, where a receive keeps its bytes until it
 // ends, holds content.
 bool HiddenFileHolds(const std::string& dir, const std::string& content) {
@@ -77,7 +69,7 @@ TEST_P(Copies, ReceiveStoresEveryByteInChunksOfAtMostOneBuffer) {
     ASSERT_TRUE(WaitForEnd(kReceived));
     EXPECT_TRUE(ReadFile(store.path() + "many.bin") == data);
 
-    std::vector<int> positions = Positions();
+    std::vector<int> positions = fakewin::Positions();
     ASSERT_GE(positions.size(), 102u);
     EXPECT_EQ(positions[0], 0); // the worker's start
     EXPECT_EQ(positions[1], 0); // the data that came with the header

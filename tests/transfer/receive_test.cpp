@@ -529,10 +529,7 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              Again(s);
              DeliverTo({Header(accented + "\xc3\xa9\xc3\xa9" + ".bin", 3) + "abc"});
          },
-         kNotReceived,
-         kCannotOpen,
-         none,
-         nullptr},
+         kNotReceived, kCannotOpen, none, nullptr},
         {"a store path without its final backslash",
          [](Scene& s) {
              std::wstring device = s.store.device();

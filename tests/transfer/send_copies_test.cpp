@@ -20,14 +20,6 @@ const std::wstring kSent = L"File sent.";
 const std::wstring kNotSent = L"File not sent.";
 constexpr int64_t kChunk = 20480;
 
-std::vector<int> Positions() {
-    std::vector<int> positions;
-    for (const fakewin::Event& e : fakewin::Events())
-        if (e.kind == fakewin::Event::Progress)
-            positions.push_back(e.value);
-    return positions;
-}
-
 // The parameter: true when the system's copies are switched off.
 class Copies : public testing::TestWithParam<bool> {
   protected:
@@ -56,7 +48,7 @@ TEST_P(Copies, SendGivesTheHeaderAndEveryByteChunkByChunk) {
     peer::Close(fd);
     ASSERT_TRUE(WaitForEnd(kSent));
     EXPECT_TRUE(got == Header("out.bin", size) + data) << got.size();
-    EXPECT_EQ(Positions(), (std::vector<int>{0, 33, 66, 99, 100, 100}));
+    EXPECT_EQ(fakewin::Positions(), (std::vector<int>{0, 33, 66, 99, 100, 100}));
 }
 
 TEST_P(Copies, SendToAReceiverThatGoesAwayIsNotSent) {

@@ -1,11 +1,7 @@
 // File bytes over the layer's sockets copied by the system: TransmitFileChunk
 // and RecvFileChunk against peers on the host's own sockets.
-#include <atomic>
-#include <chrono>
 #include <csignal>
-#include <fstream>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -16,6 +12,7 @@
 #include "platform/net/net_testing.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/winsock.h"
+#include "tests/platform/net/blocked_call.h"
 #include "tests/platform/net/raw_socket.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
@@ -24,14 +21,6 @@ namespace {
 
 constexpr int kPort = 29051;
 constexpr int kChunk = 20480;
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((unsigned short)port);
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    return a;
-}
 
 // The layer's end of a connection whose other end is a host socket.
 struct Connection {
@@ -67,47 +56,6 @@ struct Connection {
         peer::Close(peer);
     }
 };
-
-// True once thread tid sleeps inside system call number.
-bool BlockedIn(pid_t tid, long number) {
-    const std::string task = "/proc/self/task/" + std::to_string(tid);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream syscall(task + "/syscall"), stat(task + "/stat");
-        long current = -1;
-        std::string statLine;
-        if (syscall >> current && std::getline(stat, statLine)) {
-            size_t paren = statLine.rfind(')');
-            if (current == number && paren != std::string::npos && paren + 2 < statLine.size() &&
-                statLine[paren + 2] == 'S')
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-// Runs call on another thread and closes s once it sleeps in system call
-// number; gives the call's result and error.
-std::pair<int, int> CloseUnder(SOCKET s, long number, std::function<int()> call) {
-    std::promise<std::pair<int, int>> done;
-    auto result = done.get_future();
-    std::atomic<pid_t> tid{0};
-    std::thread([&] {
-        tid = gettid();
-        int r = call();
-        done.set_value({r, WSAGetLastError()});
-    }).detach();
-    while (tid == 0)
-        std::this_thread::yield();
-    EXPECT_TRUE(BlockedIn(tid, number)) << "the call did not block";
-    EXPECT_EQ(closesocket(s), 0);
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "closesocket did not wake the blocked call";
-        std::abort();
-    }
-    return result.get();
-}
 
 // Calls RecvFileChunk until the peer has closed; the bytes taken, or -1
 // when a call failed or took more than it was allowed to.

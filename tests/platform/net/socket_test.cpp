@@ -1,33 +1,21 @@
 // The socket layer: handles, closing from another thread, error numbers,
 // address parsing and name lookup.
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <future>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
+#include "tests/platform/net/blocked_call.h"
 #include "tests/support/peer.h"
-#include "tests/support/sleeping_threads.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 constexpr int kPort = 29041;
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((unsigned short)port);
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    return a;
-}
 
 SOCKET Listen(int port) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
@@ -63,31 +51,6 @@ struct Pair {
         closesocket(listener);
     }
 };
-
-// Runs call on another thread, closes s once the call is blocked in system
-// call number, and gives the call's result and error. The waits are bounded
-// so that a call that is never woken fails the test instead of hanging it.
-std::pair<int, int> CloseUnder(SOCKET s, long number, std::function<int()> call) {
-    std::promise<std::pair<int, int>> done;
-    auto result = done.get_future();
-    std::atomic<pid_t> tid{0};
-    std::thread([&] {
-        tid = gettid();
-        int r = call();
-        done.set_value({r, WSAGetLastError()});
-    }).detach();
-    while (tid == 0)
-        std::this_thread::yield();
-    EXPECT_TRUE(WaitUntilThreadSleepsIn(tid, number)) << "the call did not block";
-    EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
-        << "the call did not block";
-    EXPECT_EQ(closesocket(s), 0);
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "closesocket did not wake the blocked call";
-        std::abort();
-    }
-    return result.get();
-}
 
 TEST(Sockets, HandlesAreNeverZeroNorReused) {
     std::set<SOCKET> seen;
