@@ -19,7 +19,9 @@ bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
             BOOL written = TRUE;
             n = RecvFileChunk(sock, pipe, file, TRANSFER_CHUNK, &written);
             if (n == SOCKET_ERROR && WSAGetLastError() == WSAEOPNOTSUPP) {
-                CloseSocketPipe(pipe);
+                // What the pipe took is in the file before plain writes
+                // follow it.
+                writeFailed = !CloseSocketPipe(pipe);
                 pipe = nullptr;
                 continue;
             }
@@ -39,7 +41,9 @@ bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
         }
         rate.AddChunk(n, GetTickCount(), rateFormat);
     }
-    CloseSocketPipe(pipe);
+    // Every byte taken reaches the file (or fails to) before the verdict.
+    if (!CloseSocketPipe(pipe))
+        writeFailed = true;
     return !writeFailed;
 }
 

@@ -5,8 +5,13 @@
 
 namespace threadpoints {
 
-// The next this many CreateThread calls fail as when the system has no thread
-// to give; 0 by default.
+// The next this many thread starts (CreateThread, and the threads the layer
+// starts for itself) fail as when the system has no thread to give; 0 by
+// default.
 extern std::atomic<int> g_failNextStarts;
+
+// True, and one fewer left, when this thread start is one a test asked to
+// fail. Every place that starts a thread asks first.
+bool TakeFailedStart();
 
 } // namespace threadpoints

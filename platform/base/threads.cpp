@@ -8,22 +8,18 @@
 #include "platform/base/thread_points.h"
 
 namespace threadpoints {
+
 std::atomic<int> g_failNextStarts{0};
-} // namespace threadpoints
 
-namespace {
-
-// True when this start is one a test asked to fail.
-bool ThreadStartShouldFail() {
-    std::atomic<int>& failures = threadpoints::g_failNextStarts;
-    int left = failures.load();
+bool TakeFailedStart() {
+    int left = g_failNextStarts.load();
     while (left > 0)
-        if (failures.compare_exchange_weak(left, left - 1))
+        if (g_failNextStarts.compare_exchange_weak(left, left - 1))
             return true;
     return false;
 }
 
-} // namespace
+} // namespace threadpoints
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD, LPDWORD threadId) {
@@ -31,7 +27,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start,
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (ThreadStartShouldFail()) {
+    if (threadpoints::TakeFailedStart()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }

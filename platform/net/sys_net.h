@@ -62,15 +62,24 @@ long SendFile(int sock, int file, size_t length, CopyError* copyError, int* erro
 // A pipe for moving socket bytes into files: read end, write end.
 bool MakePipe(int fds[2]);
 void ClosePipe(const int fds[2]);
+// The bytes the pipe holds when full; 0 when the system does not say.
+size_t PipeCapacity(const int fds[2]);
+// Asks for a pipe of bytes capacity; the capacity it has afterwards (the
+// system may refuse, keeping the old one).
+size_t GrowPipe(const int fds[2], size_t bytes);
 
-// Moves up to length bytes arriving on the socket through the pipe into the
-// file at its current offset. Returns the bytes taken from the socket, 0 at
-// end of stream, -1 when the read failed (CopyError::Read, or Unsupported
-// with nothing read). Every byte taken reaches the file before it returns
-// unless *copyError is Write afterwards; a file that refuses to splice gets
-// the bytes by plain writes and *fileRefused is set. The pipe is empty again
-// on every return.
-long SpliceToFile(int sock, const int pipe[2], int file, size_t length, CopyError* copyError,
-                  bool* fileRefused, int* error);
+// Moves up to length bytes arriving on the socket into the pipe, waiting
+// only until some arrive or there is room for some. Returns the bytes taken,
+// 0 at end of stream, -1 when the read failed (CopyError::Read, or
+// Unsupported when this socket cannot splice; nothing was taken then).
+long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error);
+
+// Writes bytes from the pipe into the file at its current offset: length of
+// them, or with kUntilClosed all until the pipe's write end is closed and the
+// pipe is empty. A file that refuses to splice gets them by plain writes and
+// *fileRefused is set. After a failed write the rest are read and dropped,
+// so that the pipe never stays full; false then, *error set.
+constexpr size_t kUntilClosed = (size_t)-1;
+bool DrainPipe(int pipeRead, int file, size_t length, bool* fileRefused, int* error);
 
 } // namespace sysnet

@@ -3,6 +3,7 @@
 // pass through the worker's own memory.
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
@@ -27,17 +28,29 @@ long Failed(CopyError kind, CopyError* copyError, int* error) {
     return -1;
 }
 
-// Writes the bytes waiting in the pipe to the file through user memory;
-// left counts those still in the pipe.
+// Reads the next bytes of the pipe (at most size, and at most left unless
+// the pipe is drained until closed); 0 once the write end is closed and the
+// pipe empty, -1 on a failed read.
+ssize_t ReadPipe(int pipeRead, char* buffer, size_t size, size_t left) {
+    ssize_t got;
+    do {
+        got = read(pipeRead, buffer, left < size ? left : size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// Writes the bytes of the pipe to the file through user memory; left counts
+// those still to go (kUntilClosed: all until the write end closes).
 bool CopyPipeToFile(int pipeRead, int file, size_t& left) {
-    char buffer[4096];
+    char buffer[16384];
     while (left > 0) {
-        ssize_t got = read(pipeRead, buffer, left < sizeof buffer ? left : sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        ssize_t got = ReadPipe(pipeRead, buffer, sizeof buffer, left);
+        if (got == 0 && left == kUntilClosed)
+            return true;
         if (got <= 0)
             return false;
-        left -= (size_t)got;
+        if (left != kUntilClosed)
+            left -= (size_t)got;
         for (ssize_t done = 0; done < got;) {
             ssize_t w = write(file, buffer + done, (size_t)(got - done));
             if (w < 0 && errno == EINTR)
@@ -51,15 +64,14 @@ bool CopyPipeToFile(int pipeRead, int file, size_t& left) {
 }
 
 // Empties the pipe of bytes that can no longer go anywhere.
-void DiscardPipe(int pipeRead, size_t n) {
-    char buffer[4096];
-    while (n > 0) {
-        ssize_t got = read(pipeRead, buffer, n < sizeof buffer ? n : sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+void DiscardPipe(int pipeRead, size_t left) {
+    char buffer[16384];
+    while (left > 0) {
+        ssize_t got = ReadPipe(pipeRead, buffer, sizeof buffer, left);
         if (got <= 0)
             return;
-        n -= (size_t)got;
+        if (left != kUntilClosed)
+            left -= (size_t)got;
     }
 }
 
@@ -129,12 +141,22 @@ void ClosePipe(const int fds[2]) {
     ::close(fds[1]);
 }
 
-long SpliceToFile(int sock, const int pipe[2], int file, size_t length, CopyError* copyError,
-                  bool* fileRefused, int* error) {
+size_t PipeCapacity(const int fds[2]) {
+    int capacity = ::fcntl(fds[1], F_GETPIPE_SZ);
+    return capacity > 0 ? (size_t)capacity : 0;
+}
+
+size_t GrowPipe(const int fds[2], size_t bytes) {
+    if (bytes <= (size_t)INT32_MAX)
+        ::fcntl(fds[1], F_SETPIPE_SZ, (int)bytes);
+    return PipeCapacity(fds);
+}
+
+long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error) {
     *copyError = CopyError::None;
     ssize_t taken;
     do {
-        taken = ::splice(sock, nullptr, pipe[1], nullptr, length, SPLICE_F_MOVE);
+        taken = ::splice(sock, nullptr, pipeWrite, nullptr, length, SPLICE_F_MOVE);
     } while (taken < 0 && errno == EINTR);
     if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         // The socket blocks: only its receive timeout ends a read this way.
@@ -145,31 +167,36 @@ long SpliceToFile(int sock, const int pipe[2], int file, size_t length, CopyErro
     if (taken < 0)
         return Failed(RefusesKernelCopy(errno) ? CopyError::Unsupported : CopyError::Read,
                       copyError, error);
+    return (long)taken;
+}
 
-    // Whatever the socket gave is in the pipe now: it goes to the file,
-    // whatever happens to the connection meanwhile.
-    size_t left = (size_t)taken;
+bool DrainPipe(int pipeRead, int file, size_t length, bool* fileRefused, int* error) {
+    size_t left = length;
     while (left > 0) {
         ssize_t n =
-            *fileRefused ? -1 : ::splice(pipe[0], nullptr, file, nullptr, left, SPLICE_F_MOVE);
+            *fileRefused ? -1 : ::splice(pipeRead, nullptr, file, nullptr, left, SPLICE_F_MOVE);
         if (n > 0) {
-            left -= (size_t)n;
+            if (left != kUntilClosed)
+                left -= (size_t)n;
             continue;
         }
+        if (n == 0 && left == kUntilClosed)
+            return true; // the write end is closed and every byte written
         if (n < 0 && errno == EINTR && !*fileRefused)
             continue;
         if (*fileRefused || (n < 0 && RefusesKernelCopy(errno))) {
             *fileRefused = true;
-            if (CopyPipeToFile(pipe[0], file, left))
-                break;
+            if (CopyPipeToFile(pipeRead, file, left))
+                return true;
         }
-        int saved = n < 0 ? errno : EIO;
-        DiscardPipe(pipe[0], left);
-        errno = saved;
-        Failed(CopyError::Write, copyError, error);
-        break;
+        // The bytes still in the pipe were taken from the connection but
+        // cannot reach the file.
+        int saved = n < 0 || *fileRefused ? errno : EIO;
+        DiscardPipe(pipeRead, left);
+        *error = WsaErrorFromErrno(saved ? saved : EIO);
+        return false;
     }
-    return (long)taken;
+    return true;
 }
 
 } // namespace sysnet

@@ -105,16 +105,21 @@ int TransmitFileChunk(SOCKET s, FILE* file, int length);
 // A pipe of one receive, for RecvFileChunk; null when none can be made.
 typedef struct SocketPipe* HSOCKETPIPE;
 HSOCKETPIPE CreateSocketPipe();
-// Closing a null pipe does nothing.
-void CloseSocketPipe(HSOCKETPIPE pipe);
+// Waits until every byte taken through the pipe is in the file, then
+// releases the pipe: TRUE when they all were written (a null pipe too).
+BOOL CloseSocketPipe(HSOCKETPIPE pipe);
 
-// Takes up to length bytes arriving on the socket and writes them to the file
-// at its current position. Returns the bytes taken from the connection, 0
-// when the peer has closed, SOCKET_ERROR when the read failed (after a Stop
-// too). Every byte taken has been written when it returns, unless *written
-// is FALSE: then a write failed and the rest of those bytes were dropped.
-// A file that cannot be written this way still gets the bytes of the call
-// that found out; the next call fails with WSAEOPNOTSUPP.
+// Takes bytes arriving on the socket and writes them, in order, to the file
+// at its current position; one pipe serves one file. Returns how many were
+// taken, at most length, 0 when the peer has closed, SOCKET_ERROR when the
+// read failed (after a Stop too). A call may take more than it reports, up
+// to the pipe's size: the next calls report those first, so that the counts
+// add up to every byte taken before an end or an error is reported.
+// *written is FALSE once a write into the file has failed; the bytes after
+// it are dropped. Bytes may still be on their way into the file when a call
+// returns: CloseSocketPipe waits for them. A file that cannot be written
+// this way still gets the bytes of the call that found out; the next call
+// fails with WSAEOPNOTSUPP.
 int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* written);
 
 // ---- Names ----

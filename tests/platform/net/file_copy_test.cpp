@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/base/base_testing.h"
 #include "platform/fs/stdio.h"
 #include "platform/net/net_testing.h"
 #include "platform/net/socket_handles.h"
@@ -173,37 +174,56 @@ TEST(TransmitFileChunk, StopWakesABlockedSend) {
     EXPECT_EQ(error, WSAEINTR);
 }
 
-TEST(RecvFileChunk, WritesWhatArrivesBehindWhatTheStreamWrote) {
-    TempDir dir;
-    Connection c = Connection::Accepted();
-    ASSERT_TRUE(c.ok());
-    FILE* file = _wfopen(DevicePath(dir.path() + "r.bin").c_str(), L"wb");
-    ASSERT_TRUE(file);
-    ASSERT_EQ(std::fwrite("head", 1, 4, file), 4u);
-    HSOCKETPIPE pipe = CreateSocketPipe();
-    ASSERT_TRUE(pipe);
+// The ways a receive's pipe reaches the file: within each call while a
+// receive is short, by a thread of its own once it is long, and within each
+// call again when no thread can be had.
+struct DrainCase {
+    const char* what;
+    size_t size;
+    int failedThreadStarts;
+};
+const DrainCase kDrains[] = {
+    {"short, drained by each call", 5 * kChunk + 333, 0},
+    {"long, drained by a thread", (3 << 20) + 333, 0},
+    {"long, no thread to be had", (3 << 20) + 333, 1},
+};
 
-    const std::string data = Pattern(5 * kChunk + 333, 9);
-    std::thread sender([&] {
-        peer::SendPieces(
-            c.peer, {data.substr(0, 10), data.substr(10, 3 * kChunk), data.substr(10 + 3 * kChunk)},
-            5);
-        peer::Close(c.peer);
-        c.peer = -1;
-    });
-    bool allWritten = false;
-    int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
-    sender.join();
-    CloseSocketPipe(pipe);
-    EXPECT_EQ(std::fclose(file), 0);
-    EXPECT_EQ(taken, (int64_t)data.size());
-    EXPECT_TRUE(allWritten);
-    EXPECT_TRUE(ReadFile(dir.path() + "r.bin") == "head" + data);
+TEST(RecvFileChunk, WritesWhatArrivesBehindWhatTheStreamWrote) {
+    for (const DrainCase& k : kDrains) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        Connection c = Connection::Accepted();
+        ASSERT_TRUE(c.ok());
+        FILE* file = _wfopen(DevicePath(dir.path() + "r.bin").c_str(), L"wb");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(std::fwrite("head", 1, 4, file), 4u);
+        HSOCKETPIPE pipe = CreateSocketPipe();
+        ASSERT_TRUE(pipe);
+        FailNextThreadStarts(k.failedThreadStarts);
+
+        const std::string data = Pattern(k.size, 9);
+        std::thread sender([&] {
+            peer::SendPieces(
+                c.peer,
+                {data.substr(0, 10), data.substr(10, 3 * kChunk), data.substr(10 + 3 * kChunk)}, 5);
+            peer::Close(c.peer);
+            c.peer = -1;
+        });
+        bool allWritten = false;
+        int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
+        sender.join();
+        EXPECT_TRUE(CloseSocketPipe(pipe));
+        FailNextThreadStarts(0);
+        EXPECT_EQ(std::fclose(file), 0);
+        EXPECT_EQ(taken, (int64_t)data.size());
+        EXPECT_TRUE(allWritten);
+        EXPECT_TRUE(ReadFile(dir.path() + "r.bin") == "head" + data);
+    }
 }
 
 TEST(RecvFileChunk, AFileThatCannotSpliceStillGetsEveryByte) {
     // Splice refuses a file open for appending: the bytes of the call that
-    // finds out are written plainly, the next call takes nothing.
+    // finds out are written plainly, the call after them takes nothing.
     TempDir dir;
     Connection c = Connection::Accepted();
     ASSERT_TRUE(c.ok());
@@ -216,14 +236,22 @@ TEST(RecvFileChunk, AFileThatCannotSpliceStillGetsEveryByte) {
     peer::Close(c.peer);
     c.peer = -1;
 
-    BOOL written = FALSE;
-    int first = RecvFileChunk(c.mine, pipe, file, 3000, &written);
-    ASSERT_GT(first, 0);
-    EXPECT_LE(first, 3000);
-    EXPECT_TRUE(written);
-    EXPECT_EQ(RecvFileChunk(c.mine, pipe, file, 3000, &written), SOCKET_ERROR);
+    // The calls report what the first one took, then refuse.
+    int64_t taken = 0;
+    for (;;) {
+        BOOL written = FALSE;
+        int n = RecvFileChunk(c.mine, pipe, file, 3000, &written);
+        if (n == SOCKET_ERROR)
+            break;
+        ASSERT_GT(n, 0);
+        ASSERT_LE(n, 3000);
+        EXPECT_TRUE(written);
+        taken += n;
+    }
     EXPECT_EQ(WSAGetLastError(), WSAEOPNOTSUPP);
-    CloseSocketPipe(pipe);
+    EXPECT_GT(taken, 0);
+    EXPECT_TRUE(CloseSocketPipe(pipe));
+    EXPECT_EQ(ReadFile(dir.path() + "a.bin"), data.substr(0, (size_t)taken));
     char buffer[kChunk];
     int n;
     while ((n = recv(c.mine, buffer, sizeof buffer, 0)) > 0)
@@ -233,41 +261,60 @@ TEST(RecvFileChunk, AFileThatCannotSpliceStillGetsEveryByte) {
 }
 
 TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
-    // Writes past a file size limit fail as on a full disk.
-    TempDir dir;
-    Connection c = Connection::Accepted();
-    ASSERT_TRUE(c.ok());
-    FILE* file = _wfopen(DevicePath(dir.path() + "w.bin").c_str(), L"wb");
-    ASSERT_TRUE(file);
-    HSOCKETPIPE pipe = CreateSocketPipe();
-    ASSERT_TRUE(pipe);
-    const std::string data = Pattern(3 * kChunk, 11);
-    ASSERT_TRUE(peer::SendAll(c.peer, data));
-    peer::Close(c.peer);
-    c.peer = -1;
+    // Writes past a file size limit fail as on a full disk; the limit falls
+    // inside the part each way of draining writes.
+    for (const DrainCase& k : kDrains) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        Connection c = Connection::Accepted();
+        ASSERT_TRUE(c.ok());
+        FILE* file = _wfopen(DevicePath(dir.path() + "w.bin").c_str(), L"wb");
+        ASSERT_TRUE(file);
+        HSOCKETPIPE pipe = CreateSocketPipe();
+        ASSERT_TRUE(pipe);
+        FailNextThreadStarts(k.failedThreadStarts);
+        const std::string data = Pattern(k.size, 11);
+        std::thread sender([&] {
+            peer::SendAll(c.peer, data);
+            peer::Close(c.peer);
+            c.peer = -1;
+        });
 
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool allWritten = true;
-    int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
-    setrlimit(RLIMIT_FSIZE, &old);
-    CloseSocketPipe(pipe);
-    std::fclose(file);
-    EXPECT_EQ(taken, (int64_t)data.size());
-    EXPECT_FALSE(allWritten);
-    EXPECT_TRUE(ReadFile(dir.path() + "w.bin") == data.substr(0, 4096));
+        const size_t limit = k.size > (1u << 20) ? (2u << 20) + 4096 : 4096;
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool allWritten = true;
+        int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
+        BOOL closedWritten = CloseSocketPipe(pipe);
+        setrlimit(RLIMIT_FSIZE, &old);
+        sender.join();
+        FailNextThreadStarts(0);
+        std::fclose(file);
+        EXPECT_EQ(taken, (int64_t)data.size());
+        EXPECT_FALSE(closedWritten);
+        // A drain thread may find out after the last call.
+        if (k.size < (1u << 20) || k.failedThreadStarts) {
+            EXPECT_FALSE(allWritten);
+        }
+        EXPECT_TRUE(ReadFile(dir.path() + "w.bin") == data.substr(0, limit));
+    }
 }
 
 TEST(RecvFileChunk, StopAndResetEndTheReadAfterTheBytesBeforeThem) {
+    // Short: the bytes before went through within the call; long: a drain
+    // thread may still hold some of them when the read ends.
     struct Case {
         const char* what;
         int error;
+        size_t before;
     };
-    for (const Case& k : {Case{"Stop", WSAEINTR}, Case{"reset", WSAECONNRESET}}) {
+    for (const Case& k :
+         {Case{"Stop, short", WSAEINTR, 6}, Case{"reset, short", WSAECONNRESET, 6},
+          Case{"Stop, long", WSAEINTR, 2 << 20}, Case{"reset, long", WSAECONNRESET, 2 << 20}}) {
         SCOPED_TRACE(k.what);
         TempDir dir;
         Connection c = Connection::Accepted();
@@ -275,9 +322,17 @@ TEST(RecvFileChunk, StopAndResetEndTheReadAfterTheBytesBeforeThem) {
         FILE* file = _wfopen(DevicePath(dir.path() + "s.bin").c_str(), L"wb");
         HSOCKETPIPE pipe = CreateSocketPipe();
         ASSERT_TRUE(file && pipe);
-        ASSERT_TRUE(peer::SendAll(c.peer, "before"));
+        const std::string before = Pattern(k.before, 12);
+        std::thread sender([&] { peer::SendAll(c.peer, before); });
         BOOL written = FALSE;
-        ASSERT_EQ(RecvFileChunk(c.mine, pipe, file, kChunk, &written), 6);
+        size_t taken = 0;
+        while (taken < before.size()) {
+            int n = RecvFileChunk(c.mine, pipe, file, kChunk, &written);
+            ASSERT_GT(n, 0);
+            taken += (size_t)n;
+        }
+        sender.join();
+        ASSERT_EQ(taken, before.size());
         std::pair<int, int> ended;
         if (k.error == WSAEINTR) {
             ended = CloseUnder(c.mine, SYS_splice,
@@ -290,9 +345,9 @@ TEST(RecvFileChunk, StopAndResetEndTheReadAfterTheBytesBeforeThem) {
             ended = {n, WSAGetLastError()};
         }
         EXPECT_EQ(ended, std::make_pair(SOCKET_ERROR, k.error));
-        CloseSocketPipe(pipe);
+        EXPECT_TRUE(CloseSocketPipe(pipe));
         std::fclose(file);
-        EXPECT_EQ(ReadFile(dir.path() + "s.bin"), "before");
+        EXPECT_TRUE(ReadFile(dir.path() + "s.bin") == before);
     }
 }
 
