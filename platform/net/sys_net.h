@@ -74,12 +74,11 @@ size_t GrowPipe(const int fds[2], size_t bytes);
 // Unsupported when this socket cannot splice; nothing was taken then).
 long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error);
 
-// Writes bytes from the pipe into the file at its current offset: length of
-// them, or with kUntilClosed all until the pipe's write end is closed and the
-// pipe is empty. A file that refuses to splice gets them by plain writes and
-// *fileRefused is set. After a failed write the rest are read and dropped,
-// so that the pipe never stays full; false then, *error set.
-constexpr size_t kUntilClosed = (size_t)-1;
+// Writes length bytes waiting in the pipe into the file at its current
+// offset. A file that refuses to splice gets them by plain writes and
+// *fileRefused is set. After a failed write the rest of them are read and
+// dropped, so that the pipe is empty on every return; false then, *error
+// set.
 bool DrainPipe(int pipeRead, int file, size_t length, bool* fileRefused, int* error);
 
 } // namespace sysnet

@@ -28,9 +28,8 @@ long Failed(CopyError kind, CopyError* copyError, int* error) {
     return -1;
 }
 
-// Reads the next bytes of the pipe (at most size, and at most left unless
-// the pipe is drained until closed); 0 once the write end is closed and the
-// pipe empty, -1 on a failed read.
+// Reads the next bytes of the pipe, at most size and at most left; -1 on a
+// failed read.
 ssize_t ReadPipe(int pipeRead, char* buffer, size_t size, size_t left) {
     ssize_t got;
     do {
@@ -40,17 +39,14 @@ ssize_t ReadPipe(int pipeRead, char* buffer, size_t size, size_t left) {
 }
 
 // Writes the bytes of the pipe to the file through user memory; left counts
-// those still to go (kUntilClosed: all until the write end closes).
+// those still to go.
 bool CopyPipeToFile(int pipeRead, int file, size_t& left) {
     char buffer[16384];
     while (left > 0) {
         ssize_t got = ReadPipe(pipeRead, buffer, sizeof buffer, left);
-        if (got == 0 && left == kUntilClosed)
-            return true;
         if (got <= 0)
             return false;
-        if (left != kUntilClosed)
-            left -= (size_t)got;
+        left -= (size_t)got;
         for (ssize_t done = 0; done < got;) {
             ssize_t w = write(file, buffer + done, (size_t)(got - done));
             if (w < 0 && errno == EINTR)
@@ -70,8 +66,7 @@ void DiscardPipe(int pipeRead, size_t left) {
         ssize_t got = ReadPipe(pipeRead, buffer, sizeof buffer, left);
         if (got <= 0)
             return;
-        if (left != kUntilClosed)
-            left -= (size_t)got;
+        left -= (size_t)got;
     }
 }
 
@@ -176,12 +171,9 @@ bool DrainPipe(int pipeRead, int file, size_t length, bool* fileRefused, int* er
         ssize_t n =
             *fileRefused ? -1 : ::splice(pipeRead, nullptr, file, nullptr, left, SPLICE_F_MOVE);
         if (n > 0) {
-            if (left != kUntilClosed)
-                left -= (size_t)n;
+            left -= (size_t)n;
             continue;
         }
-        if (n == 0 && left == kUntilClosed)
-            return true; // the write end is closed and every byte written
         if (n < 0 && errno == EINTR && !*fileRefused)
             continue;
         if (*fileRefused || (n < 0 && RefusesKernelCopy(errno))) {

@@ -2,6 +2,7 @@
 // a pipe) and with its plain read and write loop: the same files, chunks,
 // counts and verdicts either way.
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -78,39 +79,60 @@ TEST_P(Copies, ReceiveStoresEveryByteInChunksOfAtMostOneBuffer) {
         EXPECT_LE(positions[i] - positions[i - 1], 1) << "a chunk of more than one buffer";
 }
 
+// Short receives write within the worker's calls; long ones (past a
+// megabyte) through a thread of their own.
+struct Length {
+    const char* what;
+    size_t bytes;
+};
+const Length kLengths[] = {{"short", 5 * kChunk}, {"long", (3 << 20) + 5 * kChunk}};
+
 TEST_P(Copies, ReceiveWithAFailedWriteIsNotReceived) {
     // Writes past a file size limit fail as on a full disk, here in the
     // chunks after the header's read; every byte arrives, so only the failed
     // write tells.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 2 * kChunk + 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string data = Pattern(5 * kChunk, 22);
-    int fd = peer::Connect();
-    bool sent = fd >= 0 && peer::SendAll(fd, Header("full.bin", 5 * kChunk) + data);
-    peer::Close(fd);
-    bool ended = sent && WaitForEnd(kNotReceived);
-    setrlimit(RLIMIT_FSIZE, &old);
-    ASSERT_TRUE(ended);
-    EXPECT_FALSE(SawStatus(kReceived));
-    EXPECT_TRUE(ReadFile(store.path() + "full.bin.part") == data.substr(0, 2 * kChunk + 100));
+    for (const Length& k : kLengths) {
+        SCOPED_TRACE(k.what);
+        Again();
+        const size_t limit = k.bytes - 3 * kChunk + 100;
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::string data = Pattern(k.bytes, 22);
+        int fd = peer::Connect();
+        bool sent = fd >= 0 && peer::SendAll(fd, Header("full.bin", (int64_t)k.bytes) + data);
+        peer::Close(fd);
+        bool ended = sent && WaitForEnd(kNotReceived);
+        setrlimit(RLIMIT_FSIZE, &old);
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(SawStatus(kReceived));
+        EXPECT_TRUE(ReadFile(store.path() + "full.bin.part") == data.substr(0, limit));
+        std::remove((store.path() + "full.bin.part").c_str());
+    }
 }
 
 TEST_P(Copies, StopKeepsEveryByteTaken) {
-    int fd = peer::Connect();
-    ASSERT_GE(fd, 0);
-    const std::string data = Pattern(50000, 23);
-    ASSERT_TRUE(peer::SendAll(fd, Header("part.bin", 100000) + data));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return HiddenFileHolds(store.path(), data); }));
-    // The worker waits for more in the call of its kind of copy.
-    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(GetParam() ? SYS_recvfrom : SYS_splice));
-    CancelTransfers();
-    ASSERT_TRUE(WaitForEnd(L"Canceled."));
-    EXPECT_TRUE(ReadFile(store.path() + "part.bin.part") == data);
-    peer::Close(fd);
+    for (const Length& k : kLengths) {
+        SCOPED_TRACE(k.what);
+        Again();
+        int fd = peer::Connect();
+        ASSERT_GE(fd, 0);
+        const std::string data = Pattern(k.bytes, 23);
+        std::thread sender(
+            [&] { peer::SendAll(fd, Header("part.bin", 2 * (int64_t)k.bytes) + data); });
+        ASSERT_TRUE(fakewin::WaitFor([&] { return HiddenFileHolds(store.path(), data); }));
+        sender.join();
+        // The worker waits for more in the call of its kind of copy.
+        ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(GetParam() ? SYS_recvfrom : SYS_splice));
+        CancelTransfers();
+        ASSERT_TRUE(WaitForEnd(L"Canceled."));
+        EXPECT_TRUE(ReadFile(store.path() + "part.bin.part") == data);
+        std::remove((store.path() + "part.bin.part").c_str());
+        peer::Close(fd);
+    }
 }
 
 int OpenDescriptorCount() {
@@ -132,6 +154,16 @@ TEST_P(Copies, EveryEndReleasesSocketPipeAndFile) {
     ASSERT_TRUE(peer::SendAll(fd, Header("whole.bin", 3 * kChunk) + data));
     peer::Close(fd);
     ASSERT_TRUE(WaitForEnd(kReceived));
+
+    Again();
+    const std::string longData = Pattern(3 << 20, 25);
+    fd = peer::Connect();
+    std::thread sender([&] {
+        peer::SendAll(fd, Header("long.bin", 3 << 20) + longData);
+        peer::Close(fd);
+    });
+    ASSERT_TRUE(WaitForEnd(kReceived));
+    sender.join();
 
     Again();
     fd = peer::Connect();
@@ -166,6 +198,7 @@ TEST_P(Copies, EveryEndReleasesSocketPipeAndFile) {
     EXPECT_TRUE(fakewin::WaitFor([&] { return OpenDescriptorCount() == before; }))
         << OpenDescriptorCount() - before << " descriptors more";
     EXPECT_EQ(ReadFile(store.path() + "whole.bin"), data);
+    EXPECT_TRUE(ReadFile(store.path() + "long.bin") == longData);
     for (const char* part : {"reset.bin.part", "stop.bin.part", "quiet.bin.part"})
         EXPECT_TRUE(ReadFile(store.path() + part) == data) << part;
 }

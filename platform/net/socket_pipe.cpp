@@ -1,0 +1,223 @@
+// File bytes received by the system: splice from the socket through pipes of
+// the receive's own into the file.
+//
+// A short receive uses one pipe and each call writes what it took before it
+// returns. Once a receive is past kDrainAfter bytes, a drain thread writes
+// into the file while the worker takes the next bytes from the connection.
+// Each splice holds its pipe's lock from start to end, so the two work on
+// different pipes of a small ring: the worker fills one pipe per read and
+// hands it over, the drain thread empties them in the same order.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/base/thread_points.h"
+#include "platform/net/net_points.h"
+#include "platform/net/socket_handles.h"
+#include "platform/net/sys_net.h"
+#include "platform/net/winsock.h"
+#include "platform/net/wsa_error.h"
+
+namespace {
+
+constexpr int64_t kDrainAfter = 1 << 20;
+constexpr int kRingPipes = 4;
+constexpr size_t kRingPipeSize = 256 << 10;
+
+} // namespace
+
+struct SocketPipe {
+    // The ring's pipes: one at first, the rest once a drain thread runs.
+    int fds[kRingPipes][2];
+    size_t capacity[kRingPipes];
+    int pipes;
+    // The pipe the next read from the socket fills.
+    int fillNext;
+    // The file refused splice once; it is not asked again. Only the drain
+    // thread uses it while that runs.
+    bool fileRefused;
+    // Taken from the connection but not yet reported to the caller.
+    size_t unreported;
+    int64_t taken;
+    // A write into the file failed; the bytes after it were dropped.
+    std::atomic<bool> writeFailed;
+
+    // The hand-over: bytes in each pipe for the drain thread to write (0:
+    // the pipe is empty and the worker's to fill), and the end of reading.
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t handed[kRingPipes];
+    bool closing;
+    bool drainTried;
+    int file;
+    std::thread drain;
+};
+
+namespace {
+
+int Fail(int error) {
+    WsaSetError(error);
+    return SOCKET_ERROR;
+}
+
+// The drain thread: each pipe of the ring in turn, as the worker hands them
+// over, until the worker is done and every pipe handed over is written.
+void DrainRing(SocketPipe* pipe) {
+    for (int p = 0;; p = (p + 1) % pipe->pipes) {
+        size_t bytes;
+        {
+            std::unique_lock<std::mutex> hold(pipe->lock);
+            pipe->changed.wait(hold, [&] { return pipe->handed[p] > 0 || pipe->closing; });
+            bytes = pipe->handed[p];
+        }
+        // The worker fills the pipes in this same order: when this one has
+        // nothing once it is done, neither has any other.
+        if (bytes == 0)
+            return;
+        int error = 0;
+        if (!sysnet::DrainPipe(pipe->fds[p][0], pipe->file, bytes, &pipe->fileRefused, &error))
+            pipe->writeFailed = true;
+        {
+            std::lock_guard<std::mutex> hold(pipe->lock);
+            pipe->handed[p] = 0;
+        }
+        pipe->changed.notify_all();
+    }
+}
+
+// Makes the rest of the ring and starts the drain thread writing into file;
+// without a thread every call keeps writing what it took itself.
+void StartDrain(SocketPipe* pipe, int file) {
+    pipe->drainTried = true;
+    if (threadpoints::TakeFailedStart())
+        return;
+    while (pipe->pipes < kRingPipes && sysnet::MakePipe(pipe->fds[pipe->pipes]))
+        pipe->capacity[pipe->pipes++] = 0;
+    for (int p = 0; p < pipe->pipes; p++) {
+        size_t grown = sysnet::GrowPipe(pipe->fds[p], kRingPipeSize);
+        if (grown > 0)
+            pipe->capacity[p] = grown;
+        else if (pipe->capacity[p] == 0)
+            pipe->capacity[p] = 4096; // what every pipe holds at least
+    }
+    pipe->file = file;
+    try {
+        pipe->drain = std::thread(DrainRing, pipe);
+    } catch (...) {
+    }
+}
+
+// Waits until the pipe is the worker's to fill again.
+void WaitUntilEmpty(SocketPipe* pipe, int p) {
+    std::unique_lock<std::mutex> hold(pipe->lock);
+    pipe->changed.wait(hold, [&] { return pipe->handed[p] == 0; });
+}
+
+void HandOver(SocketPipe* pipe, int p, size_t bytes) {
+    {
+        std::lock_guard<std::mutex> hold(pipe->lock);
+        pipe->handed[p] = bytes;
+    }
+    pipe->changed.notify_all();
+    pipe->fillNext = (p + 1) % pipe->pipes;
+}
+
+} // namespace
+
+HSOCKETPIPE CreateSocketPipe() {
+    if (netpoints::g_kernelCopyOff)
+        return nullptr;
+    SocketPipe* pipe = new (std::nothrow) SocketPipe{};
+    if (!pipe)
+        return nullptr;
+    pipe->file = -1;
+    if (!sysnet::MakePipe(pipe->fds[0])) {
+        delete pipe;
+        return nullptr;
+    }
+    pipe->pipes = 1;
+    pipe->capacity[0] = sysnet::PipeCapacity(pipe->fds[0]);
+    if (pipe->capacity[0] == 0)
+        pipe->capacity[0] = 4096;
+    return pipe;
+}
+
+BOOL CloseSocketPipe(HSOCKETPIPE pipe) {
+    if (!pipe)
+        return TRUE;
+    if (pipe->drain.joinable()) {
+        // The drain thread writes out what it was handed, then ends.
+        {
+            std::lock_guard<std::mutex> hold(pipe->lock);
+            pipe->closing = true;
+        }
+        pipe->changed.notify_all();
+        pipe->drain.join();
+    }
+    for (int p = 0; p < pipe->pipes; p++)
+        sysnet::ClosePipe(pipe->fds[p]);
+    BOOL allWritten = pipe->writeFailed ? FALSE : TRUE;
+    delete pipe;
+    return allWritten;
+}
+
+int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* written) {
+    if (written)
+        *written = TRUE;
+    if (!pipe || !file || !written || length < 0)
+        return Fail(WSAEFAULT);
+    if (pipe->unreported > 0) {
+        // Bytes an earlier call took are reported before anything new is read.
+        size_t n = pipe->unreported < (size_t)length ? pipe->unreported : (size_t)length;
+        pipe->unreported -= n;
+        *written = pipe->writeFailed ? FALSE : TRUE;
+        return (int)n;
+    }
+    const bool wasDraining = pipe->drain.joinable();
+    if (!wasDraining && pipe->fileRefused)
+        return Fail(WSAEOPNOTSUPP);
+    const int fd = fileno(file);
+    if (fd < 0)
+        return Fail(WSAEOPNOTSUPP);
+    if (wasDraining && fd != pipe->file)
+        return Fail(WSAEFAULT); // a pipe serves the one file it drains into
+    if (!pipe->drainTried && pipe->taken >= kDrainAfter)
+        StartDrain(pipe, fd);
+    const bool draining = pipe->drain.joinable();
+
+    const int p = pipe->fillNext;
+    if (draining)
+        WaitUntilEmpty(pipe, p);
+    long n;
+    int error = 0;
+    sysnet::CopyError copyError;
+    {
+        int sock = sockhandles::Pin(s);
+        if (sock < 0)
+            return Fail(WSAENOTSOCK);
+        n = sysnet::SpliceFromSocket(sock, pipe->fds[p][1], pipe->capacity[p], &copyError, &error);
+        sockhandles::Unpin(s);
+    }
+    if (n > 0) {
+        pipe->taken += n;
+        // Whatever the socket gave is in the pipe now: it goes to the file,
+        // whatever happens to the connection meanwhile.
+        if (draining)
+            HandOver(pipe, p, (size_t)n);
+        else if (!sysnet::DrainPipe(pipe->fds[p][0], fd, (size_t)n, &pipe->fileRefused, &error))
+            pipe->writeFailed = true;
+        *written = pipe->writeFailed ? FALSE : TRUE;
+        size_t reported = (size_t)n < (size_t)length ? (size_t)n : (size_t)length;
+        pipe->unreported = (size_t)n - reported;
+        return (int)reported;
+    }
+    // After a shutdown a blocked read sees an end of stream; Stop is no end.
+    if (copyError != sysnet::CopyError::Unsupported && sockhandles::IsClosed(s))
+        return Fail(WSAEINTR);
+    if (n < 0)
+        return Fail(error);
+    return 0;
+}
