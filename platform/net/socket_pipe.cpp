@@ -2,7 +2,7 @@
 // the receive's own into the file.
 //
 // A short receive uses one pipe and each call writes what it took before it
-// returns. Once a receive is past kDrainAfter bytes, a drain thread writes
+// returns. Once a receive is past SOCKETPIPE_THREAD_AFTER bytes, a drain thread writes
 // into the file while the worker takes the next bytes from the connection.
 // Each splice holds its pipe's lock from start to end, so the two work on
 // different pipes of a small ring: the worker fills one pipe per read and
@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int64_t kDrainAfter = 1 << 20;
 constexpr int kRingPipes = 4;
 constexpr size_t kRingPipeSize = 256 << 10;
 
@@ -77,8 +76,12 @@ void DrainRing(SocketPipe* pipe) {
         // nothing once it is done, neither has any other.
         if (bytes == 0)
             return;
+        // After a failed write nothing more goes into the file: what follows
+        // could only land where the lost bytes belong.
         int error = 0;
-        if (!sysnet::DrainPipe(pipe->fds[p][0], pipe->file, bytes, &pipe->fileRefused, &error))
+        if (pipe->writeFailed)
+            sysnet::DiscardPipe(pipe->fds[p][0], bytes);
+        else if (!sysnet::DrainPipe(pipe->fds[p][0], pipe->file, bytes, &pipe->fileRefused, &error))
             pipe->writeFailed = true;
         {
             std::lock_guard<std::mutex> hold(pipe->lock);
@@ -184,7 +187,7 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         return Fail(WSAEOPNOTSUPP);
     if (wasDraining && fd != pipe->file)
         return Fail(WSAEFAULT); // a pipe serves the one file it drains into
-    if (!pipe->drainTried && pipe->taken >= kDrainAfter)
+    if (!pipe->drainTried && pipe->taken >= SOCKETPIPE_THREAD_AFTER)
         StartDrain(pipe, fd);
     const bool draining = pipe->drain.joinable();
 
@@ -207,6 +210,8 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         // whatever happens to the connection meanwhile.
         if (draining)
             HandOver(pipe, p, (size_t)n);
+        else if (pipe->writeFailed)
+            sysnet::DiscardPipe(pipe->fds[p][0], (size_t)n);
         else if (!sysnet::DrainPipe(pipe->fds[p][0], fd, (size_t)n, &pipe->fileRefused, &error))
             pipe->writeFailed = true;
         *written = pipe->writeFailed ? FALSE : TRUE;

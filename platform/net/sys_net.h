@@ -80,5 +80,7 @@ long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyErr
 // dropped, so that the pipe is empty on every return; false then, *error
 // set.
 bool DrainPipe(int pipeRead, int file, size_t length, bool* fileRefused, int* error);
+// Reads length bytes waiting in the pipe and drops them.
+void DiscardPipe(int pipeRead, size_t length);
 
 } // namespace sysnet

@@ -59,17 +59,6 @@ bool CopyPipeToFile(int pipeRead, int file, size_t& left) {
     return true;
 }
 
-// Empties the pipe of bytes that can no longer go anywhere.
-void DiscardPipe(int pipeRead, size_t left) {
-    char buffer[16384];
-    while (left > 0) {
-        ssize_t got = ReadPipe(pipeRead, buffer, sizeof buffer, left);
-        if (got <= 0)
-            return;
-        left -= (size_t)got;
-    }
-}
-
 // sendfile has no MSG_NOSIGNAL: SIGPIPE is held back from this thread for
 // the length of the call, and one that the call raised is taken away.
 class NoSigpipe {
@@ -163,6 +152,16 @@ long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyErr
         return Failed(RefusesKernelCopy(errno) ? CopyError::Unsupported : CopyError::Read,
                       copyError, error);
     return (long)taken;
+}
+
+void DiscardPipe(int pipeRead, size_t left) {
+    char buffer[16384];
+    while (left > 0) {
+        ssize_t got = ReadPipe(pipeRead, buffer, sizeof buffer, left);
+        if (got <= 0)
+            return;
+        left -= (size_t)got;
+    }
 }
 
 bool DrainPipe(int pipeRead, int file, size_t length, bool* fileRefused, int* error) {

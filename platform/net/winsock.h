@@ -104,6 +104,9 @@ int TransmitFileChunk(SOCKET s, FILE* file, int length);
 
 // A pipe of one receive, for RecvFileChunk; null when none can be made.
 typedef struct SocketPipe* HSOCKETPIPE;
+// Past this many bytes a receive's writes into its file run on a thread of
+// the pipe's own, beside the reads from the connection.
+#define SOCKETPIPE_THREAD_AFTER (4 << 20)
 HSOCKETPIPE CreateSocketPipe();
 // Waits until every byte taken through the pipe is in the file, then
 // releases the pipe: TRUE when they all were written (a null pipe too).

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/net/net_testing.h"
+#include "platform/net/winsock.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"
@@ -79,13 +80,14 @@ TEST_P(Copies, ReceiveStoresEveryByteInChunksOfAtMostOneBuffer) {
         EXPECT_LE(positions[i] - positions[i - 1], 1) << "a chunk of more than one buffer";
 }
 
-// Short receives write within the worker's calls; long ones (past a
-// megabyte) through a thread of their own.
+// Short receives write within the worker's calls; long ones through a thread
+// of their own.
 struct Length {
     const char* what;
     size_t bytes;
 };
-const Length kLengths[] = {{"short", 5 * kChunk}, {"long", (3 << 20) + 5 * kChunk}};
+const Length kLengths[] = {{"short", 5 * kChunk},
+                           {"long", SOCKETPIPE_THREAD_AFTER + (1 << 20) + 5 * kChunk}};
 
 TEST_P(Copies, ReceiveWithAFailedWriteIsNotReceived) {
     // Writes past a file size limit fail as on a full disk, here in the
@@ -156,10 +158,10 @@ TEST_P(Copies, EveryEndReleasesSocketPipeAndFile) {
     ASSERT_TRUE(WaitForEnd(kReceived));
 
     Again();
-    const std::string longData = Pattern(3 << 20, 25);
+    const std::string longData = Pattern(SOCKETPIPE_THREAD_AFTER + (1 << 20), 25);
     fd = peer::Connect();
     std::thread sender([&] {
-        peer::SendAll(fd, Header("long.bin", 3 << 20) + longData);
+        peer::SendAll(fd, Header("long.bin", (int64_t)longData.size()) + longData);
         peer::Close(fd);
     });
     ASSERT_TRUE(WaitForEnd(kReceived));

@@ -1,9 +1,11 @@
 // File bytes over the layer's sockets copied by the system: TransmitFileChunk
 // and RecvFileChunk against peers on the host's own sockets.
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -182,10 +184,11 @@ struct DrainCase {
     size_t size;
     int failedThreadStarts;
 };
+constexpr size_t kLong = SOCKETPIPE_THREAD_AFTER + (1 << 20) + 333;
 const DrainCase kDrains[] = {
     {"short, drained by each call", 5 * kChunk + 333, 0},
-    {"long, drained by a thread", (3 << 20) + 333, 0},
-    {"long, no thread to be had", (3 << 20) + 333, 1},
+    {"long, drained by a thread", kLong, 0},
+    {"long, no thread to be had", kLong, 1},
 };
 
 TEST(RecvFileChunk, WritesWhatArrivesBehindWhatTheStreamWrote) {
@@ -262,45 +265,68 @@ TEST(RecvFileChunk, AFileThatCannotSpliceStillGetsEveryByte) {
 
 TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
     // Writes past a file size limit fail as on a full disk; the limit falls
-    // inside the part each way of draining writes.
+    // inside the part each way of draining writes. Once the failure shows
+    // (a call tells, or the file has stopped at the limit) the limit goes:
+    // nothing after the lost bytes may reach the file even where it could
+    // now be written. A long receive goes on for megabytes after it.
     for (const DrainCase& k : kDrains) {
         SCOPED_TRACE(k.what);
         TempDir dir;
         Connection c = Connection::Accepted();
         ASSERT_TRUE(c.ok());
-        FILE* file = _wfopen(DevicePath(dir.path() + "w.bin").c_str(), L"wb");
+        const std::string path = dir.path() + "w.bin";
+        FILE* file = _wfopen(DevicePath(path).c_str(), L"wb");
         ASSERT_TRUE(file);
         HSOCKETPIPE pipe = CreateSocketPipe();
         ASSERT_TRUE(pipe);
         FailNextThreadStarts(k.failedThreadStarts);
-        const std::string data = Pattern(k.size, 11);
+        const bool isLong = k.size == kLong;
+        const std::string data = Pattern(isLong ? k.size + (8 << 20) : k.size, 11);
         std::thread sender([&] {
             peer::SendAll(c.peer, data);
             peer::Close(c.peer);
             c.peer = -1;
         });
 
-        const size_t limit = k.size > (1u << 20) ? (2u << 20) + 4096 : 4096;
+        const size_t limit = isLong ? SOCKETPIPE_THREAD_AFTER + (256 << 10) : 4096;
         struct rlimit old;
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = old;
         small.rlim_cur = limit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::atomic<bool> done{false};
+        std::thread lifter([&] {
+            struct stat st;
+            while (!done && !(stat(path.c_str(), &st) == 0 && (size_t)st.st_size >= limit))
+                usleep(500);
+            usleep(5000); // the write that fails follows the one that reached the limit
+            setrlimit(RLIMIT_FSIZE, &old);
+        });
         bool allWritten = true;
-        int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
+        int64_t taken = 0;
+        for (;;) {
+            BOOL written = TRUE;
+            int n = RecvFileChunk(c.mine, pipe, file, kChunk, &written);
+            if (n <= 0)
+                break;
+            taken += n;
+            if (!written && allWritten) {
+                allWritten = false;
+                setrlimit(RLIMIT_FSIZE, &old);
+            }
+        }
         BOOL closedWritten = CloseSocketPipe(pipe);
+        done = true;
+        lifter.join();
         setrlimit(RLIMIT_FSIZE, &old);
         sender.join();
         FailNextThreadStarts(0);
         std::fclose(file);
         EXPECT_EQ(taken, (int64_t)data.size());
         EXPECT_FALSE(closedWritten);
-        // A drain thread may find out after the last call.
-        if (k.size < (1u << 20) || k.failedThreadStarts) {
-            EXPECT_FALSE(allWritten);
-        }
-        EXPECT_TRUE(ReadFile(dir.path() + "w.bin") == data.substr(0, limit));
+        EXPECT_FALSE(allWritten);
+        EXPECT_TRUE(ReadFile(path) == data.substr(0, limit));
     }
 }
 
@@ -314,7 +340,7 @@ TEST(RecvFileChunk, StopAndResetEndTheReadAfterTheBytesBeforeThem) {
     };
     for (const Case& k :
          {Case{"Stop, short", WSAEINTR, 6}, Case{"reset, short", WSAECONNRESET, 6},
-          Case{"Stop, long", WSAEINTR, 2 << 20}, Case{"reset, long", WSAECONNRESET, 2 << 20}}) {
+          Case{"Stop, long", WSAEINTR, kLong}, Case{"reset, long", WSAECONNRESET, kLong}}) {
         SCOPED_TRACE(k.what);
         TempDir dir;
         Connection c = Connection::Accepted();
