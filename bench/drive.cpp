@@ -8,7 +8,9 @@
 //
 // Answers: "ready" once the window is up, then "sent" or "failed" for each
 // send. The process runs in a network namespace of its own, which the
-// script wires to the receiving side.
+// script wires to the receiving side; with BENCH_PORT_TAKEN set it runs
+// beside a receiving copy on the same loopback, where its own server cannot
+// start: it answers that box before it says "ready".
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "tests/support/files.h"
@@ -55,6 +58,14 @@ TEST(BenchDrive, SendsOnCommand) {
     const char* commands = std::getenv("BENCH_COMMANDS");
     const char* answers = std::getenv("BENCH_ANSWERS");
     ASSERT_TRUE(commands && answers) << "run by scripts/run-bench";
+    // The server's box waits for an answer before the window counts as open.
+    std::thread answerer;
+    if (std::getenv("BENCH_PORT_TAKEN"))
+        answerer = std::thread([] {
+            uitest::MessageBoxInfo box;
+            if (uitest::WaitForMessageBox(&box, nullptr, 30000))
+                uitest::AnswerMessageBox(box.id);
+        });
     int code = testsupport::RunMainWindow(
         [&](HWND main) {
             FILE* out = std::fopen(answers, "w");
@@ -76,6 +87,8 @@ TEST(BenchDrive, SendsOnCommand) {
             std::fclose(out);
         },
         3600);
+    if (answerer.joinable())
+        answerer.join();
     EXPECT_EQ(code, 0);
 }
 

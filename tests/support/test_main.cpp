@@ -127,7 +127,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string why;
-    s_ownNamespace = EnterOwnNetworkNamespace(&why);
+    // The benchmark's drivers run in namespaces it made and wired itself.
+    const bool keepNetwork = std::getenv("ZAPREL_TEST_KEEP_NETWORK") != nullptr;
+    s_ownNamespace = keepNetwork || EnterOwnNetworkNamespace(&why);
     if (!s_ownNamespace) {
         std::fprintf(stderr,
                      "zaprel_test_support: no network namespace of its own (%s); this test "
