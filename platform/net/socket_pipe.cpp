@@ -2,11 +2,11 @@
 // the receive's own into the file.
 //
 // A short receive uses one pipe and each call writes what it took before it
-// returns. Once a receive is past SOCKETPIPE_THREAD_AFTER bytes, a drain thread writes
-// into the file while the worker takes the next bytes from the connection.
-// Each splice holds its pipe's lock from start to end, so the two work on
-// different pipes of a small ring: the worker fills one pipe per read and
-// hands it over, the drain thread empties them in the same order.
+// returns. Once a receive is past SOCKETPIPE_THREAD_AFTER bytes, a drain
+// thread writes into the file while the worker takes the next bytes from the
+// connection. Each splice holds its pipe's lock from start to end, so the two
+// work on different pipes of a small ring: the worker fills one pipe per read
+// and hands it over, the drain thread empties them in the same order.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

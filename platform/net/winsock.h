@@ -121,8 +121,8 @@ BOOL CloseSocketPipe(HSOCKETPIPE pipe);
 // *written is FALSE once a write into the file has failed; the bytes after
 // it are dropped. Bytes may still be on their way into the file when a call
 // returns: CloseSocketPipe waits for them. A file that cannot be written
-// this way still gets the bytes of the call that found out; the next call
-// fails with WSAEOPNOTSUPP.
+// this way still gets the bytes of the read that found out; once they are
+// reported, the next call fails with WSAEOPNOTSUPP.
 int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* written);
 
 // ---- Names ----
