@@ -1,6 +1,7 @@
 // Temporary directories and file helpers.
 #include "tests/support/files.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,4 +57,18 @@ std::string Pattern(size_t size, unsigned seed) {
         out[i] = (char)(x >> 24);
     }
     return out;
+}
+
+FileSizeLimit::FileSizeLimit(size_t bytes) {
+    if (getrlimit(RLIMIT_FSIZE, &m_old) != 0)
+        return;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = m_old;
+    small.rlim_cur = bytes;
+    m_set = setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+void FileSizeLimit::Lift() {
+    if (m_set.exchange(false))
+        setrlimit(RLIMIT_FSIZE, &m_old);
 }

@@ -1,7 +1,9 @@
 // Temporary directories and whole-file reads and writes for the tests.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <sys/resource.h>
 
 class TempDir {
   public:
@@ -26,3 +28,21 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Bytes from a fixed pseudo-random sequence, so that misplaced data shows.
 std::string Pattern(size_t size, unsigned seed = 1);
+
+// While it stands, this process's writes past bytes in any file fail (EFBIG)
+// as on a full disk, until Lift; SIGXFSZ is ignored from then on. Lift may
+// come from any thread, and more than once.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(size_t bytes);
+    ~FileSizeLimit() { Lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool ok() const { return m_set; }
+    void Lift();
+
+  private:
+    rlimit m_old = {};
+    std::atomic<bool> m_set{false};
+};

@@ -1,12 +1,10 @@
 // The receive worker with the system copying the file bytes (splice through
 // a pipe) and with its plain read and write loop: the same files, chunks,
 // counts and verdicts either way.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 
@@ -97,18 +95,14 @@ TEST_P(Copies, ReceiveWithAFailedWriteIsNotReceived) {
         SCOPED_TRACE(k.what);
         Again();
         const size_t limit = k.bytes - 3 * kChunk + 100;
-        struct rlimit old;
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = limit;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit sizeLimit(limit);
+        ASSERT_TRUE(sizeLimit.ok());
         const std::string data = Pattern(k.bytes, 22);
         int fd = peer::Connect();
         bool sent = fd >= 0 && peer::SendAll(fd, Header("full.bin", (int64_t)k.bytes) + data);
         peer::Close(fd);
         bool ended = sent && WaitForEnd(kNotReceived);
-        setrlimit(RLIMIT_FSIZE, &old);
+        sizeLimit.Lift();
         ASSERT_TRUE(ended);
         EXPECT_FALSE(SawStatus(kReceived));
         EXPECT_TRUE(ReadFile(store.path() + "full.bin.part") == data.substr(0, limit));

@@ -1,13 +1,11 @@
 // The receiving server and receive worker against scripted senders.
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -440,16 +438,12 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              // Writes past a file size limit fail the way a full disk does;
              // the bytes received match the declared size all the same.
              Plant(s.Path("report.pdf"), "old report");
-             rlimit old;
-             ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-             signal(SIGXFSZ, SIG_IGN);
-             rlimit small = old;
-             small.rlim_cur = 4096;
-             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+             FileSizeLimit limit(4096);
+             ASSERT_TRUE(limit.ok());
              int fd = peer::Connect();
              bool sent = fd >= 0 && peer::SendAll(fd, Header("report.pdf", 4106) + p4106);
              bool ended = sent && WaitForEnd(kNotReceived);
-             setrlimit(RLIMIT_FSIZE, &old);
+             limit.Lift();
              peer::Close(fd);
              EXPECT_TRUE(ended);
          },

@@ -1,10 +1,8 @@
 // File bytes over the layer's sockets copied by the system: TransmitFileChunk
 // and RecvFileChunk against peers on the host's own sockets.
 #include <atomic>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -289,19 +287,15 @@ TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
         });
 
         const size_t limit = isLong ? SOCKETPIPE_THREAD_AFTER + (256 << 10) : 4096;
-        struct rlimit old;
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = limit;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit sizeLimit(limit);
+        ASSERT_TRUE(sizeLimit.ok());
         std::atomic<bool> done{false};
         std::thread lifter([&] {
             struct stat st;
             while (!done && !(stat(path.c_str(), &st) == 0 && (size_t)st.st_size >= limit))
                 usleep(500);
             usleep(5000); // the write that fails follows the one that reached the limit
-            setrlimit(RLIMIT_FSIZE, &old);
+            sizeLimit.Lift();
         });
         bool allWritten = true;
         int64_t taken = 0;
@@ -313,13 +307,13 @@ TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
             taken += n;
             if (!written && allWritten) {
                 allWritten = false;
-                setrlimit(RLIMIT_FSIZE, &old);
+                sizeLimit.Lift();
             }
         }
         BOOL closedWritten = CloseSocketPipe(pipe);
         done = true;
         lifter.join();
-        setrlimit(RLIMIT_FSIZE, &old);
+        sizeLimit.Lift();
         sender.join();
         FailNextThreadStarts(0);
         std::fclose(file);
