@@ -16,10 +16,8 @@
 
 #include "platform/base/thread_points.h"
 #include "platform/net/net_points.h"
-#include "platform/net/socket_handles.h"
+#include "platform/net/socket_call.h"
 #include "platform/net/sys_net.h"
-#include "platform/net/winsock.h"
-#include "platform/net/wsa_error.h"
 
 namespace {
 
@@ -57,10 +55,7 @@ struct SocketPipe {
 
 namespace {
 
-int Fail(int error) {
-    WsaSetError(error);
-    return SOCKET_ERROR;
-}
+using sockcall::Fail;
 
 // The drain thread: each pipe of the ring in turn, as the worker hands them
 // over, until the worker is done and every pipe handed over is written.
@@ -198,11 +193,11 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
     int error = 0;
     sysnet::CopyError copyError;
     {
-        int sock = sockhandles::Pin(s);
-        if (sock < 0)
+        sockcall::Pinned pin(s);
+        if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
-        n = sysnet::SpliceFromSocket(sock, pipe->fds[p][1], pipe->capacity[p], &copyError, &error);
-        sockhandles::Unpin(s);
+        n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], pipe->capacity[p], &copyError,
+                                     &error);
     }
     if (n > 0) {
         pipe->taken += n;

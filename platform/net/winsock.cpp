@@ -4,34 +4,15 @@
 #include <cstring>
 
 #include "platform/net/net_hooks.h"
+#include "platform/net/socket_call.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/sys_net.h"
 #include "platform/net/wsa_error.h"
 
 namespace {
 
-// Holds a handle pinned for the length of one call.
-class Pinned {
-  public:
-    explicit Pinned(SOCKET s) : m_handle(s), m_fd(sockhandles::Pin(s)) {}
-    ~Pinned() {
-        if (m_fd >= 0)
-            sockhandles::Unpin(m_handle);
-    }
-    Pinned(const Pinned&) = delete;
-    Pinned& operator=(const Pinned&) = delete;
-
-    int fd() const { return m_fd; }
-
-  private:
-    SOCKET m_handle;
-    int m_fd;
-};
-
-int Fail(int error) {
-    WsaSetError(error);
-    return SOCKET_ERROR;
-}
+using sockcall::Fail;
+using sockcall::Pinned;
 
 bool ReadEndpoint(const sockaddr* name, int nameLength, sysnet::Endpoint* e) {
     if (!name || nameLength < (int)sizeof(sockaddr_in))

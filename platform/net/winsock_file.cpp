@@ -1,18 +1,9 @@
 // File bytes sent by the system: sendfile from the file to the socket.
 #include "platform/net/net_points.h"
-#include "platform/net/socket_handles.h"
+#include "platform/net/socket_call.h"
 #include "platform/net/sys_net.h"
-#include "platform/net/winsock.h"
-#include "platform/net/wsa_error.h"
 
-namespace {
-
-int Fail(int error) {
-    WsaSetError(error);
-    return SOCKET_ERROR;
-}
-
-} // namespace
+using sockcall::Fail;
 
 int TransmitFileChunk(SOCKET s, FILE* file, int length) {
     if (netpoints::g_kernelCopyOff)
@@ -26,11 +17,10 @@ int TransmitFileChunk(SOCKET s, FILE* file, int length) {
     int error = 0;
     sysnet::CopyError copyError;
     {
-        int sock = sockhandles::Pin(s);
-        if (sock < 0)
+        sockcall::Pinned pin(s);
+        if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
-        n = sysnet::SendFile(sock, fd, (size_t)length, &copyError, &error);
-        sockhandles::Unpin(s);
+        n = sysnet::SendFile(pin.fd(), fd, (size_t)length, &copyError, &error);
     }
     if (n < 0)
         return Fail(copyError != sysnet::CopyError::Unsupported && sockhandles::IsClosed(s)
