@@ -47,7 +47,6 @@ void StartMainWindow(LPCWSTR openedFile) {
         return;
     }
     DragAcceptFiles(g_hMainDlg, TRUE);
-    CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr);
 
     WCHAR address[16];
     if (GetLocalIPAddress(address))
@@ -56,6 +55,9 @@ void StartMainWindow(LPCWSTR openedFile) {
     RestoreSettings();
     SetIdleState(TRUE);
     SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    // Once the store path is known: the server first recovers what a crash
+    // left in it, and every receive goes there.
+    CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr);
     // After the settings, so that it wins over the file chosen last time.
     if (openedFile && openedFile[0])
         ChooseGivenFile(openedFile);

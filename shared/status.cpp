@@ -1,11 +1,189 @@
-// The status surface: busy state, status line, progress bar, error box, Stop.
+// The status surface: busy state, status line, progress bar, error box, and
+// the running transfers that Stop and Exit end.
 #include "shared/status.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cwchar>
+#include <mutex>
+
 #include "res/resource.h"
 #include "shared/globals.h"
 
-std::atomic<bool> g_bCanceled{false};
-std::atomic<SOCKET> g_sockSend{0};
-std::atomic<SOCKET> g_sockReceive{0};
+namespace {
+
+// One running transfer: a node of the list of running ones, kept by its own
+// thread (a worker runs one transfer at a time), so that registering
+// allocates nothing.
+struct Running {
+    TransferKind kind = TransferKind::Receive;
+    SOCKET socket = 0;
+    bool registered = false;
+    bool stopped = false;
+    bool whole = false;
+    Running* previous = nullptr;
+    Running* next = nullptr;
+};
+
+thread_local Running t_transfer;
+
+// What the transfers since the window was last idle came to.
+struct Session {
+    int begun = 0;
+    int received = 0;
+    int notReceived = 0;
+    int sent = 0;
+    int notSent = 0;
+    int stopped = 0;
+};
+
+std::mutex s_lock; // guards everything below, and orders the busy-state changes
+std::condition_variable s_ended;
+Running* s_first = nullptr;
+int s_running = 0;
+bool s_exiting = false;
+Session s_session;
+
+// Closes the socket of a running transfer that Stop reached. The worker's
+// own close afterwards fails harmlessly.
+void StopLocked(Running* r) {
+    r->stopped = true;
+    if (r->socket) {
+        closesocket(r->socket);
+        r->socket = 0;
+    }
+}
+
+void StopAllLocked() {
+    for (Running* r = s_first; r; r = r->next)
+        StopLocked(r);
+}
+
+// Appends ", N what" (the first part without the comma) when n is not 0.
+void AppendCount(WCHAR* text, size_t size, int n, LPCWSTR firstForm, LPCWSTR firstFormOne,
+                 LPCWSTR laterForm) {
+    if (n == 0)
+        return;
+    size_t used = std::wcslen(text);
+    if (used == 0)
+        std::swprintf(text, size, L"%d %ls", n, n == 1 ? firstFormOne : firstForm);
+    else
+        std::swprintf(text + used, size - used, L", %d %ls", n, laterForm);
+}
+
+// The status line that sums up a session of several transfers.
+void ShowSessionLocked() {
+    const Session& s = s_session;
+    if (s.stopped == s.begun) {
+        SetStatusText(L"Canceled.");
+        return;
+    }
+    WCHAR text[160] = L"";
+    AppendCount(text, 160, s.received, L"files received", L"file received", L"received");
+    AppendCount(text, 160, s.notReceived, L"files not received", L"file not received",
+                L"not received");
+    AppendCount(text, 160, s.sent, L"files sent", L"file sent", L"sent");
+    AppendCount(text, 160, s.notSent, L"files not sent", L"file not sent", L"not sent");
+    AppendCount(text, 160, s.stopped, L"files stopped", L"file stopped", L"stopped");
+    size_t used = std::wcslen(text);
+    std::swprintf(text + used, 160 - used, L".");
+    SetStatusText(text);
+}
+
+} // namespace
+
+void BeginTransfer(TransferKind kind) {
+    Running* r = &t_transfer;
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (r->registered)
+        return;
+    *r = Running{};
+    r->kind = kind;
+    r->registered = true;
+    r->stopped = s_exiting;
+    r->next = s_first;
+    if (s_first)
+        s_first->previous = r;
+    s_first = r;
+    if (s_running++ == 0) {
+        s_session = Session{};
+        SetIdleState(FALSE);
+    }
+    s_session.begun++;
+}
+
+void SetTransferSocket(SOCKET s) {
+    Running* r = &t_transfer;
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (!r->registered)
+        return;
+    r->socket = s;
+    if (r->stopped)
+        StopLocked(r);
+}
+
+bool TransferStopped() {
+    Running* r = &t_transfer;
+    std::lock_guard<std::mutex> hold(s_lock);
+    return r->registered && r->stopped;
+}
+
+void NoteTransferOutcome(bool whole) {
+    Running* r = &t_transfer;
+    std::lock_guard<std::mutex> hold(s_lock);
+    r->whole = whole;
+}
+
+void EndTransfer() {
+    Running* r = &t_transfer;
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (!r->registered)
+        return;
+    r->registered = false;
+    if (r->previous)
+        r->previous->next = r->next;
+    else
+        s_first = r->next;
+    if (r->next)
+        r->next->previous = r->previous;
+    Session& s = s_session;
+    if (r->stopped)
+        s.stopped++;
+    else if (r->kind == TransferKind::Receive)
+        (r->whole ? s.received : s.notReceived)++;
+    else
+        (r->whole ? s.sent : s.notSent)++;
+    if (--s_running == 0) {
+        // One transfer's own verdict stands as it was shown.
+        if (s.begun > 1)
+            ShowSessionLocked();
+        SetIdleState(TRUE);
+        s_ended.notify_all();
+    }
+}
+
+int RunningTransferCount() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_running;
+}
+
+void CancelTransfers() {
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        StopAllLocked();
+    }
+    SetProgressPos(0);
+    SetStatusText(L"Canceled.");
+}
+
+bool EndTransfersForExit(DWORD milliseconds) {
+    std::unique_lock<std::mutex> hold(s_lock);
+    s_exiting = true;
+    StopAllLocked();
+    return s_ended.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                            [] { return s_running == 0; });
+}
 
 void SetIdleState(BOOL idle) {
     EnableMenuItem(g_hCommandMenu, IDM_SEND, MF_BYCOMMAND | (idle ? MF_ENABLED : MF_GRAYED));
@@ -15,7 +193,13 @@ void SetIdleState(BOOL idle) {
 }
 
 void ShowError(LPCWSTR text) {
-    SetIdleState(TRUE);
+    // The box waits for the user; the window does not wait with it.
+    EndTransfer();
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (s_running == 0)
+            SetIdleState(TRUE);
+    }
     MessageBoxW(g_hMainDlg, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
 
@@ -25,16 +209,4 @@ void SetStatusText(LPCWSTR text) {
 
 void SetProgressPos(int percent) {
     SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETPOS, percent, 0);
-}
-
-void CancelTransfers() {
-    // The flag first: a worker woken by its closed socket must find it set.
-    g_bCanceled = true;
-    // Taking the handle out of its global means Stop closes a socket at most once.
-    if (SOCKET s = g_sockReceive.exchange(0))
-        closesocket(s);
-    if (SOCKET s = g_sockSend.exchange(0))
-        closesocket(s);
-    SetProgressPos(0);
-    SetStatusText(L"Canceled.");
 }

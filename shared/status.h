@@ -1,24 +1,70 @@
 // The surface through which the transfers report: busy state, status line,
-// progress bar, error box, and the Stop command with the state it acts on.
+// progress bar, error box, and the running transfers that Stop and Exit end.
+//
+// Every transfer worker registers itself for as long as it runs:
+//
+//     TransferScope transfer(TransferKind::Send);   // first step of the worker
+//     ...
+//     SetTransferSocket(sock);       // as soon as it has its socket
+//     if (TransferStopped()) ...     // Stop (or Exit) broke it off
+//     ShowVerdict(whole, L"File sent.", L"File not sent."); // its outcome
+//     // the scope's end (or EndTransfer()) takes it out again
+//
+// The window is busy while any transfer runs and turns idle when the last one
+// ends. A worker that shows an error box through ShowError ends its transfer
+// first (as failed), so the window is idle again while the box is open.
+// These calls are per thread: each names the calling worker's own transfer.
 #pragma once
-
-#include <atomic>
 
 #include "platform/net/winsock.h"
 #include "platform/ui/windows.h"
 
-// Set by Stop, cleared by each transfer worker as its first step.
-extern std::atomic<bool> g_bCanceled;
-// The socket of the send in progress and of the latest receive; 0 = none.
-// Stop takes a socket out of its global (exchange with 0) and closes what it
-// took. A worker that ends takes its own socket out only while the global still
-// names it (compare_exchange) and closes it; closing a handle that Stop closed
-// already fails harmlessly, since handles are never reused.
-extern std::atomic<SOCKET> g_sockSend;
-extern std::atomic<SOCKET> g_sockReceive;
+enum class TransferKind { Receive, Send };
+
+// Registers the calling thread's transfer as running; the first of them turns
+// the window busy and starts a new session for the summary below. Once Exit
+// has begun, a new transfer starts out stopped. A thread runs one transfer at
+// a time: a second call while one is registered does nothing.
+void BeginTransfer(TransferKind kind);
+// The socket that Stop closes to break off the calling thread's transfer (0
+// for none). A transfer that Stop has reached already has it closed at once.
+// The worker still closes its socket itself when it is done: closing a
+// handle twice fails harmlessly, since handles are never reused.
+void SetTransferSocket(SOCKET s);
+// Whether Stop (or Exit) has reached the calling thread's transfer.
+bool TransferStopped();
+// Records how the calling thread's transfer ended (ShowVerdict does this).
+void NoteTransferOutcome(bool whole);
+// Takes the calling thread's transfer out. When it was the last one running
+// it turns the window idle, and when several ran since the window was last
+// idle it sums them up on the status line ("3 files received, 1 not
+// received."), so that no failure hides behind a later success. A transfer
+// whose outcome was never noted counts as failed. Does nothing when the
+// thread has no transfer registered.
+void EndTransfer();
+// How many transfers run now.
+int RunningTransferCount();
+
+// Begins a transfer for as long as it lives.
+class TransferScope {
+  public:
+    explicit TransferScope(TransferKind kind) { BeginTransfer(kind); }
+    ~TransferScope() { EndTransfer(); }
+    TransferScope(const TransferScope&) = delete;
+    TransferScope& operator=(const TransferScope&) = delete;
+};
+
+// Stop: breaks off every running transfer (each ends as a stopped one:
+// "Canceled." stays on the status line), sets the bar to 0.
+void CancelTransfers();
+// Exit: breaks off every running transfer as Stop does and stops any that
+// begins from now on, then waits up to `milliseconds` for them to end. True
+// when none runs any more.
+bool EndTransfersForExit(DWORD milliseconds);
 
 void SetIdleState(BOOL idle);
+// Shows an error box. From a transfer worker it ends that worker's transfer
+// first; the window turns idle when no transfer runs.
 void ShowError(LPCWSTR text);
 void SetStatusText(LPCWSTR text);
 void SetProgressPos(int percent);
-void CancelTransfers();

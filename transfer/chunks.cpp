@@ -8,7 +8,7 @@ bool WriteChunk(FILE* file, const char* data, size_t length) {
 }
 
 bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
-                   LPCWSTR rateFormat, int64_t* received) {
+                   RateFloor& floor, LPCWSTR rateFormat, int64_t* received) {
     // One pipe per receive, released on every way out. Without one, or once
     // the file refuses the system's copy, each chunk goes through buffer.
     HSOCKETPIPE pipe = CreateSocketPipe();
@@ -39,7 +39,10 @@ bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
             SetTransferProgress(*received, fileSize);
             writeFailed = !WriteChunk(file, buffer, (size_t)n);
         }
-        rate.AddChunk(n, GetTickCount(), rateFormat);
+        const DWORD now = GetTickCount();
+        rate.AddChunk(n, now, rateFormat);
+        if (!floor.Keeps(now, n))
+            break;
     }
     // Every byte taken reaches the file (or fails to) before the verdict.
     if (!CloseSocketPipe(pipe))

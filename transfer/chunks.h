@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/net/winsock.h"
+#include "transfer/limits.h"
 #include "transfer/progress.h"
 
 // Writes all length bytes of data to the file in one write; true when they
@@ -16,12 +17,12 @@
 bool WriteChunk(FILE* file, const char* data, size_t length);
 
 // Receives until the sender closes, the connection breaks (Stop too), stays
-// silent past the socket's receive timeout, or a write fails; *received
-// counts every byte taken from the connection, and each of them is in the
-// file (or its write failed) before this returns. False when a write
-// failed. buffer holds TRANSFER_CHUNK bytes.
+// silent past the socket's receive timeout, falls below the rate floor, or a
+// write fails; *received counts every byte taken from the connection, and
+// each of them is in the file (or its write failed) before this returns.
+// False when a write failed. buffer holds TRANSFER_CHUNK bytes.
 bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
-                   LPCWSTR rateFormat, int64_t* received);
+                   RateFloor& floor, LPCWSTR rateFormat, int64_t* received);
 
 // Sends the file from its current position until its end, a failed read or
 // a failed send; returns the bytes of the chunks sent in full. buffer holds

@@ -1,203 +1,222 @@
 // The receive worker: gathers the header, receives the file into a hidden
 // file in the store directory and, once the whole file is there, puts it in
 // place of the name. No peer can touch anything but its own new file, plant a
-// dot-file, or hold the worker or the window.
+// dot-file, fill the disk, or hold the worker or the window.
 #include "transfer/receive.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 
-#include "platform/fs/files.h"
-#include "platform/fs/stdio.h"
+#include "platform/fs/directory.h"
 #include "platform/net/winsock.h"
-#include "platform/ui/windows.h"
-#include "res/resource.h"
-#include "shared/globals.h"
 #include "shared/status.h"
 #include "transfer/chunks.h"
 #include "transfer/header.h"
+#include "transfer/limits.h"
 #include "transfer/progress.h"
 #include "transfer/receive_notice.h"
-#include "transfer/store_path.h"
+#include "transfer/receive_target.h"
 #include "transfer/verdict.h"
 
 namespace {
 
 const WCHAR kRateFormat[] = L"Receiving (%6.2f kb/sec)";
-const WCHAR kPartSuffix[] = L".part";
-// A connection that brings no byte for this long ends the receive as short.
-constexpr DWORD RECEIVE_IDLE_MS = 30000;
+const WCHAR kNotReceived[] = L"File not received.";
+// An error box text: its first line and a plain second line with a path.
+constexpr int BOX_SIZE = 2 * MAX_PATH + 160;
+// A hidden file's name: up to a file system's 255 bytes.
+constexpr int HIDDEN_NAME_SIZE = 300;
 
-// Set while a receive shows its "Cannot open file" box: others that fail to
-// open meanwhile end without one, so peers cannot pile up boxes and threads.
-std::atomic<bool> s_openFailureShown{false};
-
-// Where one received file goes. The store directory and the name fit
-// MAX_PATH - 1 characters together; the part and hidden names go beyond the
-// name, so they get room of their own.
-struct Target {
-    WCHAR directory[MAX_PATH];
-    WCHAR path[MAX_PATH];
-    WCHAR part[MAX_PATH + 8];
-    WCHAR hidden[MAX_PATH + 48];
-};
+// Set while a receive shows its error box: others that fail meanwhile end
+// without one, so peers cannot pile up boxes and threads.
+std::atomic<bool> s_boxShown{false};
 
 // Closes the worker's own socket; Stop may have closed it first, and the
-// layer's handles are never reused, so a second close is harmless. A newer
-// receive's socket in the global stays where it is.
+// layer's handles are never reused, so a second close is harmless.
 void ReleaseSocket(SOCKET s) {
-    SOCKET mine = s;
-    g_sockReceive.compare_exchange_strong(mine, 0);
+    SetTransferSocket(0);
     closesocket(s);
 }
 
-// The received name's final part, after its last backslash or slash.
-const char* FinalPart(const char* name) {
-    const char* part = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == '\\' || *p == '/')
-            part = p + 1;
-    return part;
+// Ends a receive that failed with the "Cannot open file" box, and a second
+// line when given: one box at a time, and none once Stop or Exit reached it.
+void ReportFailure(LPCWSTR secondLine) {
+    ShowVerdict(false, L"", kNotReceived);
+    bool stopped = TransferStopped();
+    EndTransfer();
+    bool none = false;
+    if (stopped || !s_boxShown.compare_exchange_strong(none, true))
+        return;
+    WCHAR text[BOX_SIZE];
+    std::swprintf(text, BOX_SIZE, L"Cannot open file%ls%ls", secondLine ? L"\n" : L"",
+                  secondLine ? secondLine : L"");
+    ShowError(text);
+    s_boxShown = false;
 }
 
-// The target's paths: the store directory followed directly by the name's
-// final part, its leading dots each turned into '_' so that no peer plants a
-// hidden file. False when the name is empty, "." or "..", does not convert,
-// or the path would pass MAX_PATH - 1 characters.
-bool BuildTarget(const char* fileName, Target* target) {
-    const char* name = FinalPart(fileName);
-    if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-        return false;
-    int storeLength = GetStoreDirectory(target->directory);
-    if (storeLength < 0)
-        return false;
-    WCHAR wideName[MAX_PATH];
-    int nameLength =
-        MultiByteToWideChar(CP_ACP, 0, name, (int)std::strlen(name), wideName, MAX_PATH - 1);
-    if (nameLength <= 0 || storeLength + nameLength > MAX_PATH - 1)
-        return false;
-    for (int i = 0; i < nameLength && wideName[i] == L'.'; ++i)
-        wideName[i] = L'_';
-    std::wmemcpy(target->path, target->directory, (size_t)storeLength);
-    std::wmemcpy(target->path + storeLength, wideName, (size_t)nameLength);
-    target->path[storeLength + nameLength] = L'\0';
-    std::swprintf(target->part, MAX_PATH + 8, L"%ls%ls", target->path, kPartSuffix);
-    return true;
+void NoSpaceLine(int64_t size, WCHAR* line, int lineSize) {
+    WCHAR amount[32];
+    FormatFileSize(size, amount, 32);
+    std::swprintf(line, (size_t)lineSize, L"Not enough free space in the store folder for %ls.",
+                  amount);
 }
 
-// Whether a receive's bytes can end under this name: no directory (or link
-// to one) stands there, and the file system holds a name that long.
-bool CanTakeName(LPCWSTR path) {
-    DWORD attributes = GetFileAttributesW(path);
+// Whether the store's file system lacks room for `needed` more bytes, less
+// `reserve`. A file system that gives no figures is taken to have room.
+bool LacksRoom(LPCWSTR directory, int64_t needed, int64_t reserve) {
+    ULARGE_INTEGER available;
+    if (needed <= 0 || !GetDiskFreeSpaceExW(directory, &available, nullptr, nullptr))
+        return false;
+    int64_t room = (int64_t)(available.QuadPart > (ULONGLONG)INT64_MAX ? (ULONGLONG)INT64_MAX
+                                                                        : available.QuadPart);
+    return needed > room - reserve;
+}
+
+// Whether the bytes can end under this name of the store directory: no
+// directory stands there (a link is replaced, whatever it points to), and the
+// file system holds a name that long.
+bool CanTakeName(HDIRECTORY directory, LPCWSTR name) {
+    DWORD attributes = GetFileAttributesAtW(directory, name);
     if (attributes == FILE_ATTRIBUTE_DIRECTORY)
         return false;
     return attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILENAME_EXCED_RANGE;
 }
 
-// The hidden file the bytes go into; null when the name gives no target, or
-// the whole file or its .part could not be put in place at the end.
-FILE* OpenTarget(const char* fileName, Target* target) {
-    if (!BuildTarget(fileName, target) || !CanTakeName(target->path) || !CanTakeName(target->part))
-        return nullptr;
-    return CreateHiddenFileW(target->directory, target->hidden, MAX_PATH + 48);
+void SetReceiveTimeout(SOCKET sock, DWORD milliseconds) {
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
+               sizeof milliseconds);
 }
 
-// The end of a receive whose file could not be made: one box at a time.
-void ReportOpenFailure() {
-    SetIdleState(TRUE);
-    SetStatusText(L"File not received.");
-    bool none = false;
-    if (s_openFailureShown.compare_exchange_strong(none, true)) {
-        ShowError(L"Cannot open file");
-        s_openFailureShown = false;
+// A peer that vanishes is found out by the system's probes.
+void ProbeWhenIdle(SOCKET sock, const TransferLimits& limits) {
+    BOOL probe = TRUE;
+    setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&probe), sizeof probe);
+    const DWORD timing[][2] = {{TCP_KEEPALIVE, limits.keepAliveIdleSeconds},
+                               {TCP_KEEPINTVL, limits.keepAliveIntervalSeconds},
+                               {TCP_KEEPCNT, limits.keepAliveProbes}};
+    for (const auto& t : timing)
+        setsockopt(sock, IPPROTO_TCP, (int)t[0], reinterpret_cast<const char*>(&t[1]), sizeof t[1]);
+}
+
+// Gathers the header into buffer until it can be parsed; false when the
+// peer closed, broke off, went quiet or did not finish it within the header
+// time of the accept.
+bool GatherHeader(SOCKET sock, char* buffer, int* gathered, DWORD accepted,
+                  const TransferLimits& limits) {
+    while (!IsTransferHeaderComplete(buffer, *gathered)) {
+        DWORD spent = GetTickCount() - accepted;
+        if (spent >= limits.headerMs)
+            return false;
+        DWORD left = limits.headerMs - spent;
+        SetReceiveTimeout(sock, left < limits.idleMs ? left : limits.idleMs);
+        int n = recv(sock, buffer + *gathered, TRANSFER_CHUNK - *gathered, 0);
+        if (n <= 0)
+            return false;
+        *gathered += n;
     }
+    return true;
 }
 
 } // namespace
 
 DWORD ReceiveThread(LPVOID parameter) {
     const SOCKET sock = (SOCKET)parameter;
-    g_bCanceled = false;
-    SetIdleState(FALSE);
-    g_sockReceive = sock;
-    // A peer that goes quiet, or vanishes, cannot hold the worker or the
-    // busy state for ever.
-    DWORD idle = RECEIVE_IDLE_MS;
-    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&idle), sizeof idle);
-    BOOL probe = TRUE;
-    setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&probe), sizeof probe);
-
-    int64_t received = 0;
-    RateWindow rate;
-    rate.Restart(GetTickCount());
+    TransferScope transfer(TransferKind::Receive);
+    SetTransferSocket(sock);
+    const DWORD accepted = GetTickCount();
+    const TransferLimits limits = CurrentTransferLimits();
+    ProbeWhenIdle(sock, limits);
     SetStatusText(L"Receiving");
     SetProgressPos(0);
 
     char buffer[TRANSFER_CHUNK];
     int gathered = 0;
     TransferHeader header;
-    header.fileName[0] = '\0';
-    header.fileSize = 0;
-    Target target;
-    FILE* file = nullptr;
-    bool writeFailed = false;
+    int dataOffset = 0;
+    if (!GatherHeader(sock, buffer, &gathered, accepted, limits) ||
+        !ParseTransferHeader(buffer, gathered, &header, &dataOffset)) {
+        ReleaseSocket(sock);
+        ShowVerdict(false, L"", kNotReceived);
+        return (DWORD)-1;
+    }
+    SetReceiveTimeout(sock, limits.idleMs);
 
-    bool headerIn = true;
-    while (!IsTransferHeaderComplete(buffer, gathered)) {
-        int n = recv(sock, buffer + gathered, TRANSFER_CHUNK - gathered, 0);
-        if (n <= 0) {
-            headerIn = false;
-            break;
-        }
-        gathered += n;
+    // Everything the receive does in the store goes through the directory it
+    // opened here, also when the directory is renamed meanwhile.
+    ReceiveTarget target;
+    HDIRECTORY store = nullptr;
+    if (BuildReceiveTarget(header.fileName, &target))
+        store = OpenDirectoryW(target.directory);
+    if (!store || !CanTakeName(store, target.name) || !CanTakeName(store, target.part)) {
+        CloseDirectory(store);
+        ReleaseSocket(sock);
+        ReportFailure(nullptr);
+        return (DWORD)-1;
+    }
+    // A file that cannot fit is refused before a byte is written.
+    WCHAR line[BOX_SIZE];
+    if (LacksRoom(target.directory, header.fileSize, limits.freeSpaceReserve)) {
+        CloseDirectory(store);
+        ReleaseSocket(sock);
+        NoSpaceLine(header.fileSize, line, BOX_SIZE);
+        ReportFailure(line);
+        return (DWORD)-1;
+    }
+    WCHAR hidden[HIDDEN_NAME_SIZE];
+    FILE* file = CreateHiddenFileAtW(store, target.name, hidden, HIDDEN_NAME_SIZE);
+    if (!file) {
+        CloseDirectory(store);
+        ReleaseSocket(sock);
+        ReportFailure(nullptr);
+        return (DWORD)-1;
     }
 
-    if (headerIn) {
-        int dataOffset = 0;
-        if (!ParseTransferHeader(buffer, gathered, &header, &dataOffset)) {
-            ReleaseSocket(sock);
-            SetIdleState(TRUE);
-            SetStatusText(L"File not received.");
-            return (DWORD)-1;
-        }
-        file = OpenTarget(header.fileName, &target);
-        if (!file) {
-            ReleaseSocket(sock);
-            ReportOpenFailure();
-            return (DWORD)-1;
-        }
-
-        // Data that came with the header counts, but not towards any rate.
-        received = gathered - dataOffset;
-        SetTransferProgress(received, header.fileSize);
-        writeFailed = !WriteChunk(file, buffer + dataOffset, (size_t)received);
-
-        // A write that fails ends the receive.
-        if (!writeFailed)
-            writeFailed =
-                !ReceiveChunks(sock, file, buffer, header.fileSize, rate, kRateFormat, &received);
-    }
+    // Data that came with the header counts, but not towards any rate.
+    RateWindow rate;
+    rate.Restart(GetTickCount());
+    RateFloor floor(limits.floorWindowMs, limits.floorBytes);
+    floor.Restart(GetTickCount());
+    int64_t received = gathered - dataOffset;
+    SetTransferProgress(received, header.fileSize);
+    // A write that fails ends the receive.
+    bool written = WriteChunk(file, buffer + dataOffset, (size_t)received) &&
+                   ReceiveChunks(sock, file, buffer, header.fileSize, rate, floor, kRateFormat,
+                                 &received);
+    // A write that failed with the rest of the file beyond the free space
+    // failed for want of room, and the user is told so.
+    bool full = !written && LacksRoom(target.directory, header.fileSize - received, 0);
 
     // The file is closed before the verdict: a failed close loses data too.
-    bool whole = file != nullptr && !writeFailed;
-    if (file && std::fclose(file) != 0)
+    bool whole = written;
+    if (std::fclose(file) != 0)
         whole = false;
     whole = whole && received == header.fileSize && header.fileSize > 0;
     // Only a whole file takes the name; the old file, a file being sent and
     // whatever a link there leads to stay untouched until then. Anything
     // less keeps its bytes as NAME.part.
-    if (file) {
-        if (whole && !MoveFileExW(target.hidden, target.path, MOVEFILE_REPLACE_EXISTING))
-            whole = false;
-        if (!whole)
-            MoveFileExW(target.hidden, target.part, MOVEFILE_REPLACE_EXISTING);
-    }
-    if (ShowVerdict(whole, L"File received.", L"File not received.") && file)
-        TellDesktopReceiveEnded(whole ? target.path : target.part, whole, header.fileSize,
-                                received);
+    if (whole && !MoveFileAtW(store, hidden, target.name, MOVEFILE_REPLACE_EXISTING))
+        whole = false;
+    bool kept = whole || MoveFileAtW(store, hidden, target.part, MOVEFILE_REPLACE_EXISTING);
+    CloseDirectory(store);
     ReleaseSocket(sock);
-    SetIdleState(TRUE);
+
+    WCHAR path[MAX_PATH + 8];
+    std::swprintf(path, MAX_PATH + 8, L"%ls%ls", target.directory, whole ? target.name : target.part);
+    if (!kept) {
+        // The store cannot be written to any more: the bytes stay where they
+        // are, and the next start puts them under NAME.part.
+        std::swprintf(line, BOX_SIZE, L"The store folder cannot be written; what arrived is in %ls%ls.",
+                      target.directory, hidden);
+        ReportFailure(line);
+        return (DWORD)-1;
+    }
+    if (full) {
+        NoSpaceLine(header.fileSize, line, BOX_SIZE);
+        ReportFailure(line);
+        return (DWORD)-1;
+    }
+    if (ShowVerdict(whole, L"File received.", kNotReceived))
+        TellDesktopReceiveEnded(path, whole, header.fileSize, received);
     return 0;
 }

@@ -32,8 +32,7 @@ constexpr int MESSAGE_SIZE = 512;
 // the socket first; the layer's handles are never reused, so closing it
 // again here fails harmlessly.
 void Release(SOCKET s) {
-    SOCKET mine = s;
-    g_sockSend.compare_exchange_strong(mine, 0);
+    SetTransferSocket(0);
     closesocket(s);
     WSACleanup();
 }
@@ -64,8 +63,8 @@ bool ResolveRecipient(const WCHAR* recipient, ULONG* address) {
 } // namespace
 
 DWORD SendThread(LPVOID) {
-    g_bCanceled = false;
-    SetIdleState(FALSE);
+    // Running from here on: Stop reaches it, and the window is busy.
+    TransferScope transfer(TransferKind::Send);
 
     // One character more than a path holds shows a path that is too long;
     // it is not cut to some other file's name.
@@ -93,7 +92,7 @@ DWORD SendThread(LPVOID) {
     }
     // A socket that could not be made fails its connect, and is reported so.
     const SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
-    g_sockSend = sock;
+    SetTransferSocket(sock);
 
     WCHAR recipient[RECIPIENT_SIZE];
     GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_SIZE);
@@ -110,9 +109,8 @@ DWORD SendThread(LPVOID) {
     }
     if (connect(sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
         // A connect that Stop broke off is no error to show: "Canceled." stays.
-        if (g_bCanceled) {
+        if (TransferStopped()) {
             Release(sock);
-            SetIdleState(TRUE);
             return (DWORD)-1;
         }
         const int error = WSAGetLastError();
@@ -140,6 +138,5 @@ DWORD SendThread(LPVOID) {
     std::fclose(file);
     ShowVerdict(sent == fileSize, L"File sent.", L"File not sent.");
     Release(sock);
-    SetIdleState(TRUE);
     return 0;
 }

@@ -8,7 +8,9 @@
 #include "shared/status.h"
 #include "transfer/error_hints.h"
 #include "transfer/header.h"
+#include "transfer/limits.h"
 #include "transfer/receive.h"
+#include "transfer/recover.h"
 
 namespace {
 
@@ -40,6 +42,59 @@ void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
     }
 }
 
+// The first "Error bind" box of a port held by another program; the server
+// goes on trying meanwhile.
+DWORD ShowPortTakenBox(LPVOID text) {
+    ShowError(static_cast<LPCWSTR>(text));
+    return 0;
+}
+
+// A listening socket bound to the port, or INVALID_SOCKET with the socket
+// layer's error set. While another program holds the port it tries again
+// every few seconds, and says so, with one box the first time.
+SOCKET BindListener(const TransferLimits& limits) {
+    static WCHAR s_portTakenText[128];
+    bool told = false;
+    for (;;) {
+        // A socket that could not be made fails its bind, and is reported so.
+        SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local;
+        std::memset(&local, 0, sizeof local);
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = INADDR_ANY;
+        local.sin_port = htons(TRANSFER_PORT);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != SOCKET_ERROR)
+            return listener;
+        const int error = WSAGetLastError();
+        if (error != WSAEADDRINUSE) {
+            StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
+            return INVALID_SOCKET;
+        }
+        closesocket(listener);
+        if (!told) {
+            told = true;
+            SetStatusText(L"Port 2904 is in use by another program; trying again.");
+            std::swprintf(s_portTakenText, 128, L"Error bind %d\n", error);
+            AppendErrorHint(s_portTakenText, 128, BindErrorHint(error));
+            CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr);
+        }
+        Sleep(limits.portRetryMs);
+    }
+}
+
+// Hands the connection to a worker of its own. While no thread can be had,
+// it tries again for a few seconds; then the connection is closed.
+void StartReceive(SOCKET connection, const TransferLimits& limits) {
+    DWORD started = GetTickCount();
+    while (!CreateThread(nullptr, 0, ReceiveThread, (LPVOID)connection, 0, nullptr)) {
+        if (GetTickCount() - started >= limits.threadGiveUpMs) {
+            closesocket(connection);
+            return;
+        }
+        Sleep(limits.threadRetryMs);
+    }
+}
+
 } // namespace
 
 DWORD ServerThread(LPVOID) {
@@ -49,17 +104,12 @@ DWORD ServerThread(LPVOID) {
         StartupFailed(L"WSAStart error %d\n", INVALID_SOCKET, false);
         return (DWORD)-1;
     }
-    // A socket that could not be made fails its bind, and is reported so.
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local;
-    std::memset(&local, 0, sizeof local);
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = INADDR_ANY;
-    local.sin_port = htons(TRANSFER_PORT);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
-        StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
+    const TransferLimits limits = CurrentTransferLimits();
+    // What a crash or a kill left hidden in the store comes to light first.
+    RecoverUnfinishedReceives();
+    SOCKET listener = BindListener(limits);
+    if (listener == INVALID_SOCKET)
         return (DWORD)-1;
-    }
     if (listen(listener, 256) == SOCKET_ERROR) {
         StartupFailed(L"Error listen %d\n", listener, true);
         return (DWORD)-1;
@@ -74,10 +124,8 @@ DWORD ServerThread(LPVOID) {
             Sleep(ACCEPT_RETRY_MS);
             continue;
         }
-        // The worker owns the connection; one that cannot start leaves it
-        // to be closed here.
-        if (!CreateThread(nullptr, 0, ReceiveThread, (LPVOID)connection, 0, nullptr))
-            closesocket(connection);
+        // The worker owns the connection from then on.
+        StartReceive(connection, limits);
     }
     // The socket layer stays started: receive workers may still be running.
     // The user is told that nothing more will be received.

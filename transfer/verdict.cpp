@@ -3,7 +3,8 @@
 #include "shared/status.h"
 
 bool ShowVerdict(bool whole, LPCWSTR success, LPCWSTR failure) {
-    if (g_bCanceled)
+    NoteTransferOutcome(whole);
+    if (TransferStopped())
         return false;
     if (whole) {
         SetProgressPos(100);

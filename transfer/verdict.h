@@ -3,7 +3,8 @@
 
 #include "platform/base/base.h"
 
-// Unless Stop ended the transfer (its "Canceled." stays): a whole transfer
-// shows the bar full and `success`, anything less shows `failure`. False when
-// Stop ended it and nothing was shown.
+// Notes the calling worker's outcome for its transfer (shared/status.h) and,
+// unless Stop ended the transfer (its "Canceled." stays), shows it: a whole
+// transfer shows the bar full and `success`, anything less shows `failure`.
+// False when Stop ended it and nothing was shown.
 bool ShowVerdict(bool whole, LPCWSTR success, LPCWSTR failure);

@@ -108,6 +108,21 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize,
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 
+// ---- Time of day ----
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+typedef SYSTEMTIME* LPSYSTEMTIME;
+// The current local date and time.
+void GetLocalTime(LPSYSTEMTIME time);
+
 // ---- Critical sections ----
 // The lock lives inside the structure itself, so initialising one cannot fail.
 struct CRITICAL_SECTION {

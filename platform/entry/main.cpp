@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/entry/command_line.h"
+#include "platform/entry/exit_signals.h"
 #include "platform/ui/internal/module.h"
 #include "platform/ui/windows.h"
 
@@ -82,8 +83,10 @@ int main(int argc, char** argv) {
     WriteHeldMessages();
     QApplication::setApplicationName(QStringLiteral("zaprel"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // A logout or a kill asks the program to end as Exit does.
+    CloseDialogsOnExitSignals();
     int code = WinMain(ThisModuleInstance(), nullptr, command.file.data(), SW_SHOWNORMAL);
     std::fflush(stdout);
-    // Running workers are not waited for.
+    // WinMain has let the running receives finish; nothing else is waited for.
     _exit(code);
 }

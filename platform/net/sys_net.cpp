@@ -6,6 +6,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -110,6 +111,14 @@ long Recv(int fd, void* buffer, size_t length, int* error) {
 int SetKeepAlive(int fd, bool on, int* error) {
     int value = on ? 1 : 0;
     return setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value) < 0 ? Fail(error) : 0;
+}
+
+int SetKeepAliveTiming(int fd, KeepAliveTiming which, unsigned value, int* error) {
+    int option = which == KeepAliveTiming::Idle       ? TCP_KEEPIDLE
+                 : which == KeepAliveTiming::Interval ? TCP_KEEPINTVL
+                                                      : TCP_KEEPCNT;
+    int v = (int)value;
+    return setsockopt(fd, IPPROTO_TCP, option, &v, sizeof v) < 0 ? Fail(error) : 0;
 }
 
 int SetReceiveTimeout(int fd, unsigned milliseconds, int* error) {

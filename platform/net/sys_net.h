@@ -25,6 +25,9 @@ long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.
 int SendAll(int fd, const void* buffer, size_t length, int* error);
 // SO_KEEPALIVE on or off.
+enum class KeepAliveTiming { Idle, Interval, Count };
+// TCP_KEEPIDLE, TCP_KEEPINTVL or TCP_KEEPCNT (seconds, or probes).
+int SetKeepAliveTiming(int fd, KeepAliveTiming which, unsigned value, int* error);
 int SetKeepAlive(int fd, bool on, int* error);
 // SO_RCVTIMEO: a read that waits milliseconds for a byte fails with
 // WSAETIMEDOUT; 0 waits for ever.

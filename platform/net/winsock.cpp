@@ -164,7 +164,12 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
 }
 
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength) {
-    if (level != SOL_SOCKET || (optionName != SO_KEEPALIVE && optionName != SO_RCVTIMEO))
+    const bool socketLevel =
+        level == SOL_SOCKET && (optionName == SO_KEEPALIVE || optionName == SO_RCVTIMEO);
+    const bool tcpLevel = level == IPPROTO_TCP && (optionName == TCP_KEEPALIVE ||
+                                                   optionName == TCP_KEEPINTVL ||
+                                                   optionName == TCP_KEEPCNT);
+    if (!socketLevel && !tcpLevel)
         return Fail(WSAENOPROTOOPT);
     if (!optionValue || optionLength < (int)sizeof(DWORD))
         return Fail(WSAEFAULT);
@@ -175,7 +180,13 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
         return Fail(WSAENOTSOCK);
     int error = 0;
     int result;
-    if (optionName == SO_KEEPALIVE) {
+    if (tcpLevel) {
+        sysnet::KeepAliveTiming which = optionName == TCP_KEEPALIVE ? sysnet::KeepAliveTiming::Idle
+                                        : optionName == TCP_KEEPINTVL
+                                            ? sysnet::KeepAliveTiming::Interval
+                                            : sysnet::KeepAliveTiming::Count;
+        result = sysnet::SetKeepAliveTiming(pin.fd(), which, value, &error);
+    } else if (optionName == SO_KEEPALIVE) {
         result = sysnet::SetKeepAlive(pin.fd(), value != 0, &error);
     } else {
         unsigned shorter = nethooks::ReceiveTimeoutOverride();

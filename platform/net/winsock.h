@@ -14,6 +14,10 @@
 #define SOL_SOCKET 0xffff
 #define SO_KEEPALIVE 0x0008
 #define SO_RCVTIMEO 0x1006
+// IPPROTO_TCP options: keepalive timing, in seconds.
+#define TCP_KEEPALIVE 3
+#define TCP_KEEPCNT 16
+#define TCP_KEEPINTVL 17
 
 #define INADDR_ANY ((ULONG)0x00000000)
 #define INADDR_NONE ((ULONG)0xffffffff)
@@ -84,7 +88,10 @@ int send(SOCKET s, const char* buffer, int length, int flags);
 // Socket options: SO_KEEPALIVE (a BOOL) has the system probe an idle
 // connection so that a vanished peer ends it; SO_RCVTIMEO (a DWORD of
 // milliseconds, 0 for none) makes a recv that waits that long for a byte fail
-// with WSAETIMEDOUT. Other levels and options fail with WSAENOPROTOOPT.
+// with WSAETIMEDOUT. At IPPROTO_TCP, each a DWORD: TCP_KEEPALIVE, the seconds
+// a connection stays idle before the first probe; TCP_KEEPINTVL, the seconds
+// between probes; TCP_KEEPCNT, the unanswered probes that end it. Other
+// levels and options fail with WSAENOPROTOOPT.
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength);
 // Closes a socket from any thread; a recv or send blocked on it fails at once.
 // Closing a handle that is already closed fails harmlessly.

@@ -1,0 +1,50 @@
+// Exit signals through a pipe to the UI thread, which closes the dialogs from
+// the top: a chooser first, then the main dialog, whose end ends WinMain.
+#include "platform/entry/exit_signals.h"
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/ui/internal/device_screen.h"
+#include "platform/ui/internal/dialog.h"
+#include "platform/ui/windows.h"
+
+namespace {
+
+int s_pipe[2] = {-1, -1};
+
+void NoteSignal(int number) {
+    // Only async-signal-safe calls here. The next such signal is not caught.
+    std::signal(number, SIG_DFL);
+    char byte = (char)number;
+    ssize_t ignored = write(s_pipe[1], &byte, 1);
+    (void)ignored;
+}
+
+void CloseDialogs() {
+    char bytes[16];
+    while (read(s_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    DeviceScreen* screen = DeviceScreen::Existing();
+    if (!screen)
+        return;
+    const std::vector<DialogWindow*>& dialogs = screen->dialogs();
+    for (auto d = dialogs.rbegin(); d != dialogs.rend(); ++d)
+        PostMessageW((*d)->handle(), WM_CLOSE, 0, 0);
+}
+
+} // namespace
+
+void CloseDialogsOnExitSignals() {
+    if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { CloseDialogs(); });
+    struct sigaction action = {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+}

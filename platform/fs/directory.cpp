@@ -1,0 +1,240 @@
+// Directory handles and the calls made through them, over the *at(2) calls.
+#include "platform/fs/directory.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/base/utf8.h"
+#include "platform/fs/fs_points.h"
+#include "platform/fs/host_path.h"
+
+namespace fspoints {
+std::atomic<int64_t> g_freeSpace{-1};
+}
+
+namespace {
+
+// A file system's longest name, in bytes.
+constexpr size_t NAME_MAX_BYTES = 255;
+
+DWORD Win32Error(int e) {
+    switch (e) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EBUSY:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+    case ENOTEMPTY:
+        return ERROR_ALREADY_EXISTS;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+// The descriptor is kept one above its value, so that a handle is never null.
+int Fd(HDIRECTORY directory) {
+    return directory ? (int)((uintptr_t)directory - 1) : -1;
+}
+
+// One entry's name: no separator, no "." or "..", valid text.
+bool EntryName(LPCWSTR name, std::string& out) {
+    if (!name || !name[0] || std::wcschr(name, L'\\') || std::wcschr(name, L'/') ||
+        std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0)
+        return false;
+    return WideToUtf8(name, out);
+}
+
+// A name no earlier call of this process gave and that another process is
+// unlikely to pick: the process, a count and random bits, in hex.
+std::string HiddenStem() {
+    static std::atomic<unsigned> s_count{0};
+    unsigned random = 0;
+    if (getrandom(&random, sizeof random, GRND_NONBLOCK) != (ssize_t)sizeof random)
+        random = (unsigned)GetTickCount();
+    char stem[48];
+    std::snprintf(stem, sizeof stem, ".zaprel-%x-%x-%08x", (unsigned)getpid(),
+                  s_count.fetch_add(1), random);
+    return stem;
+}
+
+} // namespace
+
+HDIRECTORY OpenDirectoryW(LPCWSTR path) {
+    std::string host;
+    if (!HostPathOf(path, host)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(Win32Error(errno));
+        return nullptr;
+    }
+    return (HDIRECTORY)(uintptr_t)(fd + 1);
+}
+
+void CloseDirectory(HDIRECTORY directory) {
+    if (directory)
+        close(Fd(directory));
+}
+
+FILE* CreateHiddenFileAtW(HDIRECTORY directory, LPCWSTR forName, LPWSTR name, int nameSize) {
+    std::string target;
+    if (!directory || !name || nameSize <= 0 || !EntryName(forName, target)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // A few attempts: a name taken meanwhile by someone else is skipped.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string hidden;
+        std::wstring wide;
+        try {
+            hidden = HiddenStem();
+            if (hidden.size() + 1 + target.size() <= NAME_MAX_BYTES)
+                hidden += "-" + target;
+        } catch (...) {
+            errno = ENOMEM;
+            return nullptr;
+        }
+        if (!Utf8ToWide(hidden, wide)) {
+            errno = EILSEQ;
+            return nullptr;
+        }
+        if (wide.size() + 1 > (size_t)nameSize) {
+            errno = ENAMETOOLONG;
+            return nullptr;
+        }
+        int fd = openat(Fd(directory), hidden.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        // Held until the file is closed, also when the process ends: a
+        // later copy tells a live receive from one that was cut off.
+        flock(fd, LOCK_EX | LOCK_NB);
+        FILE* stream = fdopen(fd, "wb");
+        if (!stream) {
+            int error = errno;
+            close(fd);
+            unlinkat(Fd(directory), hidden.c_str(), 0);
+            errno = error;
+            return nullptr;
+        }
+        // Each fwrite reaches the system before it returns.
+        setvbuf(stream, nullptr, _IONBF, 0);
+        std::wmemcpy(name, wide.c_str(), wide.size() + 1);
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+DWORD GetFileAttributesAtW(HDIRECTORY directory, LPCWSTR name) {
+    std::string entry;
+    if (!directory || !EntryName(name, entry)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat st;
+    if (fstatat(Fd(directory), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        SetLastError(errno == ENAMETOOLONG ? ERROR_FILENAME_EXCED_RANGE
+                     : errno == ENOENT     ? ERROR_FILE_NOT_FOUND
+                                           : ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISLNK(st.st_mode))
+        return FILE_ATTRIBUTE_REPARSE_POINT;
+    if (S_ISDIR(st.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
+}
+
+BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD flags) {
+    std::string from, to;
+    if (!directory || (flags != 0 && flags != MOVEFILE_REPLACE_EXISTING) ||
+        !EntryName(existing, from) || !EntryName(newName, to)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int fd = Fd(directory);
+    int result;
+    if (flags == MOVEFILE_REPLACE_EXISTING) {
+        // renameat(2) replaces the entry at the new name itself, atomically.
+        result = renameat(fd, from.c_str(), fd, to.c_str());
+    } else {
+        result = renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE);
+        // A file system without the flag: a second name, then the first goes.
+        if (result != 0 && errno == EINVAL) {
+            result = linkat(fd, from.c_str(), fd, to.c_str(), 0);
+            if (result == 0)
+                unlinkat(fd, from.c_str(), 0);
+        }
+    }
+    if (result != 0) {
+        SetLastError(Win32Error(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name) {
+    std::string entry;
+    if (!directory || !EntryName(name, entry))
+        return FALSE;
+    int fd = openat(Fd(directory), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FALSE;
+    struct stat st;
+    bool abandoned =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return abandoned ? TRUE : FALSE;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes) {
+    std::string host;
+    if (!HostPathOf(directory, host)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct statvfs fs;
+    if (statvfs(host.c_str(), &fs) != 0) {
+        SetLastError(Win32Error(errno));
+        return FALSE;
+    }
+    ULONGLONG unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    ULONGLONG available = (ULONGLONG)fs.f_bavail * unit;
+    ULONGLONG free = (ULONGLONG)fs.f_bfree * unit;
+    int64_t reported = fspoints::g_freeSpace.load();
+    if (reported >= 0)
+        available = free = (ULONGLONG)reported;
+    if (freeBytesAvailableToCaller)
+        freeBytesAvailableToCaller->QuadPart = available;
+    if (totalNumberOfBytes)
+        totalNumberOfBytes->QuadPart = (ULONGLONG)fs.f_blocks * unit;
+    if (totalNumberOfFreeBytes)
+        totalNumberOfFreeBytes->QuadPart = free;
+    return TRUE;
+}

@@ -1,0 +1,60 @@
+// A directory held open, and the work a receive does inside it by name:
+// new hidden files, checks, renames and free space. Everything done through
+// the handle follows the directory itself, also when it is renamed or moved
+// meanwhile.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/base/base.h"
+#include "platform/fs/attributes.h"
+#include "platform/fs/files.h"
+
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+
+typedef struct HDIRECTORY__* HDIRECTORY;
+
+union ULARGE_INTEGER {
+    ULONGLONG QuadPart;
+};
+typedef ULARGE_INTEGER* PULARGE_INTEGER;
+
+// Opens the directory at a device path; null when it is none or cannot be
+// opened. CloseDirectory releases it.
+HDIRECTORY OpenDirectoryW(LPCWSTR path);
+void CloseDirectory(HDIRECTORY directory);
+
+// The first part of the name of every hidden file CreateHiddenFileAtW makes.
+#define HIDDEN_FILE_PREFIX L".zaprel-"
+
+// Creates a new, empty, hidden file in the directory and opens it for binary
+// writing, unbuffered: its name is HIDDEN_FILE_PREFIX, the process, a count
+// and random bits, then "-" and forName where the whole name fits the file
+// system's 255 bytes (else forName is left out). It is created exclusively,
+// never through a link, and while it is open no other process may take it
+// (IsFileAbandonedAtW says so). Its name goes into name (nameSize characters
+// with the terminator). Null on failure, with errno set.
+FILE* CreateHiddenFileAtW(HDIRECTORY directory, LPCWSTR forName, LPWSTR name, int nameSize);
+
+// The kind of the entry name in the directory, as GetFileAttributesW gives
+// it, except that a symbolic link there is not followed: it is
+// FILE_ATTRIBUTE_REPARSE_POINT, whatever it points to.
+DWORD GetFileAttributesAtW(HDIRECTORY directory, LPCWSTR name);
+
+// Renames the entry `existing` of the directory to `newName` in one step.
+// With MOVEFILE_REPLACE_EXISTING an entry at newName is replaced itself (a
+// link as a name, what it leads to untouched); it fails on a directory
+// there. With 0 nothing is replaced: an entry at newName fails the call with
+// ERROR_ALREADY_EXISTS.
+BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD flags);
+
+// True when name is a regular file of the directory that no open
+// CreateHiddenFileAtW file of any process holds: its maker ended without
+// putting it in place.
+BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name);
+
+// The free space of the file system holding the directory (a device path):
+// for the caller (what it may write), in all, and free in all. Any pointer
+// may be null.
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes);

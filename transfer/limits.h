@@ -1,0 +1,52 @@
+// The time, rate and space limits every connection is held to, so that no
+// peer can hold a worker, a socket or the disk for as long as it likes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/base.h"
+
+struct TransferLimits {
+    // The header must be complete this long after the accept.
+    DWORD headerMs;
+    // A connection that brings no byte for this long ends the receive.
+    DWORD idleMs;
+    // A receive that brings fewer than floorBytes in a floorWindowMs ends
+    // as short.
+    DWORD floorWindowMs;
+    int64_t floorBytes;
+    // Keepalive: the first probe after this many idle seconds, then one every
+    // interval; this many unanswered probes end the connection.
+    DWORD keepAliveIdleSeconds;
+    DWORD keepAliveIntervalSeconds;
+    DWORD keepAliveProbes;
+    // What a declared size must leave free on the store's file system.
+    int64_t freeSpaceReserve;
+    // A connection whose worker cannot start is tried again every
+    // threadRetryMs for threadGiveUpMs, then closed.
+    DWORD threadRetryMs;
+    DWORD threadGiveUpMs;
+    // While another program holds the port, the server tries again this often.
+    DWORD portRetryMs;
+};
+
+// The limits in force (transfer/limits.cpp holds the program's own; tests
+// link shorter ones in its place).
+TransferLimits CurrentTransferLimits();
+
+// Whether a receive keeps pace: at least minBytes in each window of
+// windowMs, counted from Restart.
+class RateFloor {
+  public:
+    RateFloor(DWORD windowMs, int64_t minBytes) : windowMs_(windowMs), minBytes_(minBytes) {}
+    void Restart(DWORD now);
+    // Counts bytes that arrived at now; false once a whole window has passed
+    // with fewer than minBytes.
+    bool Keeps(DWORD now, int64_t bytes);
+
+  private:
+    DWORD windowMs_;
+    int64_t minBytes_;
+    DWORD windowStart_ = 0;
+    int64_t inWindow_ = 0;
+};
