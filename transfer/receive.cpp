@@ -185,7 +185,9 @@ DWORD ReceiveThread(LPVOID parameter) {
                                  &received);
     // A write that failed with the rest of the file beyond the free space
     // failed for want of room, and the user is told so.
-    bool full = !written && LacksRoom(target.directory, header.fileSize - received, 0);
+    // (A full store has less than a chunk left for the caller.)
+    int64_t rest = header.fileSize - received;
+    bool full = !written && LacksRoom(target.directory, rest > TRANSFER_CHUNK ? rest : TRANSFER_CHUNK, 0);
 
     // The file is closed before the verdict: a failed close loses data too.
     bool whole = written;
@@ -204,9 +206,10 @@ DWORD ReceiveThread(LPVOID parameter) {
     WCHAR path[MAX_PATH + 8];
     std::swprintf(path, MAX_PATH + 8, L"%ls%ls", target.directory, whole ? target.name : target.part);
     if (!kept) {
-        // The store cannot be written to any more: the bytes stay where they
-        // are, and the next start puts them under NAME.part.
-        std::swprintf(line, BOX_SIZE, L"The store folder cannot be written; what arrived is in %ls%ls.",
+        // The store took no new name (read-only, say): the bytes stay where
+        // they are, and the next start puts them under NAME.part.
+        std::swprintf(line, BOX_SIZE,
+                      L"The file could not be put under its name; what arrived is in %ls%ls.",
                       target.directory, hidden);
         ReportFailure(line);
         return (DWORD)-1;

@@ -1,6 +1,7 @@
 // The receiving server and receive worker against scripted senders.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include "platform/base/base_testing.h"
+#include "platform/fs/directory.h"
+#include "platform/fs/fs_testing.h"
 #include "platform/net/net_testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
@@ -18,7 +21,9 @@
 #include "tests/support/peer.h"
 #include "tests/transfer/fail_close.h"
 #include "tests/transfer/fake_window.h"
+#include "tests/transfer/test_limits.h"
 #include "tests/transfer/worker_support.h"
+#include "transfer/recover.h"
 
 namespace {
 
@@ -225,69 +230,86 @@ TEST_F(Receive, StopWhileWaitingForData) {
     peer::Close(fd);
 }
 
-TEST_F(Receive, StopReachesOnlyTheLatestOfTwoReceives) {
+TEST_F(Receive, StopEndsEveryRunningReceive) {
     int first = peer::Connect();
     ASSERT_TRUE(peer::SendAll(first, Header("one.bin", 6) + "abc"));
     ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
     int second = peer::Connect();
     ASSERT_TRUE(peer::SendAll(second, Header("two.bin", 6) + "xyz"));
     ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "xyz"); }));
+    EXPECT_EQ(RunningTransferCount(), 2);
 
     CancelTransfers();
+    // Both end, the window turns idle once, when the last has ended, and
+    // "Canceled." stays: nothing was shown over it.
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
     ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
-    // The earlier receive still runs and completes its file, but shows no
-    // final status: Stop was pressed since it started.
-    ASSERT_TRUE(peer::SendAll(first, "def"));
-    peer::Close(first);
-    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
-    EXPECT_EQ(ReadFile(store.path() + "one.bin"), "abcdef");
-    EXPECT_EQ(ReadFile(store.path() + "two.bin.part"), "xyz");
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
+    EXPECT_FALSE(SawStatus(kNotReceived));
+    EXPECT_EQ(Entries(store.path()), (std::vector<std::string>{"one.bin.part", "two.bin.part"}));
+    EXPECT_EQ(ReadFile(store.path() + "one.bin.part"), "abc");
+    EXPECT_EQ(ReadFile(store.path() + "two.bin.part"), "xyz");
+    peer::Close(first);
     peer::Close(second);
 }
 
-TEST_F(Receive, AnOlderReceiveThatEndsLeavesStopToTheNewerOne) {
-    int older = peer::Connect();
-    ASSERT_TRUE(peer::SendAll(older, Header("old.bin", 3) + "ab"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "ab"); }));
-    int newer = peer::Connect();
-    ASSERT_TRUE(peer::SendAll(newer, Header("new.bin", 6) + "xyz"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "xyz"); }));
-    const SOCKET newest = g_sockReceive.load();
-    ASSERT_NE(newest, (SOCKET)0);
-
-    ASSERT_TRUE(peer::SendAll(older, "c"));
-    peer::Close(older);
-    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
-    EXPECT_EQ(g_sockReceive.load(), newest);
-    CancelTransfers();
-    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
-    EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
-    EXPECT_EQ(Entries(store.path()), (std::vector<std::string>{"new.bin.part", "old.bin"}));
-    EXPECT_EQ(ReadFile(store.path() + "new.bin.part"), "xyz");
-    peer::Close(newer);
-}
-
-// Stop must raise the flag before it closes anything: a worker that wakes
-// because its socket was closed looks at the flag at once.
-std::atomic<int> s_closesWithFlag{0}, s_closesWithoutFlag{0};
-void NoteClose(SOCKET) {
-    (g_bCanceled ? s_closesWithFlag : s_closesWithoutFlag)++;
-}
-
-TEST_F(Receive, StopRaisesTheFlagBeforeClosingSockets) {
-    int fd = peer::Connect();
-    ASSERT_TRUE(peer::SendAll(fd, Header("f.bin", 6) + "abc"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
-    g_sockSend = socket(AF_INET, SOCK_STREAM, 0);
-    SetCloseSocketObserver(NoteClose);
-    CancelTransfers();
-    SetCloseSocketObserver(nullptr);
-    // The worker, woken, may close its own handle too: also with the flag set.
-    EXPECT_GE(s_closesWithFlag.load(), 2);
-    EXPECT_EQ(s_closesWithoutFlag.load(), 0);
-    ASSERT_TRUE(WaitForEnd(L"Canceled."));
-    peer::Close(fd);
+// The window stays busy while any receive runs, and the last one to end sums
+// up all that ran since it was idle: no failure hides behind a success.
+TEST_F(Receive, OverlappingReceivesAreSummedUp) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> ends; // which receive, its bytes after the first
+        bool stop;                                      // Stop for the rest once those ended
+        std::wstring last;
+    } cases[] = {
+        {"all whole", {{0, "bc"}, {1, "bc"}, {2, "bc"}}, false, L"3 files received."},
+        {"a short one among them",
+         {{0, "bc"}, {1, "b"}, {2, "bc"}},
+         false,
+         L"2 files received, 1 not received."},
+        {"the last to end is whole, an earlier one failed",
+         {{2, ""}, {0, "bc"}, {1, "bc"}},
+         false,
+         L"2 files received, 1 not received."},
+        {"one ended, Stop for the rest", {{1, "bc"}}, true, L"1 file received, 2 stopped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, dir.device());
+        // Three receives at once, each with its first byte in the store.
+        std::vector<int> fds;
+        for (const char* name : {"a", "b", "c"}) {
+            int fd = peer::Connect();
+            ASSERT_TRUE(peer::SendAll(fd, Header(name, 3) + "a"));
+            fds.push_back(fd);
+            ASSERT_TRUE(fakewin::WaitFor(
+                [&] { return Unfinished(dir.path()).size() == fds.size(); }));
+        }
+        for (size_t i = 0; i < c.ends.size(); ++i) {
+            int& fd = fds[(size_t)c.ends[i].first];
+            ASSERT_TRUE(peer::SendAll(fd, c.ends[i].second));
+            peer::Close(fd);
+            fd = -1;
+            const int left = 3 - (int)(i + 1);
+            ASSERT_TRUE(fakewin::WaitFor([&] { return RunningTransferCount() == left; }));
+            if (left > 0) {
+                EXPECT_EQ(fakewin::IdleCount(), 0);
+                EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
+                EXPECT_TRUE(fakewin::Enabled(IDC_STOP));
+            }
+        }
+        if (c.stop)
+            CancelTransfers();
+        ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
+        EXPECT_EQ(fakewin::StatusTexts().back(), c.last);
+        EXPECT_TRUE(fakewin::Enabled(IDC_SEND));
+        EXPECT_FALSE(fakewin::Enabled(IDC_STOP));
+        for (int fd : fds)
+            if (fd >= 0)
+                peer::Close(fd);
+    }
 }
 
 TEST_F(Receive, FailedCloseIsNotReceived) {
@@ -301,19 +323,30 @@ TEST_F(Receive, FailedCloseIsNotReceived) {
     EXPECT_EQ(Entries(store.path()), (std::vector<std::string>{"x.txt", "x.txt.part"}));
 }
 
-TEST_F(Receive, ConnectionWhoseWorkerCannotStartIsClosed) {
+TEST_F(Receive, ConnectionWaitsForAWorkerThread) {
     ASSERT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; })); // the listener
-    FailNextThreadStarts(1);
+    // A short shortage: the file arrives once a thread can be had.
+    FailNextThreadStarts(10);
+    Deliver({Header("x.txt", 3) + "abc"});
+    ASSERT_TRUE(WaitForEnd(kReceived));
+    EXPECT_EQ(ReadFile(store.path() + "x.txt"), "abc");
+
+    // One that lasts: the connection is closed after a while, not leaked.
+    TestLimits().threadGiveUpMs = 300;
+    FailNextThreadStarts(1 << 30);
     int fd = peer::Connect();
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(peer::SendAll(fd, Header("x.txt", 3) + "abc"));
-    // The server closed it: the peer sees the end of the stream.
+    ASSERT_TRUE(peer::SendAll(fd, Header("y.txt", 3) + "abc"));
     EXPECT_EQ(peer::ReadAll(fd), "");
     peer::Close(fd);
+    FailNextThreadStarts(0);
+    ResetTestLimits();
     EXPECT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; }));
-    EXPECT_TRUE(Entries(store.path()).empty());
+    EXPECT_FALSE(FileExists(store.path() + "y.txt"));
     // The next connection gets its worker.
-    Deliver({Header("y.txt", 3) + "abc"});
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+    Deliver({Header("z.txt", 3) + "abc"});
     EXPECT_TRUE(WaitForEnd(kReceived));
 }
 
@@ -596,19 +629,118 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              // the name.
              ASSERT_TRUE(peer::SendAll(second, b.substr(25000)));
              peer::Close(second);
-             ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
+             ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 1; }));
+             EXPECT_EQ(fakewin::IdleCount(), 0);
              ASSERT_TRUE(peer::SendAll(first, a.substr(25000)));
              peer::Close(first);
-             ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
+             ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
              auto t = fakewin::StatusTexts();
              EXPECT_EQ(std::count(t.begin(), t.end(), kReceived), 2);
          },
-         kReceived,
+         L"2 files received.",
          L"",
          {{"same.bin", a}},
          nullptr},
+        {"control and direction characters in names become underscores",
+         [](Scene& s) {
+             DeliverTo({Header("a\rb\tc\x1b[31mred\x7f.txt", 3) + "abc"});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             // U+202E would show "x<RLO>txt.exe" as "xexe.txt".
+             DeliverTo({Header("x\xe2\x80\xaetxt.exe", 3) + "abc"});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             // 0x01, U+200E, U+200F, U+202A, U+2066, U+2069, 0x1F.
+             DeliverTo({Header("\x01\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9"
+                               "\x1f.bin",
+                               3) +
+                        "abc"});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             // Their neighbours stay: U+202F (a space) and U+206A.
+             DeliverTo({Header("\xe2\x80\xaf\xe2\x81\xaa.txt", 3) + "abc"});
+         },
+         kReceived,
+         L"",
+         {{"a_b_c_[31mred_.txt", "abc"},
+          {"x_txt.exe", "abc"},
+          {"_______.bin", "abc"},
+          {"\xe2\x80\xaf\xe2\x81\xaa.txt", "abc"}},
+         nullptr},
+        {"a link to a directory at the name is replaced; the directory stays as it was",
+         [](Scene& s) {
+             ASSERT_EQ(mkdir((s.outside.path() + "dir").c_str(), 0755), 0);
+             Plant(s.outside.path() + "dir/keep", "keep");
+             ASSERT_EQ(symlink((s.outside.path() + "dir").c_str(), s.Path("d.txt").c_str()), 0);
+             DeliverTo({Header("d.txt", 3) + "new"});
+         },
+         kReceived,
+         L"",
+         {{"d.txt", "new"}},
+         [](Scene& s) {
+             struct stat st;
+             ASSERT_EQ(lstat(s.Path("d.txt").c_str(), &st), 0);
+             EXPECT_TRUE(S_ISREG(st.st_mode));
+             EXPECT_EQ(Entries(s.outside.path() + "dir"), std::vector<std::string>{"keep"});
+             EXPECT_EQ(ReadFile(s.outside.path() + "dir/keep"), "keep");
+         }},
+        {"a file that cannot fit is refused at the header; one that just fits is taken",
+         [](Scene& s) {
+             SetReportedFreeSpace(10 << 20);
+             // 9 MiB leave the 1 MiB the store keeps free.
+             DeliverTo({Header("fits.bin", 9 << 20) + "abc"});
+             ASSERT_TRUE(WaitForEnd(kNotReceived));
+             EXPECT_TRUE(fakewin::Boxes().empty());
+             Again(s);
+             DeliverTo({Header("huge.bin", 1LL << 40) + "abc"});
+             bool ended = WaitForEnd(
+                 kNotReceived, L"Cannot open file\nNot enough free space in the store folder for "
+                               L"1.0 TiB.");
+             SetReportedFreeSpace(-1);
+             EXPECT_TRUE(ended);
+         },
+         kNotReceived,
+         L"Cannot open file\nNot enough free space in the store folder for 1.0 TiB.",
+         {{"fits.bin.part", "abc"}},
+         nullptr},
+        {"a write that fails for want of room says so",
+         [&](Scene& s) {
+             TestLimits().freeSpaceReserve = 0;
+             SetReportedFreeSpace(8000);
+             Plant(s.Path("report.pdf"), "old report");
+             FileSizeLimit limit(4096);
+             ASSERT_TRUE(limit.ok());
+             int fd = peer::Connect();
+             bool sent = fd >= 0 && peer::SendAll(fd, Header("report.pdf", 4106) + p4106);
+             bool ended = sent && WaitForEnd(kNotReceived);
+             limit.Lift();
+             SetReportedFreeSpace(-1);
+             ResetTestLimits();
+             peer::Close(fd);
+             EXPECT_TRUE(ended);
+         },
+         kNotReceived,
+         L"Cannot open file\nNot enough free space in the store folder for 4.0 KiB.",
+         {{"report.pdf", "old report"}, {"report.pdf.part", p4106.substr(0, 4096)}},
+         nullptr},
+        {"the store folder renamed during a receive still gets the file",
+         [](Scene& s) {
+             int fd = Started("moved.bin", 6, "abc", 50);
+             const std::string moved = s.store.path().substr(0, s.store.path().size() - 1) + "-moved";
+             ASSERT_EQ(rename(s.store.path().c_str(), moved.c_str()), 0);
+             ASSERT_TRUE(peer::SendAll(fd, "def"));
+             peer::Close(fd);
+             bool ended = WaitForEnd(kReceived);
+             EXPECT_EQ(ReadFile(moved + "/moved.bin"), "abcdef");
+             ASSERT_EQ(rename(moved.c_str(), s.store.path().c_str()), 0);
+             EXPECT_TRUE(ended);
+         },
+         kReceived,
+         L"",
+         {{"moved.bin", "abcdef"}},
+         nullptr},
         {"many bad names at once leave one box and one waiting thread",
-         [](Scene&) {
+         [](Scene& s) {
              const int peers = 40;
              const int before = ThreadCount();
              fakewin::HoldBoxes(true);
@@ -621,7 +753,7 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              bool allEnded = fakewin::WaitFor([] {
                  auto t = fakewin::StatusTexts();
                  return std::count(t.begin(), t.end(), kNotReceived) == peers &&
-                        fakewin::IdleCount() >= peers;
+                        RunningTransferCount() == 0 && fakewin::IdleCount() >= 1;
              });
              bool fewThreads = fakewin::WaitFor([&] { return ThreadCount() <= before + 1; });
              int open = fakewin::OpenBoxCount();
@@ -632,6 +764,9 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              EXPECT_TRUE(fewThreads) << ThreadCount() - before << " threads more";
              EXPECT_EQ(open, 1);
              EXPECT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 0; }));
+             // Once they are over, a single one reads as ever.
+             Again(s);
+             DeliverTo({"File-size:3\n\nabc"});
          },
          kNotReceived, kCannotOpen, none, nullptr},
         // Last: on failure the server would be gone for the cases after it.
@@ -694,6 +829,142 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
             c.check(scene);
         EXPECT_TRUE(fakewin::WaitFor([] { return fakewin::Enabled(IDC_SEND); }));
     }
+}
+
+// Where neither the name nor NAME.part can be taken at the end (a
+// read-only store behaves so), the bytes stay in the hidden file, the user is
+// told where, and the next start brings them to light.
+TEST_F(Receive, BytesThatCannotTakeANameStayWhereTheUserIsToldTheyAre) {
+    int fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("x.bin", 6) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
+    for (const char* name : {"x.bin", "x.bin.part"}) {
+        ASSERT_EQ(mkdir((store.path() + name).c_str(), 0755), 0);
+        WriteFile(store.path() + name + "/inside", "taken");
+    }
+    std::string hidden;
+    for (const std::string& name : Entries(store.path()))
+        if (name[0] == '.')
+            hidden = name;
+    EXPECT_EQ(hidden.rfind(".zaprel-", 0), 0u);
+    ASSERT_TRUE(peer::SendAll(fd, "def"));
+    peer::Close(fd);
+    const std::wstring box = L"Cannot open file\nThe file could not be put under its name; what "
+                             L"arrived is in " +
+                             DevicePath(store.path() + hidden) + L".";
+    ASSERT_TRUE(WaitForEnd(kNotReceived, box));
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
+    EXPECT_EQ(ReadFile(store.path() + hidden), "abcdef");
+
+    // Once the names are free again, a start puts the bytes under NAME.part.
+    for (const char* name : {"x.bin", "x.bin.part"}) {
+        unlink((store.path() + name + "/inside").c_str());
+        ASSERT_EQ(rmdir((store.path() + name).c_str()), 0);
+    }
+    EXPECT_EQ(RecoverUnfinishedReceives(), 1);
+    EXPECT_EQ(Entries(store.path()), std::vector<std::string>{"x.bin.part"});
+    EXPECT_EQ(ReadFile(store.path() + "x.bin.part"), "abcdef");
+}
+
+// A peer that hands the bytes over a few at a time cannot hold the worker:
+// the header has its deadline, the data its floor rate.
+TEST_F(Receive, TricklingPeersAreLetGo) {
+    struct Case {
+        const char* what;
+        std::string start;
+        std::function<void(TransferLimits&)> limits;
+        std::vector<std::string> after; // the store's entries
+    } cases[] = {
+        {"a header that never completes",
+         "Filename:slow",
+         [](TransferLimits& l) { l.headerMs = 400; },
+         {}},
+        {"data under the floor rate",
+         Header("slow.bin", 100000) + "abc",
+         [](TransferLimits& l) {
+             l.floorWindowMs = 300;
+             l.floorBytes = 1024;
+         },
+         {"slow.bin.part"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, dir.device());
+        c.limits(TestLimits());
+        int fd = peer::Connect();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(peer::SendAll(fd, c.start));
+        // One byte every 20 ms: far within the idle limit, until the
+        // receiver lets go (or 20 s pass).
+        std::atomic<bool> done{false};
+        std::thread trickle([&] {
+            for (int i = 0; i < 1000 && !done && peer::SendAll(fd, "n"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+        bool ended = WaitForEnd(kNotReceived);
+        done = true;
+        trickle.join();
+        ResetTestLimits();
+        peer::Close(fd);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(Entries(dir.path()), c.after);
+        if (!c.after.empty()) {
+            EXPECT_EQ(ReadFile(dir.path() + c.after[0]).substr(0, 3), "abc");
+        }
+    }
+}
+
+// What a crash or a kill leaves in the store: hidden files of receives that
+// no process holds any more.
+TEST_F(Receive, AStartBringsCutOffReceivesToLight) {
+    const std::string d = store.path();
+    WriteFile(d + ".zaprel-4d2-0-0badf00d-photo.jpg", "photo bytes");
+    WriteFile(d + ".zaprel-4d2-1-0badf00d", "no name known");
+    // Its name is taken: the bytes go beside it, nothing is replaced.
+    WriteFile(d + ".zaprel-4d2-2-0badf00d-notes.txt", "newer notes");
+    WriteFile(d + "notes.txt.part", "older notes");
+    // Not this program's, or not a receive's: left alone.
+    WriteFile(d + ".zaprel-config", "someone's");
+    WriteFile(d + ".zaprel-4d2-3", "short name");
+    WriteFile(d + ".hidden", "mine");
+    // A name planted by hand goes through the receive's name rules.
+    WriteFile(d + ".zaprel-4d2-4-0badf00d-a\x1b" "b", "escaped");
+    // A receive that is still running keeps its file.
+    HDIRECTORY dir = OpenDirectoryW(store.device().c_str());
+    ASSERT_NE(dir, nullptr);
+    WCHAR live[300];
+    FILE* running = CreateHiddenFileAtW(dir, L"live.bin", live, 300);
+    ASSERT_NE(running, nullptr);
+
+    EXPECT_EQ(RecoverUnfinishedReceives(), 4);
+    std::fclose(running);
+    CloseDirectory(dir);
+
+    std::vector<std::string> recovered, names = Entries(d);
+    for (const std::string& name : names)
+        if (name.rfind("recovered-", 0) == 0)
+            recovered.push_back(name);
+    ASSERT_EQ(recovered.size(), 2u);
+    for (const std::string& name : recovered) {
+        // recovered-YYYYMMDD-HHMMSS.part, a count before ".part" for a second one
+        // of the same second.
+        EXPECT_EQ(name.find_first_not_of("0123456789", 10), 18u) << name;
+        EXPECT_EQ(name.find_first_not_of("0123456789", 19), 25u) << name;
+        EXPECT_EQ(name.substr(name.size() - 5), ".part");
+        const std::string bytes = ReadFile(d + name);
+        EXPECT_TRUE(bytes == "no name known" || bytes == "newer notes") << bytes;
+    }
+    EXPECT_EQ(ReadFile(d + "photo.jpg.part"), "photo bytes");
+    EXPECT_EQ(ReadFile(d + "notes.txt.part"), "older notes");
+    EXPECT_EQ(ReadFile(d + "a_b.part"), "escaped");
+    EXPECT_EQ(ReadFile(d + ".zaprel-config"), "someone's");
+    EXPECT_EQ(ReadFile(d + ".zaprel-4d2-3"), "short name");
+    EXPECT_EQ(ReadFile(d + ".hidden"), "mine");
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.rfind(".zaprel-", 0) == 0; }),
+              3); // the two that are not a receive's, and the running one
 }
 
 } // namespace

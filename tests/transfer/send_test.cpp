@@ -51,7 +51,7 @@ class Send : public testing::Test {
         EXPECT_FALSE(fakewin::Enabled(IDC_STOP));
         EXPECT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 0; }));
         EXPECT_TRUE(fakewin::WaitFor([] { return SocketLayerStartCount() == 0; }));
-        EXPECT_EQ(g_sockSend.load(), (SOCKET)0);
+        EXPECT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
     }
 
     TempDir dir;

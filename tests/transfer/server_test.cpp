@@ -1,5 +1,7 @@
 // The receiving server: start-up, its failures, and accepting on.
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,6 +14,7 @@
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
 #include "tests/transfer/fake_window.h"
+#include "tests/transfer/test_limits.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/server.h"
 
@@ -29,13 +32,38 @@ void ExpectFailedStart(const std::wstring& box) {
     EXPECT_TRUE(fakewin::WaitFor([] { return SocketLayerStartCount() == 0; }));
 }
 
+std::atomic<int> s_closes{0};
+void CountClose(SOCKET) {
+    s_closes++;
+}
+
 // These two run before any server of this process holds the port.
-TEST(Server, PortHeldByAnotherProgram) {
+// While another program holds the port the server says so, with one box, and
+// takes the port once it is free.
+TEST(Server, PortHeldByAnotherProgramIsTakenOnceFree) {
     fakewin::Reset();
-    peer::Listener other;
-    ASSERT_TRUE(other.ok());
+    TestLimits().portRetryMs = 20;
+    auto other = std::make_unique<peer::Listener>();
+    ASSERT_TRUE(other->ok());
+    SetCloseSocketObserver(CountClose);
     ASSERT_NE(CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr), nullptr);
-    ExpectFailedStart(L"Error bind 10048\nPort 2904 is in use by another program.");
+    const std::wstring box = L"Error bind 10048\nPort 2904 is in use by another program.";
+    ASSERT_TRUE(fakewin::WaitFor([&] {
+        auto boxes = fakewin::Boxes();
+        return SawStatus(L"Port 2904 is in use by another program; trying again.") &&
+               std::find(boxes.begin(), boxes.end(), box) != boxes.end();
+    }));
+    // Each try closes its socket: several tries, still the one box.
+    ASSERT_TRUE(fakewin::WaitFor([] { return s_closes >= 5; }));
+    SetCloseSocketObserver(nullptr);
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
+    EXPECT_FALSE(SawStatus(L"Cannot start server"));
+    other.reset();
+    ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Server running"); }));
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
+    int fd = peer::Connect();
+    EXPECT_GE(fd, 0);
+    peer::Close(fd);
 }
 
 TEST(Server, SocketLayerThatDoesNotStart) {

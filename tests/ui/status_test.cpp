@@ -1,9 +1,11 @@
 // The status surface from worker threads: busy state, error box, Stop.
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
+#include "platform/net/net_testing.h"
 #include "shared/status.h"
 #include "tests/support/main_window.h"
 
@@ -84,9 +86,9 @@ TEST(StatusSurface, ShowErrorIsIdleFirstAndBlocksOnlyItsCaller) {
     EXPECT_EQ(0, code);
 }
 
-// Stop raises the flag before it touches a socket, takes both sockets out,
-// then sets the bar to 0 and only then writes "Canceled.". It shows no box and
-// leaves the busy state to the worker.
+// Stop closes the socket of every running transfer before it sets the bar to
+// 0 and only then writes "Canceled."; it shows no box and leaves the busy
+// state to the workers, each of which then finds itself stopped.
 TEST(StatusSurface, StopRunsInOrder) {
     // One run for both commands: the server of a first run would still hold
     // the port in this process.
@@ -95,24 +97,35 @@ TEST(StatusSurface, StopRunsInOrder) {
         ASSERT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Server running"; }));
         for (int command : {IDC_STOP, IDM_STOP}) {
             SCOPED_TRACE(command);
-            SetIdleState(FALSE);
+            // Two workers, each with a socket of its own.
+            std::atomic<int> registered{0}, stoppedSeen{0};
+            std::atomic<bool> release{false};
+            std::vector<std::thread> workers;
+            for (int i = 0; i < 2; ++i)
+                workers.emplace_back([&] {
+                    BeginTransfer(TransferKind::Receive);
+                    SetTransferSocket(socket(AF_INET, SOCK_STREAM, 0));
+                    registered++;
+                    while (!release)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    if (TransferStopped())
+                        stoppedSeen++;
+                    EndTransfer();
+                });
+            ASSERT_TRUE(uitest::WaitUntil([&] { return registered == 2; }));
             SetProgressPos(40);
             SetStatusText(L"Receiving");
-            g_bCanceled = false;
-            g_sockReceive = 7001;
-            g_sockSend = 7002;
+            const size_t before = OpenSocketCount();
 
             struct Seen {
                 char kind;
                 std::wstring text;
                 int value;
-                bool canceled;
-                SOCKET receive, send;
+                size_t sockets;
             };
             std::vector<Seen> seen; // written on the UI thread only
             uitest::SetUiChangeObserver([&](const uitest::UiChange& c) {
-                seen.push_back({c.kind, c.text, c.value, g_bCanceled.load(), g_sockReceive.load(),
-                                g_sockSend.load()});
+                seen.push_back({c.kind, c.text, c.value, OpenSocketCount()});
             });
             uitest::PostCommand(main, command);
             EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == L"Canceled."; }));
@@ -123,12 +136,16 @@ TEST(StatusSurface, StopRunsInOrder) {
             EXPECT_EQ(0, seen[0].value);
             EXPECT_EQ('t', seen[1].kind);
             EXPECT_EQ(L"Canceled.", seen[1].text);
-            EXPECT_TRUE(seen[0].canceled);
-            EXPECT_EQ(0u, seen[0].receive);
-            EXPECT_EQ(0u, seen[0].send);
+            EXPECT_EQ(before - 2, seen[0].sockets);
             EXPECT_EQ(0, ProgressPos());
             EXPECT_EQ(kBusy, ReadSendStop());
             EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+
+            release = true;
+            for (std::thread& w : workers)
+                w.join();
+            EXPECT_EQ(2, stoppedSeen.load());
+            EXPECT_TRUE(uitest::WaitUntil([] { return ReadSendStop() == kIdle; }));
         }
     });
     EXPECT_EQ(0, code);
