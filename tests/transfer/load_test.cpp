@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <future>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/resource.h>
 #include <thread>
 
 #include "platform/net/net_testing.h"
+#include "shared/status.h"
 #include "tests/support/files.h"
 #include "tests/support/main_window.h"
 #include "tests/support/peer.h"
@@ -69,9 +71,14 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             EXPECT_TRUE(Answers());
 
             // Afterwards every worker has ended and the program is idle.
-            EXPECT_TRUE(uitest::WaitUntil([] { return OpenSocketCount() == 1; }, 30000));
+            EXPECT_TRUE(uitest::WaitUntil(
+                [] { return OpenSocketCount() == 1 && RunningTransferCount() == 0; }, 30000));
             EXPECT_TRUE(ShowsIdle());
-            EXPECT_EQ(MainText(IDC_STATUS), L"File received.");
+            // The last to end sums up those that overlapped it: all received.
+            const std::wstring last = MainText(IDC_STATUS);
+            EXPECT_TRUE(last == L"File received." ||
+                        std::regex_match(last, std::wregex(L"[0-9]+ files received\\.")))
+                << std::string(last.begin(), last.end());
             EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
         },
         120);
