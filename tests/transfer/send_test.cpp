@@ -1,4 +1,5 @@
 // The send worker against scripted receivers.
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -281,6 +282,34 @@ TEST_F(Send, StopWhileTheSendIsBlocked) {
     EXPECT_TRUE(fakewin::Boxes().empty());
     ExpectReleased();
     peer::Close(fd);
+}
+
+TEST_F(Send, StopEndsEveryRunningSend) {
+    WriteFile(dir.path() + "big.bin", Pattern(32 << 20));
+    peer::Listener listener(2904, 4096);
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "big.bin"));
+    Start();
+    Start();
+    int first = listener.Accept(), second = listener.Accept();
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    // Nobody reads: both are soon blocked, and the window is busy for both.
+    ASSERT_TRUE(fakewin::WaitFor([] {
+        auto t = fakewin::StatusTexts();
+        return std::count(t.begin(), t.end(), L"Sending") == 2;
+    }));
+    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_sendfile));
+    EXPECT_EQ(RunningTransferCount(), 2);
+    CancelTransfers();
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    EXPECT_EQ(fakewin::IdleCount(), 1);
+    EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
+    EXPECT_FALSE(SawStatus(kNotSent));
+    EXPECT_TRUE(fakewin::Boxes().empty());
+    ExpectReleased();
+    peer::Close(first);
+    peer::Close(second);
 }
 
 // The connect failures no test network can bring about quickly, formatted as

@@ -1,6 +1,7 @@
 // Attributes, replacing names, hidden files and the download folder.
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs/directory.h"
 #include "platform/fs/files.h"
 
 namespace {
@@ -36,59 +38,122 @@ std::string Read(const std::string& path) {
     return all.str();
 }
 
+// A directory handle held for each test, closed on every way out.
+struct Held {
+    explicit Held(const std::string& dir) : handle(OpenDirectoryW(Device(dir).c_str())) {}
+    ~Held() { CloseDirectory(handle); }
+    HDIRECTORY handle;
+};
+
 TEST(FileServices, MoveReplacesTheNameNotWhatItLeadsTo) {
     const std::string dir = MakeTempDir(), outside = MakeTempDir();
+    Held store(dir);
+    ASSERT_NE(store.handle, nullptr);
     Write(outside + "victim", "keep");
+    ASSERT_EQ(mkdir((outside + "victims").c_str(), 0755), 0);
     ASSERT_EQ(symlink((outside + "victim").c_str(), (dir + "soft").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "victims").c_str(), (dir + "softdir").c_str()), 0);
     ASSERT_EQ(link((outside + "victim").c_str(), (dir + "hard").c_str()), 0);
-    for (const char* name : {"soft", "hard"}) {
-        SCOPED_TRACE(name);
-        Write(dir + "new", name);
-        ASSERT_TRUE(MoveFileExW(Device(dir + "new").c_str(), Device(dir + name).c_str(),
-                                MOVEFILE_REPLACE_EXISTING));
+    for (const WCHAR* name : {L"soft", L"softdir", L"hard"}) {
+        const std::string host(name, name + std::wcslen(name));
+        SCOPED_TRACE(host);
+        Write(dir + "new", host);
+        ASSERT_TRUE(MoveFileAtW(store.handle, L"new", name, MOVEFILE_REPLACE_EXISTING));
         struct stat st;
-        ASSERT_EQ(lstat((dir + name).c_str(), &st), 0);
+        ASSERT_EQ(lstat((dir + host).c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(Read(dir + name), name);
+        EXPECT_EQ(Read(dir + host), host);
         EXPECT_EQ(access((dir + "new").c_str(), F_OK), -1);
     }
     EXPECT_EQ(Read(outside + "victim"), "keep");
+    struct stat st;
+    EXPECT_TRUE(stat((outside + "victims").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 
-    // A directory at the new name is not replaced; nor is another flag taken.
+    // A directory at the new name is not replaced; without the flag nothing
+    // is; a path where a name belongs and another flag are refused.
     Write(dir + "new", "x");
     ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
-    EXPECT_FALSE(MoveFileExW(Device(dir + "new").c_str(), Device(dir + "sub").c_str(),
-                             MOVEFILE_REPLACE_EXISTING));
-    EXPECT_FALSE(MoveFileExW(Device(dir + "new").c_str(), Device(dir + "other").c_str(), 0));
+    EXPECT_FALSE(MoveFileAtW(store.handle, L"new", L"sub", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileAtW(store.handle, L"new", L"hard", 0));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(MoveFileAtW(store.handle, L"new", L"..\\up", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileAtW(store.handle, L"new", L"other", 2));
     EXPECT_EQ(Read(dir + "new"), "x");
+    EXPECT_EQ(Read(dir + "hard"), "hard");
+    EXPECT_TRUE(MoveFileAtW(store.handle, L"new", L"free", 0));
+    EXPECT_EQ(Read(dir + "free"), "x");
+
+    // The handle follows the directory when it is renamed.
+    const std::string moved = dir.substr(0, dir.size() - 1) + "-moved/";
+    ASSERT_EQ(rename(dir.c_str(), moved.c_str()), 0);
+    EXPECT_TRUE(MoveFileAtW(store.handle, L"free", L"after", 0));
+    EXPECT_EQ(Read(moved + "after"), "x");
 }
 
-TEST(FileServices, HiddenFilesAreNewAndUnique) {
+TEST(FileServices, AttributesAtDoNotFollowALink) {
     const std::string dir = MakeTempDir();
-    WCHAR first[MAX_PATH], second[MAX_PATH];
-    FILE* a = CreateHiddenFileW(Device(dir).c_str(), first, MAX_PATH);
-    FILE* b = CreateHiddenFileW(Device(dir).c_str(), second, MAX_PATH);
-    ASSERT_TRUE(a && b);
+    Held store(dir);
+    ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir + "sub").c_str(), (dir + "link").c_str()), 0);
+    Write(dir + "file", "x");
+    EXPECT_EQ(GetFileAttributesAtW(store.handle, L"sub"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesAtW(store.handle, L"link"), (DWORD)FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(GetFileAttributesAtW(store.handle, L"file"), (DWORD)FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesAtW(store.handle, L"none"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesAtW(store.handle, std::wstring(300, L'n').c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+}
+
+TEST(FileServices, HiddenFilesAreNewUniqueAndHeld) {
+    const std::string dir = MakeTempDir();
+    Held store(dir);
+    WCHAR first[300], second[300], unnamed[300];
+    FILE* a = CreateHiddenFileAtW(store.handle, L"photo.jpg", first, 300);
+    FILE* b = CreateHiddenFileAtW(store.handle, L"photo.jpg", second, 300);
+    // A name that would pass 255 bytes is left out of the hidden name.
+    FILE* c = CreateHiddenFileAtW(store.handle, std::wstring(250, L'n').c_str(), unnamed, 300);
+    ASSERT_TRUE(a && b && c);
     EXPECT_NE(std::wstring(first), std::wstring(second));
-    const std::wstring prefix = Device(dir) + L".";
-    EXPECT_EQ(std::wstring(first).rfind(prefix, 0), 0u);
+    for (const WCHAR* name : {first, second, unnamed})
+        EXPECT_EQ(std::wstring(name).rfind(HIDDEN_FILE_PREFIX, 0), 0u);
+    EXPECT_EQ(std::wstring(first).substr(std::wcslen(first) - 10), L"-photo.jpg");
+    EXPECT_EQ(std::wstring(unnamed).find(L"nnnn"), std::wstring::npos);
     // Written bytes reach the file at once.
     ASSERT_EQ(std::fwrite("abc", 1, 3, a), 3u);
-    std::string host;
-    for (const WCHAR* p = first; *p; ++p)
-        host += *p == L'\\' ? '/' : (char)*p;
-    EXPECT_EQ(Read(host), "abc");
+    const std::string host(first, first + std::wcslen(first));
+    EXPECT_EQ(Read(dir + host), "abc");
+    // Held while open; abandoned once closed (as when its process is gone).
+    EXPECT_FALSE(IsFileAbandonedAtW(store.handle, first));
     std::fclose(a);
+    EXPECT_TRUE(IsFileAbandonedAtW(store.handle, first));
     std::fclose(b);
+    std::fclose(c);
+    ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+    EXPECT_FALSE(IsFileAbandonedAtW(store.handle, L"sub"));
+    EXPECT_FALSE(IsFileAbandonedAtW(store.handle, L"none"));
 
+    // A planted link under a chosen name is never followed, and no room fails.
     WCHAR small[8];
     errno = 0;
-    EXPECT_EQ(CreateHiddenFileW(Device(dir).c_str(), small, 8), nullptr);
+    EXPECT_EQ(CreateHiddenFileAtW(store.handle, L"x", small, 8), nullptr);
     EXPECT_EQ(errno, ENAMETOOLONG);
-    EXPECT_EQ(CreateHiddenFileW(Device(dir + "missing/").c_str(), first, MAX_PATH), nullptr);
-    EXPECT_EQ(
-        CreateHiddenFileW(Device(dir).substr(0, Device(dir).size() - 1).c_str(), first, MAX_PATH),
-        nullptr);
+    EXPECT_EQ(CreateHiddenFileAtW(store.handle, L"a\\b", first, 300), nullptr);
+    EXPECT_EQ(CreateHiddenFileAtW(nullptr, L"x", first, 300), nullptr);
+    EXPECT_EQ(OpenDirectoryW(Device(dir + "missing/").c_str()), nullptr);
+}
+
+TEST(FileServices, FreeSpaceOfTheStore) {
+    const std::string dir = MakeTempDir();
+    ULARGE_INTEGER available, total, free;
+    ASSERT_TRUE(GetDiskFreeSpaceExW(Device(dir).c_str(), &available, &total, &free));
+    EXPECT_GT(total.QuadPart, 0u);
+    EXPECT_LE(available.QuadPart, free.QuadPart);
+    EXPECT_LE(free.QuadPart, total.QuadPart);
+    EXPECT_TRUE(GetDiskFreeSpaceExW(Device(dir).c_str(), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(GetDiskFreeSpaceExW(Device(dir + "missing/").c_str(), &available, nullptr,
+                                     nullptr));
 }
 
 TEST(FileServices, DownloadFolderAsTheUserDirsFileNamesIt) {

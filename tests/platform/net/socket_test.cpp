@@ -4,8 +4,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
@@ -146,6 +148,55 @@ TEST(Sockets, SendDeliversEveryByteAndRecvSeesTheEnd) {
     p.client = INVALID_SOCKET;
     reader.join();
     EXPECT_TRUE(got == data);
+}
+
+// The descriptors of this process that are sockets.
+std::set<int> SocketDescriptors() {
+    std::set<int> found;
+    for (int fd = 0; fd < 4096; ++fd) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
+            found.insert(fd);
+    }
+    return found;
+}
+
+TEST(Sockets, KeepAliveTimingReachesTheSystem) {
+    const std::set<int> before = SocketDescriptors();
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    std::set<int> fresh;
+    for (int fd : SocketDescriptors())
+        if (!before.count(fd))
+            fresh.insert(fd);
+    ASSERT_EQ(fresh.size(), 1u);
+    const int fd = *fresh.begin();
+    struct Option {
+        int level, name;
+        DWORD value;
+        int systemLevel, systemName;
+    } options[] = {
+        {SOL_SOCKET, SO_KEEPALIVE, TRUE, 1 /* Linux SOL_SOCKET */, 9 /* SO_KEEPALIVE */},
+        {IPPROTO_TCP, TCP_KEEPALIVE, 60, IPPROTO_TCP, 4 /* TCP_KEEPIDLE */},
+        {IPPROTO_TCP, TCP_KEEPINTVL, 10, IPPROTO_TCP, 5 /* TCP_KEEPINTVL */},
+        {IPPROTO_TCP, TCP_KEEPCNT, 9, IPPROTO_TCP, 6 /* TCP_KEEPCNT */},
+    };
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.name);
+        ASSERT_EQ(setsockopt(s, o.level, o.name, reinterpret_cast<const char*>(&o.value),
+                             sizeof o.value),
+                  0);
+        int value = 0;
+        // The system's own call, beside the layer's names of the same words.
+        unsigned length = sizeof value;
+        ASSERT_EQ(syscall(SYS_getsockopt, fd, o.systemLevel, o.systemName, &value, &length), 0);
+        EXPECT_EQ(value, (int)o.value);
+    }
+    DWORD one = 1;
+    EXPECT_EQ(setsockopt(s, IPPROTO_TCP, 1 /* no such option here */,
+                         reinterpret_cast<const char*>(&one), sizeof one),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+    closesocket(s);
 }
 
 TEST(Sockets, ErrorNumbersAreWinsocks) {
