@@ -1,5 +1,7 @@
-// The factories of the common control classes (control_classes.cpp registers
-// them with the window core).
+// The factories of the common control classes, each in a file of its own.
+// control_classes.cpp registers them from a static initialiser; the window
+// system's library asks the linker for that file by name, since nothing
+// else names it (a static library leaves out a file nobody names).
 #pragma once
 
 #include "platform/controls/controls.h"

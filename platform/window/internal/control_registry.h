@@ -71,11 +71,6 @@ void RegisterControlClass(const std::wstring& className, ControlFactory factory)
 // The factory of a class, null when none is registered.
 ControlFactory FindControlClass(const std::wstring& className);
 
-// The classes of the layer. Each lives in its own file: edit.cpp, button.cpp,
-// static_text.cpp, progress.cpp, listbox.cpp, treeview.cpp. They are named here
-// (and not registered from static initialisers) because the layer is a static
-// library: a file that nothing names would not be linked in.
-
 // ---- Talking to the dialog (UI thread) ----
 // Sends WM_COMMAND (MAKEWPARAM(id, code), control handle) to the control's parent,
 // as EN_SETFOCUS, EN_KILLFOCUS, BN_CLICKED and LBN_DBLCLK arrive. Returns the result.
