@@ -17,7 +17,7 @@
 #pragma once
 
 #include "platform/net/winsock.h"
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 enum class TransferKind { Receive, Send };
 

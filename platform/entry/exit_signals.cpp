@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/ui/internal/device_screen.h"
-#include "platform/ui/internal/dialog.h"
-#include "platform/ui/windows.h"
+#include "platform/shell/internal/device_screen.h"
+#include "platform/window/internal/dialog.h"
+#include "platform/window/windows.h"
 
 namespace {
 

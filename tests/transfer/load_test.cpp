@@ -1,6 +1,5 @@
 // The real program under load: many senders at once, many idle connections.
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <gtest/gtest.h>
 #include <regex>
@@ -34,6 +33,10 @@ size_t SizeOf(int i) {
     return 20000 + (size_t)i * 997;
 }
 
+std::string NameIn(const TempDir& store, int i) {
+    return store.path() + "f" + std::to_string(i) + ".bin";
+}
+
 TEST(TransferLoad, TwoHundredSendersAtOnce) {
     static constexpr int kSenders = 200;
     RaiseOpenFileLimit();
@@ -53,8 +56,7 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             for (int i = 0; i < kSenders; ++i)
                 senders.emplace_back([&, i] {
                     std::string data = Pattern(SizeOf(i), (unsigned)i);
-                    char name[32];
-                    std::snprintf(name, sizeof name, "f%d.bin", i);
+                    std::string name = "f" + std::to_string(i) + ".bin";
                     size_t half = data.size() / 2;
                     if (fds[i] < 0 || !peer::SendAll(fds[i], Header(name, (int64_t)data.size())) ||
                         !peer::SendAll(fds[i], data.substr(0, half)))
@@ -70,10 +72,25 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             EXPECT_EQ(failed, 0);
             EXPECT_TRUE(Answers());
 
-            // Afterwards every worker has ended and the program is idle.
+            // Every file arrives under its name (a receive renames its file
+            // only once it is whole). The server may still be accepting the
+            // last connections when the first ones are done, so no reading
+            // of the workers stands in for this.
+            auto arrived = [&] {
+                int count = 0;
+                for (int i = 0; i < kSenders; ++i)
+                    count += FileExists(NameIn(store, i));
+                return count;
+            };
+            EXPECT_TRUE(uitest::WaitUntil([&] { return arrived() == kSenders; }, 60000))
+                << arrived() << " of " << kSenders << " files arrived";
+            // Then every worker ends and the program is idle.
             EXPECT_TRUE(uitest::WaitUntil(
-                [] { return OpenSocketCount() == 1 && RunningTransferCount() == 0; }, 30000));
-            EXPECT_TRUE(ShowsIdle());
+                [] {
+                    return OpenSocketCount() == 1 && RunningTransferCount() == 0 && ShowsIdle();
+                },
+                30000))
+                << OpenSocketCount() << " sockets open";
             // The last to end sums up those that overlapped it: all received.
             const std::wstring last = MainText(IDC_STATUS);
             EXPECT_TRUE(last == L"File received." ||
@@ -85,8 +102,7 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
     EXPECT_EQ(code, 0);
     int intact = 0;
     for (int i = 0; i < kSenders; ++i)
-        intact += ReadFile(store.path() + "f" + std::to_string(i) + ".bin") ==
-                  Pattern(SizeOf(i), (unsigned)i);
+        intact += ReadFile(NameIn(store, i)) == Pattern(SizeOf(i), (unsigned)i);
     EXPECT_EQ(intact, kSenders);
 }
 
@@ -116,9 +132,9 @@ TEST(TransferLoad, TwoThousandHeldConnectionsThenATransfer) {
             EXPECT_TRUE(Answers());
             for (int fd : held)
                 peer::Close(fd);
-            EXPECT_TRUE(uitest::WaitUntil([] { return OpenSocketCount() == 1; }, 60000))
-                << OpenSocketCount();
-            EXPECT_TRUE(ShowsIdle());
+            EXPECT_TRUE(
+                uitest::WaitUntil([] { return OpenSocketCount() == 1 && ShowsIdle(); }, 60000))
+                << OpenSocketCount() << " sockets open";
 
             // The server still accepts: a transfer goes through.
             int fd = peer::Connect();
