@@ -169,10 +169,10 @@ int RunningTransferCount() {
 }
 
 void CancelTransfers() {
-    {
-        std::lock_guard<std::mutex> hold(s_lock);
-        StopAllLocked();
-    }
+    // Under the lock: a stopped worker that ends at once sums the session up
+    // after "Canceled.", never before it.
+    std::lock_guard<std::mutex> hold(s_lock);
+    StopAllLocked();
     SetProgressPos(0);
     SetStatusText(L"Canceled.");
 }

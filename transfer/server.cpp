@@ -73,7 +73,7 @@ SOCKET BindListener(const TransferLimits& limits) {
         closesocket(listener);
         if (!told) {
             told = true;
-            SetStatusText(L"Port 2904 is in use by another program; trying again.");
+            SetStatusText(L"Port 2904 is in use; trying again.");
             std::swprintf(s_portTakenText, 128, L"Error bind %d\n", error);
             AppendErrorHint(s_portTakenText, 128, BindErrorHint(error));
             CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr);

@@ -782,6 +782,8 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
                  ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(s.Path(name)) == "ok"; }));
                  ASSERT_TRUE(fakewin::WaitFor([] { return PendingAcceptFailures() == 0; }));
              }
+             // The last worker has ended before the window is looked at anew.
+             ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
              Again(s);
              DeliverTo({Header("last", 2) + "ok"});
          },

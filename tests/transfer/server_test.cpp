@@ -51,7 +51,7 @@ TEST(Server, PortHeldByAnotherProgramIsTakenOnceFree) {
     const std::wstring box = L"Error bind 10048\nPort 2904 is in use by another program.";
     ASSERT_TRUE(fakewin::WaitFor([&] {
         auto boxes = fakewin::Boxes();
-        return SawStatus(L"Port 2904 is in use by another program; trying again.") &&
+        return SawStatus(L"Port 2904 is in use; trying again.") &&
                std::find(boxes.begin(), boxes.end(), box) != boxes.end();
     }));
     // Each try closes its socket: several tries, still the one box.
