@@ -23,8 +23,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     g_hAppInstance = instance;
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(instance, found));
-    int code = (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc,
-                                            (LPARAM)commandLine);
+    int code =
+        (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc, (LPARAM)commandLine);
     // Nothing of a receive stays hidden: each running one ends as Stop ends
     // it, its bytes under NAME.part, before the process does.
     EndTransfersForExit(EXIT_WAIT_MS);

@@ -69,7 +69,7 @@ bool LacksRoom(LPCWSTR directory, int64_t needed, int64_t reserve) {
     if (needed <= 0 || !GetDiskFreeSpaceExW(directory, &available, nullptr, nullptr))
         return false;
     int64_t room = (int64_t)(available.QuadPart > (ULONGLONG)INT64_MAX ? (ULONGLONG)INT64_MAX
-                                                                        : available.QuadPart);
+                                                                       : available.QuadPart);
     return needed > room - reserve;
 }
 
@@ -180,14 +180,15 @@ DWORD ReceiveThread(LPVOID parameter) {
     int64_t received = gathered - dataOffset;
     SetTransferProgress(received, header.fileSize);
     // A write that fails ends the receive.
-    bool written = WriteChunk(file, buffer + dataOffset, (size_t)received) &&
-                   ReceiveChunks(sock, file, buffer, header.fileSize, rate, floor, kRateFormat,
-                                 &received);
+    bool written =
+        WriteChunk(file, buffer + dataOffset, (size_t)received) &&
+        ReceiveChunks(sock, file, buffer, header.fileSize, rate, floor, kRateFormat, &received);
     // A write that failed with the rest of the file beyond the free space
     // failed for want of room, and the user is told so.
     // (A full store has less than a chunk left for the caller.)
     int64_t rest = header.fileSize - received;
-    bool full = !written && LacksRoom(target.directory, rest > TRANSFER_CHUNK ? rest : TRANSFER_CHUNK, 0);
+    bool full =
+        !written && LacksRoom(target.directory, rest > TRANSFER_CHUNK ? rest : TRANSFER_CHUNK, 0);
 
     // The file is closed before the verdict: a failed close loses data too.
     bool whole = written;
@@ -204,7 +205,8 @@ DWORD ReceiveThread(LPVOID parameter) {
     ReleaseSocket(sock);
 
     WCHAR path[MAX_PATH + 8];
-    std::swprintf(path, MAX_PATH + 8, L"%ls%ls", target.directory, whole ? target.name : target.part);
+    std::swprintf(path, MAX_PATH + 8, L"%ls%ls", target.directory,
+                  whole ? target.name : target.part);
     if (!kept) {
         // The store took no new name (read-only, say): the bytes stay where
         // they are, and the next start puts them under NAME.part.

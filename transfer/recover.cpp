@@ -60,8 +60,8 @@ bool BringToLight(HDIRECTORY store, const WCHAR* hidden, const WCHAR* target) {
     // as a received name once more.
     char narrow[MAX_PATH * 4];
     WCHAR stored[MAX_PATH];
-    if (target[0] && WideCharToMultiByte(CP_ACP, 0, target, -1, narrow, sizeof narrow, nullptr,
-                                         nullptr) > 0 &&
+    if (target[0] &&
+        WideCharToMultiByte(CP_ACP, 0, target, -1, narrow, sizeof narrow, nullptr, nullptr) > 0 &&
         StoredName(narrow, stored, MAX_PATH)) {
         std::swprintf(name, MAX_PATH + 16, L"%ls%ls", stored, PART_SUFFIX);
         if (MoveFileAtW(store, hidden, name, 0))

@@ -71,8 +71,8 @@ std::string HiddenStem() {
     if (getrandom(&random, sizeof random, GRND_NONBLOCK) != (ssize_t)sizeof random)
         random = (unsigned)GetTickCount();
     char stem[48];
-    std::snprintf(stem, sizeof stem, ".zaprel-%x-%x-%08x", (unsigned)getpid(),
-                  s_count.fetch_add(1), random);
+    std::snprintf(stem, sizeof stem, ".zaprel-%x-%x-%08x", (unsigned)getpid(), s_count.fetch_add(1),
+                  random);
     return stem;
 }
 
@@ -213,7 +213,8 @@ BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name) {
 }
 
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
-                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes) {
+                         PULARGE_INTEGER totalNumberOfBytes,
+                         PULARGE_INTEGER totalNumberOfFreeBytes) {
     std::string host;
     if (!HostPathOf(directory, host)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -57,4 +57,5 @@ BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name);
 // for the caller (what it may write), in all, and free in all. Any pointer
 // may be null.
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
-                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes);
+                         PULARGE_INTEGER totalNumberOfBytes,
+                         PULARGE_INTEGER totalNumberOfFreeBytes);

@@ -166,9 +166,9 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength) {
     const bool socketLevel =
         level == SOL_SOCKET && (optionName == SO_KEEPALIVE || optionName == SO_RCVTIMEO);
-    const bool tcpLevel = level == IPPROTO_TCP && (optionName == TCP_KEEPALIVE ||
-                                                   optionName == TCP_KEEPINTVL ||
-                                                   optionName == TCP_KEEPCNT);
+    const bool tcpLevel =
+        level == IPPROTO_TCP &&
+        (optionName == TCP_KEEPALIVE || optionName == TCP_KEEPINTVL || optionName == TCP_KEEPCNT);
     if (!socketLevel && !tcpLevel)
         return Fail(WSAENOPROTOOPT);
     if (!optionValue || optionLength < (int)sizeof(DWORD))

@@ -86,9 +86,7 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
                 << arrived() << " of " << kSenders << " files arrived";
             // Then every worker ends and the program is idle.
             EXPECT_TRUE(uitest::WaitUntil(
-                [] {
-                    return OpenSocketCount() == 1 && RunningTransferCount() == 0 && ShowsIdle();
-                },
+                [] { return OpenSocketCount() == 1 && RunningTransferCount() == 0 && ShowsIdle(); },
                 30000))
                 << OpenSocketCount() << " sockets open";
             // The last to end sums up those that overlapped it: all received.

@@ -259,7 +259,7 @@ TEST_F(Receive, OverlappingReceivesAreSummedUp) {
     struct Case {
         const char* what;
         std::vector<std::pair<int, std::string>> ends; // which receive, its bytes after the first
-        bool stop;                                      // Stop for the rest once those ended
+        bool stop;                                     // Stop for the rest once those ended
         std::wstring last;
     } cases[] = {
         {"all whole", {{0, "bc"}, {1, "bc"}, {2, "bc"}}, false, L"3 files received."},
@@ -284,8 +284,8 @@ TEST_F(Receive, OverlappingReceivesAreSummedUp) {
             int fd = peer::Connect();
             ASSERT_TRUE(peer::SendAll(fd, Header(name, 3) + "a"));
             fds.push_back(fd);
-            ASSERT_TRUE(fakewin::WaitFor(
-                [&] { return Unfinished(dir.path()).size() == fds.size(); }));
+            ASSERT_TRUE(
+                fakewin::WaitFor([&] { return Unfinished(dir.path()).size() == fds.size(); }));
         }
         for (size_t i = 0; i < c.ends.size(); ++i) {
             int& fd = fds[(size_t)c.ends[i].first];
@@ -726,7 +726,8 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
         {"the store folder renamed during a receive still gets the file",
          [](Scene& s) {
              int fd = Started("moved.bin", 6, "abc", 50);
-             const std::string moved = s.store.path().substr(0, s.store.path().size() - 1) + "-moved";
+             const std::string moved =
+                 s.store.path().substr(0, s.store.path().size() - 1) + "-moved";
              ASSERT_EQ(rename(s.store.path().c_str(), moved.c_str()), 0);
              ASSERT_TRUE(peer::SendAll(fd, "def"));
              peer::Close(fd);
@@ -932,7 +933,9 @@ TEST_F(Receive, AStartBringsCutOffReceivesToLight) {
     WriteFile(d + ".zaprel-4d2-3", "short name");
     WriteFile(d + ".hidden", "mine");
     // A name planted by hand goes through the receive's name rules.
-    WriteFile(d + ".zaprel-4d2-4-0badf00d-a\x1b" "b", "escaped");
+    WriteFile(d + ".zaprel-4d2-4-0badf00d-a\x1b"
+                  "b",
+              "escaped");
     // A receive that is still running keeps its file.
     HDIRECTORY dir = OpenDirectoryW(store.device().c_str());
     ASSERT_NE(dir, nullptr);

@@ -1,9 +1,9 @@
 // The receiving server: start-up, its failures, and accepting on.
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>

@@ -152,8 +152,8 @@ TEST(FileServices, FreeSpaceOfTheStore) {
     EXPECT_LE(available.QuadPart, free.QuadPart);
     EXPECT_LE(free.QuadPart, total.QuadPart);
     EXPECT_TRUE(GetDiskFreeSpaceExW(Device(dir).c_str(), nullptr, nullptr, nullptr));
-    EXPECT_FALSE(GetDiskFreeSpaceExW(Device(dir + "missing/").c_str(), &available, nullptr,
-                                     nullptr));
+    EXPECT_FALSE(
+        GetDiskFreeSpaceExW(Device(dir + "missing/").c_str(), &available, nullptr, nullptr));
 }
 
 TEST(FileServices, DownloadFolderAsTheUserDirsFileNamesIt) {

@@ -182,9 +182,9 @@ TEST(Sockets, KeepAliveTimingReachesTheSystem) {
     };
     for (const Option& o : options) {
         SCOPED_TRACE(o.name);
-        ASSERT_EQ(setsockopt(s, o.level, o.name, reinterpret_cast<const char*>(&o.value),
-                             sizeof o.value),
-                  0);
+        ASSERT_EQ(
+            setsockopt(s, o.level, o.name, reinterpret_cast<const char*>(&o.value), sizeof o.value),
+            0);
         int value = 0;
         // The system's own call, beside the layer's names of the same words.
         unsigned length = sizeof value;
