@@ -8,7 +8,7 @@
 #include <sys/syscall.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "platform/net/winsock.h"
 #include "res/resource.h"
 #include "shared/status.h"

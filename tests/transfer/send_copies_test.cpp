@@ -5,7 +5,7 @@
 #include <sys/syscall.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "platform/net/winsock.h"
 #include "res/resource.h"
 #include "shared/status.h"

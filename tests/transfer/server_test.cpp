@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "platform/net/winsock.h"
 #include "res/resource.h"
 #include "tests/support/files.h"

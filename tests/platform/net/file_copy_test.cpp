@@ -8,9 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/base/base_testing.h"
+#include "platform/testing.h"
 #include "platform/fs/stdio.h"
-#include "platform/net/net_testing.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/winsock.h"
 #include "tests/platform/net/blocked_call.h"

@@ -7,7 +7,7 @@
 #include <sys/syscall.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "platform/net/winsock.h"
 #include "tests/platform/net/blocked_call.h"
 #include "tests/support/peer.h"
