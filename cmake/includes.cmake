@@ -17,6 +17,12 @@ function(zaprel_check_includes target folder)
   set_property(GLOBAL APPEND PROPERTY ZAPREL_INCLUDE_CHECKED ${target})
 endfunction()
 
+# What the targets linking TARGET may include, for a target that has no
+# sources of its own (folders, or single headers).
+function(zaprel_include_roots target)
+  set_property(TARGET ${target} PROPERTY ZAPREL_FOLDER ${ARGN})
+endfunction()
+
 function(zaprel_add_include_checks)
   get_property(targets GLOBAL PROPERTY ZAPREL_INCLUDE_CHECKED)
   foreach(target ${targets})
