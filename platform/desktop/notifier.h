@@ -50,4 +50,3 @@ class Notifier : public QObject {
     bool actions_ = false;
     std::map<uint, Shown> shown_;
 };
-

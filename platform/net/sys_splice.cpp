@@ -140,7 +140,8 @@ size_t GrowPipe(const int fds[2], size_t bytes) {
     return PipeCapacity(fds);
 }
 
-long host::SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error) {
+long host::SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError,
+                            int* error) {
     *copyError = CopyError::None;
     ssize_t taken;
     do {

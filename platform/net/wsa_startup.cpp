@@ -2,8 +2,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/net/sys_net.h"
 #include "platform/net/socket_handles.h"
+#include "platform/net/sys_net.h"
 #include "platform/net/winsock.h"
 #include "platform/net/wsa_error.h"
 

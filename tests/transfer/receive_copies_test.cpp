@@ -8,8 +8,8 @@
 #include <sys/syscall.h>
 #include <thread>
 
-#include "platform/testing.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"
@@ -214,9 +214,8 @@ TEST_P(Copies, QuietPeerIsLetGoAfterThirtySecondsOfSilence) {
     EXPECT_EQ(NetTestReceivesWaiting(), 1) << "let go before 30 s of silence";
 
     ASSERT_TRUE(peer::SendAll(fd, data.substr(1000)));
-    ASSERT_TRUE(fakewin::WaitFor([&] {
-        return HiddenFileHolds(store.path(), data) && NetTestReceivesWaiting() == 1;
-    }));
+    ASSERT_TRUE(fakewin::WaitFor(
+        [&] { return HiddenFileHolds(store.path(), data) && NetTestReceivesWaiting() == 1; }));
     NetTestAdvanceReceiveClock(29999);
     EXPECT_EQ(NetTestReceivesWaiting(), 1) << "the silence was counted from before the last byte";
     NetTestAdvanceReceiveClock(1);

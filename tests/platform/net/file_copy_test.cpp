@@ -8,10 +8,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/testing.h"
 #include "platform/fs/stdio.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "tests/platform/net/blocked_call.h"
 #include "tests/platform/net/raw_socket.h"
 #include "tests/support/files.h"
