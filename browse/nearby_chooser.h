@@ -2,6 +2,6 @@
 // on the local network; Ok makes the chosen one the recipient.
 #pragma once
 
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 BOOL NearbyDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,7 @@
 // Filling the nearby-computers chooser's list from what the browse found.
 #include "browse/nearby_list.h"
 
-#include "platform/ui/controls.h"
+#include "platform/controls/controls.h"
 #include "res/resource.h"
 
 namespace {

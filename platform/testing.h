@@ -5,6 +5,6 @@
 #include "platform/base/base_testing.h"
 #include "platform/base/heap_testing.h"
 #include "platform/ndis/ndis_testing.h"
-#include "platform/nearby/nearby_testing.h"
 #include "platform/net/net_testing.h"
-#include "platform/ui/ui_testing.h"
+#include "platform/testing/nearby/nearby_testing.h"
+#include "platform/testing/window/ui_testing.h"

@@ -2,8 +2,8 @@
 // the directory chooser, which makes its tree view itself, and the
 // nearby-computers chooser: its list, and the note that stands in the list's
 // place while the list is empty.
-#include "platform/ui/controls.h"
-#include "platform/ui/resources.h"
+#include "platform/controls/controls.h"
+#include "platform/gdi/resources.h"
 #include "res/resource.h"
 
 namespace {

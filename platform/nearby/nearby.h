@@ -4,7 +4,7 @@
 // thread of its own and never waits for the UI thread.
 #pragma once
 
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 // An instance name (at most 63 bytes of UTF-8) and its terminator.
 #define NEARBY_NAME_CHARS 64
