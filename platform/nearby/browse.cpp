@@ -167,6 +167,9 @@ void ReconcileBrowses(Service& s) {
         }
         if (!b.browser && s.client && s.running)
             StartBrowser(s, b);
+        else if (!b.browser && s.absent)
+            // Started while the daemon is known to be missing.
+            SetState(b, NEARBY_NO_SERVICE);
         ++it;
     }
 }

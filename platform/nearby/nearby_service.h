@@ -69,6 +69,7 @@ struct Service {
     int wakeFd = -1;
     AvahiClient* client = nullptr;
     bool running = false;          // the client's daemon is up and registered
+    bool absent = false;           // known: no daemon, or no system bus
     AvahiTimeout* retry = nullptr; // a new client after a failure
     Announcement announcement;
     std::map<int, std::unique_ptr<Browse>> browses;

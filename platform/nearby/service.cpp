@@ -32,6 +32,7 @@ void ClientChanged(AvahiClient* client, AvahiClientState state, void*) {
     switch (state) {
     case AVAHI_CLIENT_S_RUNNING:
         s.running = true;
+        s.absent = false;
         Reconcile(s);
         break;
     case AVAHI_CLIENT_S_REGISTERING:
@@ -46,12 +47,14 @@ void ClientChanged(AvahiClient* client, AvahiClientState state, void*) {
     case AVAHI_CLIENT_CONNECTING:
         // No daemon on the bus yet; the client waits for one to appear.
         s.running = false;
+        s.absent = true;
         DropBrowses(s, NEARBY_NO_SERVICE);
         break;
     case AVAHI_CLIENT_FAILURE:
         // The daemon went away or the bus broke: every object of the client
         // is gone with it. A new client follows, off this call.
         s.running = false;
+        s.absent = true;
         DropAnnouncement(s);
         DropBrowses(s, NEARBY_NO_SERVICE);
         ScheduleRetry(s);
@@ -67,6 +70,7 @@ void MakeClient(Service& s) {
     if (!client) {
         // No system bus at all.
         s.client = nullptr;
+        s.absent = true;
         DropBrowses(s, NEARBY_NO_SERVICE);
         ScheduleRetry(s);
         return;

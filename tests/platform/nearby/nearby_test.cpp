@@ -244,6 +244,11 @@ TEST_F(NearbyService, WithoutADaemonSaysSoAndFindsOnceOneRuns) {
     BrowseThrough(alpha_.busAddress());
     EXPECT_TRUE(WaitFor([&] { return State() == NEARBY_NO_SERVICE; }));
     EXPECT_TRUE(Found().empty());
+    // A browse started once the service knows it (the chooser opened later).
+    SHEndBrowseNearby(browse_);
+    browse_ = SHBrowseNearby(L"_zaprel._tcp", nullptr, 0);
+    ASSERT_TRUE(browse_);
+    EXPECT_TRUE(WaitFor([&] { return State() == NEARBY_NO_SERVICE; }, 3000));
 
     // The announcement and the browse both follow the daemon once it comes.
     ASSERT_TRUE(alpha_.StartDaemon(&why)) << why;
