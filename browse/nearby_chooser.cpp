@@ -8,6 +8,7 @@
 #include "browse/chooser_shell.h"
 #include "browse/nearby_list.h"
 #include "platform/nearby/nearby.h"
+#include "platform/shell/shell.h"
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi.h"
 #include "res/resource.h"
@@ -120,6 +121,9 @@ BOOL NearbyDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             RefreshList(dialog);
         return TRUE;
     case WM_HOTKEY:
+        // The Back key (Escape on a keyboard) cancels, as the Cancel key does.
+        if (HIWORD(lParam) == VK_TBACK)
+            EndNearbyChooser(dialog);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {

@@ -289,14 +289,15 @@ TEST_F(NearbyChooserTest, CancelChangesNothing) {
     RunProgram([] {
         nearbytest::Appear(L"beta", L"198.18.0.2");
         SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), L"host.example");
-        for (int key : {0, 1}) {
+        // The Cancel soft key, F1 (the left soft key) and Escape (the Back key).
+        for (int key : {0, 1, 2}) {
             HWND chooser = OpenChooser(IDM_NEARBY, kTitle);
             ASSERT_TRUE(chooser);
             ExpectLook(chooser, {{L"beta (198.18.0.2)"}, L""});
             if (key == 0)
                 EXPECT_TRUE(uitest::PressSoftKey(0));
             else
-                EXPECT_TRUE(uitest::PressKey(uitest::kKeyF1));
+                EXPECT_TRUE(uitest::PressKey(key == 1 ? uitest::kKeyF1 : VK_ESCAPE));
             ASSERT_TRUE(BackAtMainWindow());
             EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"host.example");
             EXPECT_EQ(StoredRecipient(), L"(no key)");
