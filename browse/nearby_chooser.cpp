@@ -7,10 +7,10 @@
 
 #include "browse/chooser_shell.h"
 #include "browse/nearby_list.h"
-#include "platform/nearby/nearby.h"
-#include "platform/shell/shell.h"
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi.h"
+#include "platform/nearby/nearby.h"
+#include "platform/shell/shell.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 #include "shared/nearby_service.h"
