@@ -14,12 +14,8 @@
 #include <unistd.h>
 
 #include "platform/base/utf8.h"
-#include "platform/fs/fs_points.h"
 #include "platform/fs/host_path.h"
-
-namespace fspoints {
-std::atomic<int64_t> g_freeSpace{-1};
-}
+#include "platform/fs/sys_fs.h"
 
 namespace {
 
@@ -212,6 +208,21 @@ BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name) {
     return abandoned ? TRUE : FALSE;
 }
 
+namespace sysfs::host {
+
+bool ReadSpace(const char* path, Space* space) {
+    struct statvfs fs;
+    if (statvfs(path, &fs) != 0)
+        return false;
+    uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    space->total = (uint64_t)fs.f_blocks * unit;
+    space->free = (uint64_t)fs.f_bfree * unit;
+    space->available = (uint64_t)fs.f_bavail * unit;
+    return true;
+}
+
+} // namespace sysfs::host
+
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
                          PULARGE_INTEGER totalNumberOfBytes,
                          PULARGE_INTEGER totalNumberOfFreeBytes) {
@@ -220,22 +231,16 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableTo
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct statvfs fs;
-    if (statvfs(host.c_str(), &fs) != 0) {
+    sysfs::Space space;
+    if (!sysfs::ReadSpace(host.c_str(), &space)) {
         SetLastError(Win32Error(errno));
         return FALSE;
     }
-    ULONGLONG unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-    ULONGLONG available = (ULONGLONG)fs.f_bavail * unit;
-    ULONGLONG free = (ULONGLONG)fs.f_bfree * unit;
-    int64_t reported = fspoints::g_freeSpace.load();
-    if (reported >= 0)
-        available = free = (ULONGLONG)reported;
     if (freeBytesAvailableToCaller)
-        freeBytesAvailableToCaller->QuadPart = available;
+        freeBytesAvailableToCaller->QuadPart = space.available;
     if (totalNumberOfBytes)
-        totalNumberOfBytes->QuadPart = (ULONGLONG)fs.f_blocks * unit;
+        totalNumberOfBytes->QuadPart = space.total;
     if (totalNumberOfFreeBytes)
-        totalNumberOfFreeBytes->QuadPart = free;
+        totalNumberOfFreeBytes->QuadPart = space.free;
     return TRUE;
 }

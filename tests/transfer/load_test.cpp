@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "shared/status.h"
 #include "tests/support/files.h"
 #include "tests/support/main_window.h"

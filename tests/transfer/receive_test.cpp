@@ -11,10 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/base/base_testing.h"
 #include "platform/fs/directory.h"
-#include "platform/fs/fs_testing.h"
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"

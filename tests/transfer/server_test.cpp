@@ -1,6 +1,7 @@
 // The receiving server: start-up, its failures, and accepting on.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
@@ -34,7 +35,7 @@ void ExpectFailedStart(const std::wstring& box) {
 }
 
 std::atomic<int> s_closes{0};
-void CountClose(SOCKET) {
+void CountClose() {
     s_closes++;
 }
 
@@ -59,9 +60,13 @@ TEST(Server, PortHeldByAnotherProgramIsTakenOnceFree) {
     SetCloseSocketObserver(nullptr);
     EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
     EXPECT_FALSE(SawStatus(L"Cannot start server"));
+    EXPECT_EQ(nearbytest::Announced().type, L"")
+        << "a copy that does not listen is never announced";
     other.reset();
     ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Server running"); }));
     EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
+    EXPECT_TRUE(fakewin::WaitFor([] { return nearbytest::Announced().on; }))
+        << "announced once it listens";
     int fd = peer::Connect();
     EXPECT_GE(fd, 0);
     peer::Close(fd);
@@ -83,6 +88,23 @@ TEST(Server, StartsAndRuns) {
     EXPECT_EQ(texts[0], L"Server starting");
     EXPECT_EQ(texts[1], L"Server running");
     EXPECT_TRUE(fakewin::Boxes().empty());
+    // Nearby computers find it from then on.
+    nearbytest::Announcement announced = nearbytest::Announced();
+    EXPECT_TRUE(announced.on);
+    EXPECT_EQ(announced.type, L"_zaprel._tcp");
+    EXPECT_EQ(announced.port, 2904);
+    EXPECT_EQ(announced.text, L"version=1.1");
+}
+
+// A listening socket that breaks ends the server, and its announcement with it.
+TEST(Server, EndingTakesTheAnnouncementBack) {
+    fakewin::Reset();
+    FailNextAccepts(EBADF, 1);
+    ASSERT_NE(CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr), nullptr);
+    ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Cannot start server"); }));
+    EXPECT_TRUE(SawStatus(L"Server running"));
+    EXPECT_EQ(nearbytest::Announced().type, L"_zaprel._tcp");
+    EXPECT_FALSE(nearbytest::Announced().on);
 }
 
 TEST(Server, AcceptsOnAfterRunningOutOfDescriptors) {

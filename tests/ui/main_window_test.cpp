@@ -21,7 +21,8 @@ TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
         EXPECT_EQ((std::vector<std::wstring>{L"Exit", L"Menu"}), uitest::SoftKeys());
         EXPECT_TRUE(uitest::InputPanelButtonShown());
         EXPECT_EQ((std::vector<std::wstring>{L"Select file", L"Send file", L"Stop",
-                                             L"Select directory", L"About"}),
+                                             L"Select directory", L"Nearby computers",
+                                             L"About"}),
                   uitest::MenuItemTexts(g_hCommandMenu));
 
         EXPECT_EQ(L"Send file", MainText(IDC_SEND));

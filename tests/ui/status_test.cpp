@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "shared/status.h"
 #include "tests/support/main_window.h"
 

@@ -1,8 +1,0 @@
-// Test hooks of the file services.
-#pragma once
-
-#include <cstdint>
-
-// Makes GetDiskFreeSpaceExW report this many bytes free; a negative value
-// goes back to the file system's own figures.
-void SetReportedFreeSpace(int64_t bytes);

@@ -1,0 +1,8 @@
+// Test switches of the file services.
+#pragma once
+
+#include <cstdint>
+
+// Makes GetDiskFreeSpaceExW report this many bytes free, for the caller and
+// in all; a negative value goes back to the file system's own figures.
+void SetReportedFreeSpace(int64_t bytes);
