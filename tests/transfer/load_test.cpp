@@ -54,7 +54,7 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             for (int i = 0; i < kSenders; ++i)
                 senders.emplace_back([&, i] {
                     std::string data = Pattern(SizeOf(i), (unsigned)i);
-                    std::string name = "f" + std::to_string(i) + ".bin";
+                    std::string name = std::string("f") + std::to_string(i) + ".bin";
                     size_t half = data.size() / 2;
                     if (fds[i] < 0 || !peer::SendAll(fds[i], Header(name, (int64_t)data.size())) ||
                         !peer::SendAll(fds[i], data.substr(0, half)))
