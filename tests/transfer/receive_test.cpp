@@ -330,7 +330,7 @@ TEST_F(Receive, ConnectionWaitsForAWorkerThread) {
     EXPECT_EQ(ReadFile(store.path() + "x.txt"), "abc");
 
     // One that lasts: the connection is closed after a while, not leaked.
-    TestLimits().threadGiveUpMs = 300;
+    ChangeTestLimits([](TransferLimits& l) { l.threadGiveUpMs = 300; });
     FailNextThreadStarts(1 << 30);
     int fd = peer::Connect();
     ASSERT_GE(fd, 0);
@@ -703,7 +703,7 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
          nullptr},
         {"a write that fails for want of room says so",
          [&](Scene& s) {
-             TestLimits().freeSpaceReserve = 0;
+             ChangeTestLimits([](TransferLimits& l) { l.freeSpaceReserve = 0; });
              SetReportedFreeSpace(8000);
              Plant(s.Path("report.pdf"), "old report");
              FileSizeLimit limit(4096);
@@ -893,7 +893,7 @@ TEST_F(Receive, TricklingPeersAreLetGo) {
         TempDir dir;
         fakewin::Reset();
         fakewin::SetText(IDC_STORE_PATH, dir.device());
-        c.limits(TestLimits());
+        ChangeTestLimits(c.limits);
         int fd = peer::Connect();
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(peer::SendAll(fd, c.start));

@@ -44,7 +44,7 @@ void CountClose() {
 // takes the port once it is free.
 TEST(Server, PortHeldByAnotherProgramIsTakenOnceFree) {
     fakewin::Reset();
-    TestLimits().portRetryMs = 20;
+    ChangeTestLimits([](TransferLimits& l) { l.portRetryMs = 20; });
     auto other = std::make_unique<peer::Listener>();
     ASSERT_TRUE(other->ok());
     SetCloseSocketObserver(CountClose);

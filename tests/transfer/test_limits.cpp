@@ -26,8 +26,9 @@ TransferLimits s_limits = ProgramLimits();
 
 } // namespace
 
-TransferLimits& TestLimits() {
-    return s_limits;
+void ChangeTestLimits(const std::function<void(TransferLimits&)>& change) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    change(s_limits);
 }
 
 void ResetTestLimits() {

@@ -3,9 +3,11 @@
 // any of them for as long as it needs.
 #pragma once
 
+#include <functional>
+
 #include "transfer/limits.h"
 
-// The limits in force now; change fields through it.
-TransferLimits& TestLimits();
+// Changes the limits in force from now on (workers read them as they start).
+void ChangeTestLimits(const std::function<void(TransferLimits&)>& change);
 // Back to the program's own values.
 void ResetTestLimits();
