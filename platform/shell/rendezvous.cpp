@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <atomic>
 #include <map>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/shell/internal/device_screen.h"
 #include "platform/shell/internal/rendezvous.h"
+#include "platform/shell/internal/rendezvous_seam.h"
 #include "platform/window/internal/window_object.h"
 
 namespace {
@@ -43,7 +43,6 @@ class RemoteWindow : public WindowObject {
 
 std::map<HWND, QLocalServer*> s_published; // UI thread
 std::map<QString, HWND> s_remotes;         // UI thread
-std::atomic<int> s_requests{0};
 
 QString RuntimeDirectory() {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -100,7 +99,7 @@ void Serve(HWND window, QLocalSocket* socket) {
         while (socket->canReadLine()) {
             QByteArray line = socket->readLine();
             if (line == kRaise) {
-                ++s_requests;
+                rendezvousseam::RaiseRequested();
                 DeviceScreen::Instance()->bringToFront();
             } else if (line.startsWith(kCopyData)) {
                 DeliverCopyData(window, line);
@@ -216,10 +215,6 @@ bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data) {
             ' ' +
             QByteArray(static_cast<const char*>(data.lpData), (qsizetype)data.cbData).toBase64();
     return Request(window, line + '\n');
-}
-
-int ForegroundRequests() {
-    return s_requests.load();
 }
 
 } // namespace rendezvous
