@@ -77,6 +77,7 @@ void SetLastError(DWORD error);
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_NO_DATA 232L
 #define ERROR_BADDB 1009L
+#define ERROR_REGISTRY_RECOVERED 1014L
 #define ERROR_NOT_FOUND 1168L
 
 // ---- Text conversion ----
