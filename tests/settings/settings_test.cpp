@@ -80,13 +80,13 @@ void SendWithoutFile(const std::wstring& recipient) {
 void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
     SendWithoutFile(recipient);
     RunOnUiThread([&] { wcscpy(g_szBrowsePath, dir.c_str()); });
-    HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+    HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
     ASSERT_TRUE(chooser);
     SelectEntry(chooser, L"picked.txt");
     ASSERT_TRUE(uitest::PressSoftKey(1));
     ASSERT_TRUE(BackAtMainWindow());
     SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), dir.c_str());
-    chooser = OpenChooser(IDM_SELECT_DIR, L"SelectDir");
+    chooser = OpenChooser(IDM_SELECT_DIR, L"Choose directory");
     ASSERT_TRUE(chooser);
     ASSERT_TRUE(uitest::PressSoftKey(1));
     ASSERT_TRUE(BackAtMainWindow());
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, ValuesSurviveARestart) {
         EXPECT_EQ(MainText(IDC_STORE_PATH), tree.Device());
         EXPECT_EQ(MainText(IDC_FILE_PATH), L"") << "the file is picked again after a restart";
         EXPECT_EQ(BrowsePath(), tree.Device() + L"picked.txt");
-        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         EXPECT_EQ(SendDlgItemMessageW(chooser, IDC_FILE_LIST, LB_GETCOUNT, 0, 0), 3);
     });

@@ -14,20 +14,20 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/controls/internal/treeview.h"
+#include "platform/gdi/internal/module.h"
+#include "platform/gdi/resources.h"
 #include "platform/shell/internal/device_screen.h"
-#include "platform/window/internal/dialog.h"
-#include "platform/window/internal/display_updates.h"
 #include "platform/shell/internal/input_panel.h"
 #include "platform/shell/internal/menu.h"
 #include "platform/shell/internal/menubar.h"
-#include "platform/window/internal/message_boxes.h"
-#include "platform/gdi/internal/module.h"
 #include "platform/shell/internal/rendezvous.h"
-#include "platform/controls/internal/treeview.h"
-#include "platform/window/internal/ui_thread.h"
 #include "platform/shell/internal/watch_points.h"
-#include "platform/gdi/resources.h"
 #include "platform/testing/window/ui_testing.h"
+#include "platform/window/internal/dialog.h"
+#include "platform/window/internal/display_updates.h"
+#include "platform/window/internal/message_boxes.h"
+#include "platform/window/internal/ui_thread.h"
 
 namespace {
 
@@ -291,6 +291,8 @@ AccessibleNode NodeOf(QAccessibleInterface* iface, int depth) {
     QAccessible::State state = iface->state();
     node.enabled = !state.disabled;
     node.focused = state.focused;
+    node.editable = state.editable;
+    node.readOnly = state.readOnly;
     return node;
 }
 
@@ -320,6 +322,34 @@ AccessibleNode AccessibleOf(HWND control) {
         QWidget* w = WidgetOf(control);
         QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
         return iface ? NodeOf(iface, 0) : AccessibleNode{};
+    });
+}
+
+void AccessibleSetValue(HWND control, const std::wstring& value) {
+    RunOnUiThread([&] {
+        QWidget* w = WidgetOf(control);
+        QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        if (!iface)
+            return;
+        QString text = QString::fromStdWString(value);
+        if (QAccessibleEditableTextInterface* editable = iface->editableTextInterface()) {
+            QAccessibleTextInterface* shown = iface->textInterface();
+            editable->replaceText(0, shown ? shown->characterCount() : 0, text);
+        } else {
+            iface->setText(QAccessible::Value, text);
+        }
+    });
+}
+
+bool AccessiblePress(HWND control) {
+    return CallOnUiThread<bool>([&] {
+        QWidget* w = WidgetOf(control);
+        QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
     });
 }
 
