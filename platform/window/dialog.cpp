@@ -1,6 +1,7 @@
 // Dialogs from templates: building, the modal loop, ending.
 #include <QApplication>
 #include <QFontMetrics>
+<<<<<<< HEAD
 #include <QPointer>
 #include <cwchar>
 
@@ -11,6 +12,14 @@
 #include "platform/shell/internal/rendezvous.h"
 #include "platform/window/internal/control_registry.h"
 #include "platform/window/internal/dialog.h"
+=======
+#include <atomic>
+#include <cwchar>
+
+#include "platform/window/internal/control_registry.h"
+#include "platform/window/internal/dialog.h"
+#include "platform/window/internal/dialog_host.h"
+>>>>>>> main
 #include "platform/window/internal/ui_thread.h"
 
 namespace {
@@ -58,7 +67,8 @@ DialogWindow::DialogWindow(WindowObject* owner, DLGPROC procedure, DWORD style, 
 }
 
 DialogWindow::~DialogWindow() {
-    rendezvous::Withdraw(handle());
+    if (DialogHost* host = TheDialogHost())
+        host->dialogDestroyed(handle());
     if (menuBar_)
         delete WindowOnUiThread(menuBar_);
 }
@@ -92,8 +102,8 @@ void DialogWindow::end(INT_PTR result) {
         return;
     ended_ = true;
     result_ = result;
-    if (DeviceScreen* screen = DeviceScreen::Existing())
-        screen->removeDialog(this);
+    if (DialogHost* host = TheDialogHost())
+        host->dialogEnded(this);
     if (loop_)
         loop_->quit();
 }
@@ -145,9 +155,8 @@ bool DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 }
 
 void DialogWindow::paintText(const std::wstring& text) {
-    rendezvous::Publish(handle(), className(), text);
-    if (DeviceScreen* screen = DeviceScreen::Existing())
-        screen->refresh();
+    if (DialogHost* host = TheDialogHost())
+        host->titleChanged(this, text);
 }
 
 // ---- Creating controls (used by templates and CreateWindowExW) ----
@@ -176,11 +185,13 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
         return -1;
     return CallOnUiThread<INT_PTR>([&]() -> INT_PTR {
         const DLGTEMPLATEW* t = dialogTemplate;
-        DeviceScreen* screen = DeviceScreen::Instance();
+        DialogHost* screen = TheDialogHost();
+        if (!screen)
+            return -1;
         auto* dialog = new DialogWindow(WindowOnUiThread(owner), procedure, t->style, t->exStyle,
                                         FontOfTemplate(t));
         HWND handle = dialog->handle();
-        auto* page = new DialogPage(screen->dialogArea());
+        auto* page = new DialogPage(screen->pageParent());
         page->setFont(dialog->font());
         page->hide();
         dialog->setWidget(page);
@@ -201,7 +212,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
             p.font = dialog->font();
             CreateControlOnUi(p);
         }
-        NameControlsByLabels(dialog);
+        screen->controlsCreated(dialog);
 
         HWND first = dialog->firstTabStop();
         LRESULT focusDefault = SendMessageW(handle, WM_INITDIALOG, (WPARAM)first, initParam);
@@ -211,7 +222,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
         } else if (dialog->ended()) {
             result = dialog->result();
         } else {
-            screen->pushDialog(dialog);
+            screen->dialogStarted(dialog);
             // TRUE from WM_INITDIALOG asks for the default focus; a procedure that
             // returned FALSE has set the focus itself, unless it left it outside.
             if (focusDefault || !page->isAncestorOf(QApplication::focusWidget()))
@@ -230,7 +241,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
                 ownerWidget->setEnabled(true);
         }
         if (DialogWindow* still = DialogWindow::FromHandle(handle)) {
-            screen->removeDialog(still);
+            screen->dialogEnded(still);
             delete still;
         }
         return result;
@@ -264,4 +275,18 @@ QFont DialogFont(HWND dialog) {
 HFONT DialogFontHandle(HWND dialog) {
     DialogWindow* d = DialogWindow::FromHandle(dialog);
     return d ? d->fontHandle() : nullptr;
+}
+
+// ---- The host ----
+
+namespace {
+std::atomic<DialogHost*> s_host{nullptr};
+}
+
+void SetDialogHost(DialogHost* host) {
+    s_host.store(host);
+}
+
+DialogHost* TheDialogHost() {
+    return s_host.load();
 }
