@@ -1,25 +1,13 @@
 // Dialogs from templates: building, the modal loop, ending.
 #include <QApplication>
 #include <QFontMetrics>
-<<<<<<< HEAD
 #include <QPointer>
-#include <cwchar>
-
-#include "platform/gdi/resources.h"
-#include "platform/shell/internal/accessibility.h"
-#include "platform/shell/internal/device_screen.h"
-#include "platform/shell/internal/menu.h"
-#include "platform/shell/internal/rendezvous.h"
-#include "platform/window/internal/control_registry.h"
-#include "platform/window/internal/dialog.h"
-=======
 #include <atomic>
 #include <cwchar>
 
 #include "platform/window/internal/control_registry.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/dialog_host.h"
->>>>>>> main
 #include "platform/window/internal/ui_thread.h"
 
 namespace {

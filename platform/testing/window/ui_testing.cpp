@@ -22,10 +22,6 @@
 #include "platform/shell/internal/menu.h"
 #include "platform/shell/internal/menubar.h"
 #include "platform/shell/internal/rendezvous.h"
-<<<<<<< HEAD
-#include "platform/shell/internal/watch_points.h"
-=======
->>>>>>> main
 #include "platform/testing/window/ui_testing.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/display_updates.h"
