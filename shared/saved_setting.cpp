@@ -7,8 +7,8 @@
 #include "platform/reg/registry.h"
 #include "shared/status.h"
 
-const WCHAR SETTINGS_RESET_TEXT[] =
-    L"Settings could not be read and start afresh; the old file is kept as registry.broken.";
+// One line of the status line; stderr and the manual page tell the rest.
+const WCHAR SETTINGS_RESET_TEXT[] = L"Settings could not be read: reset.";
 
 namespace {
 std::atomic<bool> s_resetTold{false};
