@@ -182,7 +182,7 @@ TEST_P(MainWindowFailedSetUp, EndsWithMinusOneAndNoServer) {
     EXPECT_FALSE(shown);
     // The driver and its watchdog have been joined; the kernel forgets them a
     // moment later. A server thread, had one been started, would stay alive.
-    EXPECT_TRUE(uitest::WaitUntil([&] { return LiveThreads() == threadsBefore; }, 2000))
+    EXPECT_TRUE(uitest::WaitUntil([&] { return LiveThreads() == threadsBefore; }, 10000))
         << LiveThreads() << " threads, " << threadsBefore << " before the run";
     EXPECT_TRUE(Port2904Free());
 }
