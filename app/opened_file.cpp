@@ -6,28 +6,68 @@
 #include "app/commands.h"
 #include "browse/file_chooser.h"
 #include "platform/fs/attributes.h"
+#include "shared/chosen_files.h"
+#include "shared/file_name.h"
 #include "shared/status.h"
 
 namespace {
-const WCHAR kDropOneFile[] = L"Drop one file to send it.";
+
+const WCHAR kOnlyRegularFiles[] = L"Only regular files can be sent.";
+
+bool IsRegularFile(LPCWSTR path) {
+    return GetFileAttributesW(path) == FILE_ATTRIBUTE_NORMAL;
 }
 
+// Says what was left out of a hand-over: one item by its name, more by
+// their count.
+void TellLeftOut(const std::vector<std::wstring>& refused) {
+    WCHAR text[MAX_PATH + 64];
+    if (refused.size() == 1)
+        std::swprintf(text, MAX_PATH + 64, L"%ls left out: only regular files can be sent.",
+                      FileNameOf(refused[0]).c_str());
+    else
+        std::swprintf(text, MAX_PATH + 64, L"%zu items left out: only regular files can be sent.",
+                      refused.size());
+    SetStatusText(text);
+}
+
+} // namespace
+
 void ChooseGivenFile(LPCWSTR path) {
-    if (GetFileAttributesW(path) != FILE_ATTRIBUTE_NORMAL) {
-        SetStatusText(kDropOneFile);
+    ChooseGivenFiles({path});
+}
+
+void ChooseGivenFiles(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> refused;
+    for (const std::wstring& path : paths)
+        (IsRegularFile(path.c_str()) ? files : refused).push_back(path);
+    if (files.empty()) {
+        SetStatusText(kOnlyRegularFiles);
         return;
     }
-    PickFileToSend(path);
+    // The last file is remembered, and the file chooser opens beside it.
+    if (!PickFileToSend(files.back().c_str())) {
+        SetStatusText(kOnlyRegularFiles);
+        return;
+    }
+    if (files.size() > 1)
+        ShowChosenFiles(files);
+    if (!refused.empty())
+        TellLeftOut(refused);
 }
 
 BOOL TakeDroppedFiles(HDROP drop) {
-    WCHAR path[MAX_PATH];
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1 &&
-        DragQueryFileW(drop, 0, path, MAX_PATH) > 0)
-        ChooseGivenFile(path);
-    else
-        SetStatusText(kDropOneFile);
+    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::wstring> paths;
+    for (UINT i = 0; i < count; ++i) {
+        WCHAR path[MAX_PATH];
+        // An item that no device path names, or one too long, is left out.
+        if (DragQueryFileW(drop, i, path, MAX_PATH) > 0)
+            paths.push_back(path);
+    }
     DragFinish(drop);
+    ChooseGivenFiles(paths);
     return TRUE;
 }
 

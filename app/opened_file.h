@@ -3,16 +3,21 @@
 // the running one).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/shellapi.h"
 #include "platform/ui/windows.h"
 
 // WM_COPYDATA kind: lpData holds a device path with its terminator.
 #define COPYDATA_CHOOSE_FILE 0x5A46
 
-// Chooses a regular file as the file chooser does; anything else chooses
-// nothing and the status line says why.
+// Chooses the regular files among paths, in their order: one as the file
+// chooser does, several as a list that Send sends one after another. What is
+// not a regular file is left out, and the status line says so.
+void ChooseGivenFiles(const std::vector<std::wstring>& paths);
 void ChooseGivenFile(LPCWSTR path);
-// WM_DROPFILES: exactly one regular file is chosen. Ends the drop.
+// WM_DROPFILES: every regular file dropped is chosen. Ends the drop.
 BOOL TakeDroppedFiles(HDROP drop);
 // WM_COPYDATA from another copy: a file to choose. Ignored while a chooser
 // is open, since the chooser browses from the same position.

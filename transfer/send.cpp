@@ -38,9 +38,14 @@ void Release(SOCKET s) {
     WSACleanup();
 }
 
-DWORD FailWith(LPCWSTR text) {
-    ShowError(text);
-    return (DWORD)-1;
+// Tells why a file was not sent: in the error box for a file sent alone
+// (which returns the window to idle), else kept for the queue's summary.
+SendEnd Fail(const SendSteps& steps, LPCWSTR text) {
+    if (steps.failure)
+        *steps.failure = text;
+    else
+        ShowError(text);
+    return SendEnd::Refused;
 }
 
 // The recipient's address in network order; false when it is neither a
@@ -63,33 +68,25 @@ bool ResolveRecipient(const WCHAR* recipient, ULONG* address) {
 
 } // namespace
 
-DWORD SendThread(LPVOID) {
-    g_bCanceled = false;
-    SetIdleState(FALSE);
-
-    // One character more than a path holds shows a path that is too long;
-    // it is not cut to some other file's name.
-    WCHAR path[MAX_PATH + 1];
-    int pathLength = GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_FILE_PATH), path, MAX_PATH + 1);
-    if (pathLength <= 0)
-        return FailWith(L"You must choose file.");
+SendEnd SendFile(LPCWSTR path, const SendSteps& steps) {
+    size_t pathLength = wcslen(path);
     int64_t fileSize = pathLength > MAX_PATH - 1 ? -1 : GetFileLength(path);
     if (fileSize == 0)
-        return FailWith(L"File is empty!");
+        return Fail(steps, L"File is empty!");
     if (fileSize < 0)
-        return FailWith(L"File is not readable.");
+        return Fail(steps, L"File is not readable.");
     char name[TRANSFER_NAME_MAX + 1];
     TransferName named = TransferNameFromPath(path, name);
     if (named == TransferName::TooLong)
-        return FailWith(L"File name is too long to send: at most 259 bytes in UTF-8.");
+        return Fail(steps, L"File name is too long to send: at most 259 bytes in UTF-8.");
     if (named == TransferName::NotText)
-        return FailWith(L"File name cannot be sent: it is not valid text.");
+        return Fail(steps, L"File name cannot be sent: it is not valid text.");
 
     WCHAR message[MESSAGE_SIZE];
     WSADATA data;
     if (WSAStartup(0x0202, &data) != 0) {
         std::swprintf(message, MESSAGE_SIZE, L"WSAStart error %d\n", WSAGetLastError());
-        return FailWith(message);
+        return Fail(steps, message);
     }
     // A socket that could not be made fails its connect, and is reported so.
     const SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
@@ -104,42 +101,65 @@ DWORD SendThread(LPVOID) {
     if (!ResolveRecipient(recipient, &remote.sin_addr.s_addr)) {
         std::swprintf(message, MESSAGE_SIZE, L"Invalid address %ls\n", recipient);
         AppendErrorHint(message, MESSAGE_SIZE, UNKNOWN_HOST_HINT);
-        ShowError(message);
         Release(sock);
-        return (DWORD)-1;
+        return Fail(steps, message);
     }
     if (connect(sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
         // A connect that Stop broke off is no error to show: "Canceled." stays.
         if (g_bCanceled) {
             Release(sock);
-            SetIdleState(TRUE);
-            return (DWORD)-1;
+            return SendEnd::Canceled;
         }
         const int error = WSAGetLastError();
         std::swprintf(message, MESSAGE_SIZE, L"Connect error %d\n", error);
         AppendErrorHint(message, MESSAGE_SIZE, ConnectErrorHint(error));
-        ShowError(message);
         Release(sock);
-        return (DWORD)-1;
+        return Fail(steps, message);
     }
     FILE* file = _wfopen(path, L"rb");
     if (!file) {
-        ShowError(L"Cannot read file!");
         Release(sock);
-        return (DWORD)-1;
+        return Fail(steps, L"Cannot read file!");
     }
 
     SendTransferHeader(sock, path, fileSize);
     RateWindow rate;
     rate.Restart(GetTickCount());
     SetProgressPos(0);
-    SetStatusText(L"Sending");
+    SetStatusText(steps.sendingText);
 
     char chunk[TRANSFER_CHUNK];
-    int64_t sent = SendChunks(sock, file, chunk, fileSize, rate, kRateFormat);
+    int64_t sent = SendChunks(sock, file, chunk, fileSize, rate, steps.rateFormat);
     std::fclose(file);
-    ShowVerdict(sent == fileSize, L"File sent.", L"File not sent.");
     Release(sock);
+    if (g_bCanceled)
+        return SendEnd::Canceled;
+    if (sent != fileSize) {
+        if (steps.failure)
+            *steps.failure = L"The connection broke off before the whole file was sent.";
+        return SendEnd::Short;
+    }
+    return SendEnd::Sent;
+}
+
+DWORD SendThread(LPVOID) {
+    g_bCanceled = false;
+    SetIdleState(FALSE);
+
+    // One character more than a path holds shows a path that is too long;
+    // it is not cut to some other file's name.
+    WCHAR path[MAX_PATH + 1];
+    int pathLength = GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_FILE_PATH), path, MAX_PATH + 1);
+    if (pathLength <= 0) {
+        ShowError(L"You must choose file.");
+        return (DWORD)-1;
+    }
+    SendSteps steps = {L"Sending", kRateFormat, nullptr};
+    SendEnd end = SendFile(path, steps);
+    // A refusal was told in its box, which made the window idle.
+    if (end == SendEnd::Refused)
+        return (DWORD)-1;
+    ShowVerdict(end == SendEnd::Sent, L"File sent.", L"File not sent.");
     SetIdleState(TRUE);
     return 0;
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-const wchar_t kDropOneFile[] = L"Drop one file to send it.";
-
 std::string MakeFile(const std::string& name) {
     std::string path = testsupport::TempDirectory() + "/" + name;
     std::ofstream(path) << "some bytes";
@@ -97,36 +95,57 @@ TEST(DropOnWindow, OneFileIsChosenAsInTheChooser) {
     EXPECT_EQ(0, code);
 }
 
-struct RefusedDrop {
+// What a drop of several items chooses, and what the status line says of
+// the items left out.
+struct DropCase {
     const char* what;
     std::vector<std::string> items;
+    std::wstring field;    // the file field afterwards
+    std::wstring lastFile; // the "LastFile" setting afterwards
+    std::wstring status;   // the status line afterwards
 };
 
-TEST(DropOnWindow, DirectoryOrSeveralItemsPickNothing) {
-    std::string a = MakeFile("a.txt"), b = MakeFile("b.txt");
+TEST(DropOnWindow, EveryRegularFileIsChosenInOrderTheRestLeftOut) {
+    std::string a = MakeFile("a.txt"), b = MakeFile("b.txt"), c = MakeFile("c.txt");
     std::string dir = MakeDirectory("folder");
     std::string fifo = testsupport::TempDirectory() + "/pipe";
     mkfifo(fifo.c_str(), 0600);
-    std::vector<RefusedDrop> cases = {
-        {"a directory", {dir}},
-        {"two files", {a, b}},
-        {"a file and a directory", {a, dir}},
-        {"a FIFO", {fifo}},
+    const std::wstring onlyFiles = L"Only regular files can be sent.";
+    std::vector<DropCase> cases = {
+        {"a directory", {dir}, L"", L"<no key>", onlyFiles},
+        {"a FIFO", {fifo}, L"", L"<no key>", onlyFiles},
+        {"three files, kept in their order",
+         {c, a, b},
+         L"3 files: c.txt, a.txt, b.txt",
+         Device(b),
+         L""},
+        {"a file and a directory",
+         {a, dir},
+         Device(a),
+         Device(a),
+         L"folder left out: only regular files can be sent."},
+        {"two files, a directory and a FIFO",
+         {b, dir, fifo, c},
+         L"2 files: b.txt, c.txt",
+         Device(c),
+         L"2 items left out: only regular files can be sent."},
     };
     int code = testsupport::RunWinMain([&] {
         HWND main = WaitForMainWindow();
         ASSERT_TRUE(main);
-        for (const RefusedDrop& c : cases) {
+        for (const DropCase& k : cases) {
+            SCOPED_TRACE(k.what);
             SetWindowTextW(GetDlgItem(main, IDC_STATUS), L"");
             std::vector<std::wstring> items;
-            for (const std::string& i : c.items)
+            for (const std::string& i : k.items)
                 items.push_back(Wide(i));
-            EXPECT_TRUE(uitest::DropFiles(items)) << c.what;
-            EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == kDropOneFile; }))
-                << c.what;
-            EXPECT_EQ(L"", MainText(IDC_FILE_PATH)) << c.what;
-            EXPECT_EQ(L"<no key>", LastFileSetting()) << c.what;
-            EXPECT_EQ(L"\\", BrowsePath()) << c.what;
+            EXPECT_TRUE(uitest::DropFiles(items));
+            EXPECT_TRUE(uitest::WaitUntil([&] {
+                return MainText(IDC_FILE_PATH) == k.field && MainText(IDC_STATUS) == k.status &&
+                       LastFileSetting() == k.lastFile;
+            })) << "field: "
+                << testing::PrintToString(MainText(IDC_FILE_PATH))
+                << " status: " << testing::PrintToString(MainText(IDC_STATUS));
         }
         uitest::PostCommand(main, IDM_EXIT);
     });
