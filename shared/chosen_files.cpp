@@ -3,8 +3,8 @@
 
 #include <cwchar>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/windows.h"
+#include "platform/controls/controls.h"
+#include "platform/window/windows.h"
 #include "res/resource.h"
 #include "shared/file_name.h"
 #include "shared/globals.h"

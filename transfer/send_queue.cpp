@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 #include "shared/file_name.h"
 #include "shared/globals.h"
 #include "shared/status.h"

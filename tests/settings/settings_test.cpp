@@ -10,7 +10,7 @@
 #include "app/settings.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/reg_store.h"
-#include "platform/ui/internal/ui_thread.h"
+#include "platform/window/internal/ui_thread.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window.h"
 #include "tests/support/test_support.h"
