@@ -40,8 +40,6 @@ DWORD SendQueueThread(LPVOID parameter) {
     for (size_t i = 0; i < count && !g_bCanceled; ++i) {
         const std::wstring step = QueueStepText(i, count);
         const std::wstring rateFormat = QueueRateFormat(i, count);
-        SetProgressPos(0);
-        SetStatusText(step.c_str());
         std::wstring failure;
         SendSteps steps = {step.c_str(), rateFormat.c_str(), &failure};
         switch (SendFile((*files)[i].c_str(), steps)) {
