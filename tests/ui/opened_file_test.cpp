@@ -97,6 +97,25 @@ TEST(DropOnWindow, OneFileIsChosenAsInTheChooser) {
 
 // What a drop of several items chooses, and what the status line says of
 // the items left out.
+// A path longer than the field shows its end, the name, not its start.
+TEST(DropOnWindow, ALongPathShowsItsName) {
+    std::string deep = "deep";
+    MakeDirectory(deep);
+    for (int i = 0; i < 6; ++i)
+        MakeDirectory(deep += "/" + std::string(20, (char)('a' + i)));
+    std::string file = MakeFile(deep + "/the name to see.txt");
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(uitest::DropFiles({Wide(file)}));
+        ExpectChosen(Device(file));
+        HWND field = GetDlgItem(main, IDC_FILE_PATH);
+        EXPECT_EQ((int)Device(file).size(), uitest::EditCursorPosition(field));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
 struct DropCase {
     const char* what;
     std::vector<std::string> items;
