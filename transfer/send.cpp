@@ -48,22 +48,70 @@ SendEnd Fail(const SendSteps& steps, LPCWSTR text) {
     return SendEnd::Refused;
 }
 
-// The recipient's address in network order; false when it is neither a
-// dotted address nor a host name that resolves.
-bool ResolveRecipient(const WCHAR* recipient, ULONG* address) {
+// A connect with no answer gives up after this long.
+constexpr DWORD CONNECT_LIMIT_SECONDS = 15;
+// After its end the sender waits this long for the receiver to close.
+constexpr DWORD CLOSE_WAIT_MS = 30000;
+
+enum class Resolved { Found, NotFound, Stopped };
+
+// The recipient's address in network order: a dotted address, or the first
+// address of a host name. Stop (which closes sock) ends the lookup at once.
+Resolved ResolveRecipient(SOCKET sock, const WCHAR* recipient, ULONG* address) {
     char narrow[NARROW_RECIPIENT_SIZE];
     if (WideCharToMultiByte(CP_ACP, 0, recipient, -1, narrow, sizeof narrow, nullptr, nullptr) <= 0)
-        return false;
+        return Resolved::NotFound;
     ULONG dotted = inet_addr(narrow);
     if (dotted != INADDR_NONE) {
         *address = dotted;
-        return true;
+        return Resolved::Found;
     }
-    hostent* host = gethostbyname(narrow);
+    // Without a socket nothing can stop the lookup; the connect then reports
+    // the missing socket.
+    hostent* host =
+        sock != INVALID_SOCKET ? WSAGetHostByNameWhileOpen(sock, narrow) : gethostbyname(narrow);
+    if (g_bCanceled)
+        return Resolved::Stopped;
     if (!host || host->h_length != 4 || !host->h_addr_list || !host->h_addr_list[0])
-        return false;
+        return Resolved::NotFound;
     std::memcpy(address, host->h_addr_list[0], 4);
-    return true;
+    return Resolved::Found;
+}
+
+// The sender's end: no more bytes go out, and the receiver, which reads to
+// that end, closes once it has them all. True only when it closes in an
+// orderly way within CLOSE_WAIT_MS; a reset, silence or Stop is false.
+bool ReceiverClosed(SOCKET sock, char* buffer) {
+    if (shutdown(sock, SD_SEND) == SOCKET_ERROR)
+        return false;
+    const DWORD wait = CLOSE_WAIT_MS;
+    if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait),
+                   sizeof wait) == SOCKET_ERROR)
+        return false;
+    const DWORD start = GetTickCount();
+    // Whatever the receiver says meanwhile is not ours to read.
+    for (;;) {
+        int n = recv(sock, buffer, TRANSFER_CHUNK, 0);
+        if (n == 0)
+            return true;
+        if (n < 0 || GetTickCount() - start > CLOSE_WAIT_MS)
+            return false;
+    }
+}
+
+// A send that Stop broke off before its data: "Canceled." stays.
+SendEnd EndStopped(SOCKET sock) {
+    Release(sock);
+    return SendEnd::Canceled;
+}
+
+// A failure once "Connecting" shows: for a file sent alone the status line
+// says the file did not go, then the box says why.
+SendEnd FailConnecting(SOCKET sock, const SendSteps& steps, LPCWSTR text) {
+    Release(sock);
+    if (!steps.failure)
+        SetStatusText(L"File not sent.");
+    return Fail(steps, text);
 }
 
 } // namespace
@@ -81,6 +129,9 @@ SendEnd SendFile(LPCWSTR path, const SendSteps& steps) {
         return Fail(steps, L"File name is too long to send: at most 259 bytes in UTF-8.");
     if (named == TransferName::NotText)
         return Fail(steps, L"File name cannot be sent: it is not valid text.");
+    if (named == TransferName::LineBreak)
+        return Fail(steps, L"File name cannot be sent: it holds a line break. Rename the file "
+                           L"and choose it again.");
 
     WCHAR message[MESSAGE_SIZE];
     WSADATA data;
@@ -91,6 +142,10 @@ SendEnd SendFile(LPCWSTR path, const SendSteps& steps) {
     // A socket that could not be made fails its connect, and is reported so.
     const SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
     g_sockSend = sock;
+    // Stop may have come before the socket was there to close.
+    if (g_bCanceled)
+        return EndStopped(sock);
+    SetStatusText(L"Connecting");
 
     WCHAR recipient[RECIPIENT_SIZE];
     GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_SIZE);
@@ -98,29 +153,28 @@ SendEnd SendFile(LPCWSTR path, const SendSteps& steps) {
     std::memset(&remote, 0, sizeof remote);
     remote.sin_family = AF_INET;
     remote.sin_port = htons(TRANSFER_PORT);
-    if (!ResolveRecipient(recipient, &remote.sin_addr.s_addr)) {
+    Resolved resolved = ResolveRecipient(sock, recipient, &remote.sin_addr.s_addr);
+    if (resolved == Resolved::Stopped)
+        return EndStopped(sock);
+    if (resolved == Resolved::NotFound) {
         std::swprintf(message, MESSAGE_SIZE, L"Invalid address %ls\n", recipient);
         AppendErrorHint(message, MESSAGE_SIZE, UNKNOWN_HOST_HINT);
-        Release(sock);
-        return Fail(steps, message);
+        return FailConnecting(sock, steps, message);
     }
+    const DWORD limit = CONNECT_LIMIT_SECONDS;
+    setsockopt(sock, IPPROTO_TCP, TCP_MAXRT, reinterpret_cast<const char*>(&limit), sizeof limit);
     if (connect(sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
         // A connect that Stop broke off is no error to show: "Canceled." stays.
-        if (g_bCanceled) {
-            Release(sock);
-            return SendEnd::Canceled;
-        }
+        if (g_bCanceled)
+            return EndStopped(sock);
         const int error = WSAGetLastError();
         std::swprintf(message, MESSAGE_SIZE, L"Connect error %d\n", error);
         AppendErrorHint(message, MESSAGE_SIZE, ConnectErrorHint(error));
-        Release(sock);
-        return Fail(steps, message);
+        return FailConnecting(sock, steps, message);
     }
     FILE* file = _wfopen(path, L"rb");
-    if (!file) {
-        Release(sock);
-        return Fail(steps, L"Cannot read file!");
-    }
+    if (!file)
+        return FailConnecting(sock, steps, L"Cannot read file!");
 
     SendTransferHeader(sock, path, fileSize);
     RateWindow rate;
@@ -131,12 +185,16 @@ SendEnd SendFile(LPCWSTR path, const SendSteps& steps) {
     char chunk[TRANSFER_CHUNK];
     int64_t sent = SendChunks(sock, file, chunk, fileSize, rate, steps.rateFormat);
     std::fclose(file);
+    // The file is sent once the receiver has every byte: it closes then.
+    bool allOut = sent == fileSize;
+    bool whole = allOut && ReceiverClosed(sock, chunk);
     Release(sock);
     if (g_bCanceled)
         return SendEnd::Canceled;
-    if (sent != fileSize) {
+    if (!whole) {
         if (steps.failure)
-            *steps.failure = L"The connection broke off before the whole file was sent.";
+            *steps.failure = allOut ? L"The receiver did not confirm that it has the whole file."
+                                    : L"The connection broke off before the whole file was sent.";
         return SendEnd::Short;
     }
     return SendEnd::Sent;

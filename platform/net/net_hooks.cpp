@@ -7,6 +7,7 @@
 
 namespace netpoints {
 std::atomic<unsigned> g_receiveTimeout{0};
+std::atomic<unsigned> g_connectLimit{0};
 std::atomic<int> g_acceptErrno{0};
 std::atomic<int> g_acceptFailures{0};
 std::atomic<void (*)(SOCKET)> g_closeObserver{nullptr};
@@ -18,6 +19,10 @@ namespace nethooks {
 
 unsigned ReceiveTimeoutOverride() {
     return netpoints::g_receiveTimeout.load();
+}
+
+unsigned ConnectLimitOverride() {
+    return netpoints::g_connectLimit.load();
 }
 
 int TakeAcceptFailure() {

@@ -13,6 +13,9 @@ namespace netpoints {
 extern std::atomic<int> g_failStartWith;
 // While not 0, every SO_RCVTIMEO waits this many milliseconds instead.
 extern std::atomic<unsigned> g_receiveTimeout;
+// While not 0, a connect bounded by TCP_MAXRT gives up after this many
+// milliseconds instead.
+extern std::atomic<unsigned> g_connectLimit;
 // The next g_acceptFailures accept calls fail with errno g_acceptErrno.
 extern std::atomic<int> g_acceptErrno;
 extern std::atomic<int> g_acceptFailures;

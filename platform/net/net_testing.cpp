@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <strings.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -17,10 +18,21 @@ namespace {
 
 std::mutex s_hostsLock;
 std::string s_hostsFile;
+std::condition_variable s_released;
+bool s_holdLookups = false;
+int s_heldLookups = 0;
+
+void WaitWhileHeld() {
+    std::unique_lock<std::mutex> hold(s_hostsLock);
+    ++s_heldLookups;
+    s_released.wait(hold, [] { return !s_holdLookups; });
+    --s_heldLookups;
+}
 
 // Looks name up in the test's hosts file: every address listed for it
 // (names compare without regard to case, as DNS names do).
 int ResolveFromHostsFile(const char* name, uint32_t* addresses, int max, int* error) {
+    WaitWhileHeld();
     int count = 0;
     try {
         std::string file;
@@ -79,6 +91,23 @@ void NetTestSetHostsFile(const char* path) {
 
 void SetReceiveTimeoutOverride(unsigned milliseconds) {
     netpoints::g_receiveTimeout = milliseconds;
+}
+
+void SetConnectLimitOverride(unsigned milliseconds) {
+    netpoints::g_connectLimit = milliseconds;
+}
+
+void NetTestHoldLookups(bool hold) {
+    {
+        std::lock_guard<std::mutex> guard(s_hostsLock);
+        s_holdLookups = hold;
+    }
+    s_released.notify_all();
+}
+
+int NetTestHeldLookups() {
+    std::lock_guard<std::mutex> guard(s_hostsLock);
+    return s_heldLookups;
 }
 
 void FailNextAccepts(int errnoValue, int count) {

@@ -19,7 +19,11 @@ int TcpSocket(int* error);
 int Bind(int fd, Endpoint local, int* error);
 int Listen(int fd, int backlog, int* error);
 int Accept(int fd, Endpoint* peer, int* error);
-int Connect(int fd, Endpoint remote, int* error);
+// limitMs: give up after this long without an answer (WSAETIMEDOUT); 0
+// waits as long as the system does.
+int Connect(int fd, Endpoint remote, unsigned limitMs, int* error);
+// Ends the sending direction: the peer reads the end of the stream.
+int ShutdownSend(int fd, int* error);
 // Bytes read, 0 at end of stream; retries interrupted calls.
 long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.

@@ -58,8 +58,9 @@ TEST_F(SendQueue, EachFileInOrderOverAConnectionOfItsOwn) {
         peer::Close(fd);
     }
     ASSERT_TRUE(WaitForEnd(L"3 files sent."));
-    EXPECT_EQ(StepTexts(), (std::vector<std::wstring>{L"Sending 1 of 3", L"Sending 2 of 3",
-                                                      L"Sending 3 of 3", L"3 files sent."}));
+    EXPECT_EQ(StepTexts(), (std::vector<std::wstring>{
+                               L"Connecting", L"Sending 1 of 3", L"Connecting", L"Sending 2 of 3",
+                               L"Connecting", L"Sending 3 of 3", L"3 files sent."}));
     EXPECT_EQ(fakewin::Position(), 100);
     EXPECT_TRUE(fakewin::Boxes().empty());
     EXPECT_EQ(listener.Accept(300), -1);
