@@ -22,7 +22,6 @@
 #include "platform/shell/internal/menu.h"
 #include "platform/shell/internal/menubar.h"
 #include "platform/shell/internal/rendezvous.h"
-#include "platform/shell/internal/watch_points.h"
 #include "platform/testing/window/ui_testing.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/display_updates.h"
@@ -572,11 +571,6 @@ unsigned long UiRoundTripCount() {
 
 int PendingPaints() {
     return PendingPaintCount();
-}
-
-void FailShellSetUp(bool menuBar, bool initDialog) {
-    watchpoints::g_failMenuBar = menuBar;
-    watchpoints::g_failInitDialog = initDialog;
 }
 
 } // namespace uitest
