@@ -1,9 +1,11 @@
 // The main window's command table and the actions behind it.
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/opened_file.h"
 #include "app/settings.h"
 #include "browse/dir_chooser.h"
 #include "browse/file_chooser.h"
+#include "browse/nearby_chooser.h"
 #include "res/resource.h"
 #include "shared/chosen_files.h"
 #include "shared/status.h"
@@ -15,11 +17,16 @@ bool s_chooserOpen = false; // UI thread
 }
 
 void RunChooser(WORD templateId, DLGPROC procedure) {
+    // One chooser at a time: none is stacked over another.
+    if (s_chooserOpen)
+        return;
     HRSRC found = FindResourceW(g_hAppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(g_hAppInstance, found));
     s_chooserOpen = true;
     DialogBoxIndirectParamW(g_hAppInstance, dialog, g_hMainDlg, procedure, 0);
     s_chooserOpen = false;
+    // A file handed over meanwhile is chosen now, after what the chooser chose.
+    ChooseWaitingFile();
 }
 
 bool ChooserIsOpen() {
@@ -51,6 +58,9 @@ BOOL RunMainCommand(WORD id, WORD code) {
     case IDM_SELECT_FILE:
     case IDC_BROWSE_FILE:
         RunChooser(IDD_FILE_CHOOSER, FileDlgProc);
+        return TRUE;
+    case IDM_NEARBY:
+        RunChooser(IDD_NEARBY_CHOOSER, NearbyDlgProc);
         return TRUE;
     case IDM_SEND:
     case IDC_SEND:

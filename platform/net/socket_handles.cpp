@@ -107,9 +107,4 @@ unsigned ConnectLimit(uintptr_t handle) {
     return it == s_table.end() ? 0 : it->second.connectLimitMs;
 }
 
-size_t Count() {
-    std::lock_guard<std::mutex> hold(s_lock);
-    return s_table.size();
-}
-
 } // namespace sockhandles

@@ -36,6 +36,4 @@ bool IsClosed(uintptr_t handle);
 bool SetConnectLimit(uintptr_t handle, unsigned milliseconds);
 unsigned ConnectLimit(uintptr_t handle);
 
-size_t Count();
-
 } // namespace sockhandles

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "platform/net/net_hooks.h"
 #include "platform/net/socket_call.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/sys_net.h"
@@ -84,10 +83,6 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
             Fail(WSAENOTSOCK);
             return INVALID_SOCKET;
         }
-        if (int injected = nethooks::TakeAcceptFailure()) {
-            Fail(sysnet::WsaErrorFromErrno(injected));
-            return INVALID_SOCKET;
-        }
         fd = sysnet::Accept(pin.fd(), &peer, &error);
     }
     if (fd < 0) {
@@ -121,10 +116,7 @@ int connect(SOCKET s, const sockaddr* name, int nameLength) {
         Pinned pin(s);
         if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
-        unsigned limit = sockhandles::ConnectLimit(s);
-        if (unsigned shorter = nethooks::ConnectLimitOverride(); shorter && limit)
-            limit = shorter;
-        result = sysnet::Connect(pin.fd(), remote, limit, &error);
+        result = sysnet::Connect(pin.fd(), remote, sockhandles::ConnectLimit(s), &error);
     }
     // A connect that a close woke is broken off, whatever the system reports.
     if (sockhandles::IsClosed(s))
@@ -193,8 +185,7 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
     if (optionName == SO_KEEPALIVE) {
         result = sysnet::SetKeepAlive(pin.fd(), value != 0, &error);
     } else {
-        unsigned shorter = nethooks::ReceiveTimeoutOverride();
-        result = sysnet::SetReceiveTimeout(pin.fd(), shorter ? shorter : value, &error);
+        result = sysnet::SetReceiveTimeout(pin.fd(), value, &error);
     }
     return result < 0 ? Fail(error) : 0;
 }
@@ -215,6 +206,5 @@ int shutdown(SOCKET s, int how) {
 }
 
 int closesocket(SOCKET s) {
-    nethooks::NoteClose(s);
     return sockhandles::Close(s) ? 0 : Fail(WSAENOTSOCK);
 }
