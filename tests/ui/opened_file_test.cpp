@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "app/opened_file.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
 #include "platform/testing/shell/drop_testing.h"
@@ -230,6 +231,41 @@ TEST(OpenWith, SecondCopyHandsTheFileToTheRunningOne) {
         EXPECT_EQ(0, second.exitCode());
         ExpectChosen(Device(file));
         EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// Several files handed over come as one list: each that can be chosen is,
+// in order; a list that is not well ended is refused whole.
+TEST(OpenWith, SeveralHandedFilesAreChosenAsAList) {
+    std::string a = MakeFile("list a.txt"), b = MakeFile("list b.txt");
+    std::string folder = MakeDirectory("list folder");
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        struct Malformed {
+            const char* what;
+            std::wstring data; // sent with its own terminator
+        } malformed[] = {
+            {"no empty path at the end", Device(a) + L'\0' + Device(b)},
+            {"nothing but the end", L""},
+        };
+        for (const Malformed& m : malformed) {
+            SCOPED_TRACE(m.what);
+            COPYDATASTRUCT data = {};
+            data.dwData = COPYDATA_CHOOSE_FILES;
+            data.cbData = (DWORD)((m.data.size() + 1) * sizeof(WCHAR));
+            data.lpData = (LPVOID)m.data.c_str();
+            EXPECT_EQ(FALSE, SendMessageW(main, WM_COPYDATA, 0, (LPARAM)&data));
+        }
+        EXPECT_EQ(L"", MainText(IDC_FILE_PATH));
+        SendFilesToRunningCopy(main, {Device(b), Device(folder), Device(a)});
+        EXPECT_TRUE(uitest::WaitUntil([&] {
+            return MainText(IDC_FILE_PATH) == L"2 files: list b.txt, list a.txt" &&
+                   LastFileSetting() == Device(a);
+        }));
+        EXPECT_EQ(L"list folder left out: only regular files can be sent.", MainText(IDC_STATUS));
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
