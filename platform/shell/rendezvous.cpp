@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <atomic>
 #include <map>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include "platform/fs/host_dirs.h"
 #include "platform/shell/internal/device_screen.h"
 #include "platform/shell/internal/rendezvous.h"
+#include "platform/shell/internal/rendezvous_seam.h"
 #include "platform/window/internal/window_object.h"
 
 namespace {
@@ -44,7 +44,6 @@ class RemoteWindow : public WindowObject {
 
 std::map<HWND, QLocalServer*> s_published; // UI thread
 std::map<QString, HWND> s_remotes;         // UI thread
-std::atomic<int> s_requests{0};
 
 // Empty when this user has no directory that others cannot reach: then
 // nothing is published and nothing found.
@@ -101,7 +100,7 @@ void Serve(HWND window, QLocalSocket* socket) {
         while (socket->canReadLine()) {
             QByteArray line = socket->readLine();
             if (line == kRaise) {
-                ++s_requests;
+                rendezvousseam::RaiseRequested();
                 DeviceScreen::Instance()->bringToFront();
             } else if (line.startsWith(kCopyData)) {
                 DeliverCopyData(window, line);
@@ -221,10 +220,6 @@ bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data) {
             ' ' +
             QByteArray(static_cast<const char*>(data.lpData), (qsizetype)data.cbData).toBase64();
     return Request(window, line + '\n');
-}
-
-int ForegroundRequests() {
-    return s_requests.load();
 }
 
 } // namespace rendezvous

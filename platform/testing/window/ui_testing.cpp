@@ -21,7 +21,6 @@
 #include "platform/shell/internal/input_panel.h"
 #include "platform/shell/internal/menu.h"
 #include "platform/shell/internal/menubar.h"
-#include "platform/shell/internal/rendezvous.h"
 #include "platform/testing/window/ui_testing.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/display_updates.h"
@@ -579,28 +578,6 @@ bool GrabScreen(const wchar_t* pngPath) {
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->grab().save(FromWide(pngPath), "PNG");
     });
-}
-
-int ForegroundRequestCount() {
-    return rendezvous::ForegroundRequests();
-}
-
-void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {
-    if (!observer) {
-        SetDisplayObserver(nullptr);
-        return;
-    }
-    SetDisplayObserver([observer = std::move(observer)](const DisplayChange& c) {
-        observer(UiChange{c.window, c.id, c.kind, c.text, c.value});
-    });
-}
-
-unsigned long UiRoundTripCount() {
-    return UiRoundTrips();
-}
-
-int PendingPaints() {
-    return PendingPaintCount();
 }
 
 } // namespace uitest

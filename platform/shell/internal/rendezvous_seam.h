@@ -1,0 +1,12 @@
+// Where the rendezvous tells of a request it served: another copy asked this
+// one to come to the front. The host has nothing more to do with it: the
+// program's seam (platform/shell/seam.cpp) does nothing; the testing library
+// links a variant that counts the requests, so the program holds no count.
+#pragma once
+
+namespace rendezvousseam {
+
+// A request to come to the front arrived, before the screen is raised (UI thread).
+void RaiseRequested();
+
+} // namespace rendezvousseam
