@@ -24,7 +24,8 @@ bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
                    LPCWSTR rateFormat, int64_t* received);
 
 // Sends the file from its current position until its end, a failed read or
-// a failed send; returns the bytes of the chunks sent in full. buffer holds
-// TRANSFER_CHUNK bytes.
+// a failed send; returns the bytes of the pieces sent in full. The system
+// may take the file in pieces larger than a chunk; their bytes are still
+// counted, shown and rated chunk by chunk. buffer holds TRANSFER_CHUNK bytes.
 int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
                    LPCWSTR rateFormat);

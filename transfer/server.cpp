@@ -60,7 +60,7 @@ DWORD ServerThread(LPVOID) {
         StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
         return (DWORD)-1;
     }
-    if (listen(listener, 256) == SOCKET_ERROR) {
+    if (listen(listener, SOMAXCONN) == SOCKET_ERROR) {
         StartupFailed(L"Error listen %d\n", listener, true);
         return (DWORD)-1;
     }

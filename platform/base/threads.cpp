@@ -1,8 +1,11 @@
-// Detached threads, ticks and sleeping.
+// Detached threads (of a given stack size where asked), ticks and sleeping.
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <new>
+#include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/base/base.h"
 #include "platform/base/thread_points.h"
@@ -21,8 +24,33 @@ bool TakeFailedStart() {
 
 } // namespace threadpoints
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                    DWORD, LPDWORD threadId) {
+namespace {
+
+struct ThreadStart {
+    LPTHREAD_START_ROUTINE start;
+    LPVOID parameter;
+};
+
+void* RunThread(void* argument) {
+    ThreadStart what = *static_cast<ThreadStart*>(argument);
+    delete static_cast<ThreadStart*>(argument);
+    what.start(what.parameter);
+    return nullptr;
+}
+
+// A stack of at least bytes, whole pages, never below the system's least.
+size_t StackBytes(size_t bytes) {
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t least = (size_t)PTHREAD_STACK_MIN;
+    if (bytes < least)
+        bytes = least;
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD, LPDWORD threadId) {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -32,10 +60,21 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start,
         return nullptr;
     }
     static std::atomic_uintptr_t s_nextToken{1};
-    try {
-        std::thread worker([start, parameter] { start(parameter); });
-        worker.detach();
-    } catch (...) {
+    auto* what = new (std::nothrow) ThreadStart{start, parameter};
+    pthread_attr_t attributes;
+    if (!what || pthread_attr_init(&attributes) != 0) {
+        delete what;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // 0 keeps the system's default stack.
+    bool ok = stackSize == 0 || pthread_attr_setstacksize(&attributes, StackBytes(stackSize)) == 0;
+    pthread_t thread;
+    ok = ok && pthread_create(&thread, &attributes, RunThread, what) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!ok) {
+        delete what;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
