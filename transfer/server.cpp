@@ -76,7 +76,8 @@ DWORD ServerThread(LPVOID) {
         }
         // The worker owns the connection; one that cannot start leaves it
         // to be closed here.
-        if (!CreateThread(nullptr, 0, ReceiveThread, (LPVOID)connection, 0, nullptr))
+        if (!CreateThread(nullptr, RECEIVE_STACK_BYTES, ReceiveThread, (LPVOID)connection, 0,
+                          nullptr))
             closesocket(connection);
     }
     // The socket layer stays started: receive workers may still be running.

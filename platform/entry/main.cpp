@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/desktop/session_bus.h"
 #include "platform/entry/command_line.h"
 #include "platform/ui/internal/module.h"
 #include "platform/ui/windows.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     RaiseOpenFileLimit();
     // Before anything may start a thread: making the application does.
     GrowDescriptorTable();
+    KeepSessionBusFromLaunching();
     // Qt sees no argument: the file argument is ours, even when it looks like a Qt option.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
