@@ -46,7 +46,7 @@ test:
 
 bench:
 	@scripts/install-deps bench
-	@$(CONFIGURE)
+	@$(CONFIGURE) -DZAPREL_BENCH=ON
 	@cmake --build $(BUILD) -j $(JOBS)
 	@scripts/run-bench $(BUILD)
 
