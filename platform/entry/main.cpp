@@ -12,8 +12,8 @@
 
 #include "platform/desktop/session_bus.h"
 #include "platform/entry/command_line.h"
-#include "platform/ui/internal/module.h"
-#include "platform/ui/windows.h"
+#include "platform/gdi/internal/module.h"
+#include "platform/window/windows.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 
