@@ -1,5 +1,6 @@
 // Detached threads (of a given stack size where asked), ticks and sleeping.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <new>
@@ -47,6 +48,16 @@ size_t StackBytes(size_t bytes) {
     return (bytes + page - 1) / page * page;
 }
 
+size_t DefaultStackBytes() {
+    pthread_attr_t attributes;
+    size_t bytes = 8u << 20;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &bytes);
+        pthread_attr_destroy(&attributes);
+    }
+    return bytes;
+}
+
 } // namespace
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUTINE start,
@@ -71,7 +82,14 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUT
     // 0 keeps the system's default stack.
     bool ok = stackSize == 0 || pthread_attr_setstacksize(&attributes, StackBytes(stackSize)) == 0;
     pthread_t thread;
-    ok = ok && pthread_create(&thread, &attributes, RunThread, what) == 0;
+    int started = ok ? pthread_create(&thread, &attributes, RunThread, what) : EINVAL;
+    if (started == EINVAL && stackSize != 0) {
+        // The process's thread-local storage sits on every thread's stack
+        // and leaves no room in one this small: the default stack then.
+        pthread_attr_setstacksize(&attributes, DefaultStackBytes());
+        started = pthread_create(&thread, &attributes, RunThread, what);
+    }
+    ok = started == 0;
     pthread_attr_destroy(&attributes);
     if (!ok) {
         delete what;
