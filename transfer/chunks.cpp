@@ -9,9 +9,11 @@ bool WriteChunk(FILE* file, const char* data, size_t length) {
 
 bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
                    LPCWSTR rateFormat, int64_t* received) {
-    // One pipe per receive, released on every way out. Without one, or once
-    // the file refuses the system's copy, each chunk goes through buffer.
-    HSOCKETPIPE pipe = CreateSocketPipe();
+    // One pipe per receive of a larger file, released on every way out.
+    // Without one, or once the file refuses the system's copy, each chunk
+    // goes through buffer; so do the bytes of a small file, and the end of a
+    // file whose bytes all came with the header.
+    HSOCKETPIPE pipe = fileSize - *received >= RECEIVE_PIPE_FROM ? CreateSocketPipe() : nullptr;
     bool writeFailed = false;
     while (!writeFailed) {
         int n;
