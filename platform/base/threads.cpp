@@ -9,33 +9,23 @@
 #include <unistd.h>
 
 #include "platform/base/base.h"
-#include "platform/base/thread_points.h"
+#include "platform/base/sys_base.h"
 
-namespace threadpoints {
-
-std::atomic<int> g_failNextStarts{0};
-
-bool TakeFailedStart() {
-    int left = g_failNextStarts.load();
-    while (left > 0)
-        if (g_failNextStarts.compare_exchange_weak(left, left - 1))
-            return true;
-    return false;
+bool sysbase::host::StartThread(std::thread& thread, std::function<void()> body) {
+    try {
+        thread = std::thread(std::move(body));
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
-
-} // namespace threadpoints
 
 namespace {
 
-struct ThreadStart {
-    LPTHREAD_START_ROUTINE start;
-    LPVOID parameter;
-};
-
-void* RunThread(void* argument) {
-    ThreadStart what = *static_cast<ThreadStart*>(argument);
-    delete static_cast<ThreadStart*>(argument);
-    what.start(what.parameter);
+void* RunBody(void* argument) {
+    auto* body = static_cast<std::function<void()>*>(argument);
+    (*body)();
+    delete body;
     return nullptr;
 }
 
@@ -60,39 +50,37 @@ size_t DefaultStackBytes() {
 
 } // namespace
 
+bool sysbase::host::StartDetachedThread(size_t stackSize, std::function<void()> body) {
+    auto* held = new (std::nothrow) std::function<void()>(std::move(body));
+    pthread_attr_t attributes;
+    if (!held || pthread_attr_init(&attributes) != 0) {
+        delete held;
+        return false;
+    }
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    bool ok = stackSize == 0 || pthread_attr_setstacksize(&attributes, StackBytes(stackSize)) == 0;
+    pthread_t thread;
+    int started = ok ? pthread_create(&thread, &attributes, RunBody, held) : EINVAL;
+    if (started == EINVAL && stackSize != 0) {
+        // The process's thread-local storage sits on every thread's stack
+        // and leaves no room in one this small: the default stack then.
+        pthread_attr_setstacksize(&attributes, DefaultStackBytes());
+        started = pthread_create(&thread, &attributes, RunBody, held);
+    }
+    pthread_attr_destroy(&attributes);
+    if (started != 0)
+        delete held;
+    return started == 0;
+}
+
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD, LPDWORD threadId) {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (threadpoints::TakeFailedStart()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
     static std::atomic_uintptr_t s_nextToken{1};
-    auto* what = new (std::nothrow) ThreadStart{start, parameter};
-    pthread_attr_t attributes;
-    if (!what || pthread_attr_init(&attributes) != 0) {
-        delete what;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    // 0 keeps the system's default stack.
-    bool ok = stackSize == 0 || pthread_attr_setstacksize(&attributes, StackBytes(stackSize)) == 0;
-    pthread_t thread;
-    int started = ok ? pthread_create(&thread, &attributes, RunThread, what) : EINVAL;
-    if (started == EINVAL && stackSize != 0) {
-        // The process's thread-local storage sits on every thread's stack
-        // and leaves no room in one this small: the default stack then.
-        pthread_attr_setstacksize(&attributes, DefaultStackBytes());
-        started = pthread_create(&thread, &attributes, RunThread, what);
-    }
-    ok = started == 0;
-    pthread_attr_destroy(&attributes);
-    if (!ok) {
-        delete what;
+    if (!sysbase::StartDetachedThread(stackSize, [start, parameter] { start(parameter); })) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }

@@ -5,15 +5,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QProcess>
 #include <QUrl>
-#include <mutex>
 
-#include "platform/desktop/desktop_points.h"
-#include "platform/desktop/notifier.h"
+#include "platform/desktop/sys_desktop.h"
 
 namespace {
-
-std::mutex s_lock;
-desktoppoints::FolderOpener s_opener;
 
 void OpenWithXdgOpen(const QString& directory) {
     QProcess::startDetached(QStringLiteral("xdg-open"), {directory});
@@ -21,19 +16,7 @@ void OpenWithXdgOpen(const QString& directory) {
 
 } // namespace
 
-void OpenFolder(const QString& directory, const QStringList& files) {
-    desktoppoints::FolderOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(s_lock);
-        opener = s_opener;
-    }
-    if (opener) {
-        std::vector<std::string> names;
-        for (const QString& f : files)
-            names.push_back(f.toStdString());
-        opener(directory.toStdString(), names);
-        return;
-    }
+void sysdesktop::host::OpenFolder(const QString& directory, const QStringList& files) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (files.isEmpty() || !bus.isConnected()) {
         OpenWithXdgOpen(directory);
@@ -55,12 +38,3 @@ void OpenFolder(const QString& directory, const QStringList& files) {
                              OpenWithXdgOpen(directory);
                      });
 }
-
-namespace desktoppoints {
-
-void SetFolderOpener(FolderOpener opener) {
-    std::lock_guard<std::mutex> guard(s_lock);
-    s_opener = std::move(opener);
-}
-
-} // namespace desktoppoints

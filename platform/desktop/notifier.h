@@ -50,7 +50,3 @@ class Notifier : public QObject {
     bool actions_ = false;
     std::map<uint, Shown> shown_;
 };
-
-// Opens a directory in the user's file manager, selecting the given files
-// where the file manager can. The test hook replaces it.
-void OpenFolder(const QString& directory, const QStringList& files);

@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "tests/support/files.h"
 #include "tests/support/main_window.h"
 #include "tests/support/peer.h"

@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/desktop/desktop_testing.h"
+#include "platform/testing/desktop/desktop_testing.h"
 #include "platform/desktop/notify.h"
 #include "platform/desktop/session_bus.h"
 #include "tests/platform/desktop/session_bus.h"

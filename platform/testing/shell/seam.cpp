@@ -1,6 +1,5 @@
-// The shell's set-up, told to fail on request: this definition of
-// ShellCanSetUp takes the place of the program's (a weak one) in every test
-// that links it, which every test that calls FailShellSetUp does.
+// The shell's seam for tests (internal/setup_seam.h): its set-up, told to
+// fail on request. Otherwise it sets the dialog up, as the program's does.
 #include <atomic>
 
 #include "platform/shell/internal/setup_seam.h"

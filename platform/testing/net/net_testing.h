@@ -1,11 +1,10 @@
-// Test hooks of the socket layer.
+// Test switches and views of the socket layer (platform/testing/net/seam.cpp).
 #pragma once
 
 #include <cstddef>
 
-#include "platform/net/socket_handle.h"
-
-// Socket handles open now: tests check that nothing is left behind.
+// Sockets open now (descriptors the layer opened and has not closed yet):
+// tests check that nothing is left behind.
 size_t OpenSocketCount();
 // WSAStartup calls not yet matched by WSACleanup.
 int SocketLayerStartCount();
@@ -23,8 +22,22 @@ void SetReceiveTimeoutOverride(unsigned milliseconds);
 void FailNextAccepts(int errnoValue, int count);
 // Injected accept failures not yet used.
 int PendingAcceptFailures();
-// Called with each handle closesocket is about to close (null: none).
-void SetCloseSocketObserver(void (*observer)(SOCKET));
+// Called each time a socket is shut down or closed (null: none).
+void SetCloseSocketObserver(void (*observer)());
 // Makes CreateSocketPipe give null and TransmitFileChunk refuse with
 // WSAEOPNOTSUPP, so that the workers take their plain read and write loops.
 void SetKernelCopyUnavailable(bool unavailable);
+// Each sendfile system call from now on sends at most this many bytes, as the
+// system may when the socket's buffer is full; 0 ends it.
+void NetTestLimitSendFileCalls(size_t bytes);
+
+// A clock of the test's own for receive timeouts. While it is on, a receive
+// on a socket with a SO_RCVTIMEO waits for bytes until this clock has moved
+// on by that timeout, whatever the time on the wall: it then fails with
+// WSAETIMEDOUT, as the system's timeout does. Turning it on sets it to 0.
+void NetTestUseReceiveClock(bool on);
+// Moves the clock on. Returns once every receive waiting on it has seen the
+// new time: those whose timeout has come are failing then, the others wait on.
+void NetTestAdvanceReceiveClock(unsigned milliseconds);
+// Receives waiting on the clock now.
+int NetTestReceivesWaiting();

@@ -1,4 +1,4 @@
-// Test hooks of this service: the drivers and the IP Helper read fixtures of
+// Test switches of the drivers and the IP Helper: they read fixtures of
 // the test's own instead of the host.
 #pragma once
 

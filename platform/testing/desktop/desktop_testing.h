@@ -1,4 +1,4 @@
-// Test hooks of the desktop service. Program code never includes this.
+// Test switches and views of the desktop service (platform/testing/desktop/).
 #pragma once
 
 #include <functional>
