@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON $(CMAKE_FLAGS) \
             >/dev/null
 
-.PHONY: all deps configure build program run test bench install fuzz screenshot clean
+.PHONY: all deps configure build program run test stress bench install fuzz screenshot clean
 
 all: build
 
@@ -43,6 +43,14 @@ test:
 	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS)
 	@JOBS=$(JOBS) scripts/run-tests $(BUILD)
+
+# The whole suite five times over, twice the cores at a time, while
+# stress-ng keeps every core busy: each failure is reported by test and round.
+stress:
+	@scripts/install-deps test
+	@$(CONFIGURE)
+	@cmake --build $(BUILD) -j $(JOBS)
+	@scripts/run-stress $(BUILD)
 
 bench:
 	@scripts/install-deps bench

@@ -8,4 +8,5 @@
 #include "platform/testing/desktop/desktop_testing.h"
 #include "platform/testing/ndis/ndis_testing.h"
 #include "platform/testing/net/net_testing.h"
+#include "platform/testing/nearby/nearby_testing.h"
 #include "platform/testing/window/ui_testing.h"

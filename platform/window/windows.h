@@ -98,7 +98,12 @@ struct COPYDATASTRUCT {
 };
 typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 
+#define SW_HIDE 0
 #define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+
+// Hides a window or shows it again; nonzero when it was shown before.
+BOOL ShowWindow(HWND window, int command);
 
 // Finds a top-level window by class and title, also one of another copy of
 // the program run by the same user. Null if there is none.
