@@ -1,6 +1,7 @@
 // The main window's command table and the actions behind it.
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/opened_file.h"
 #include "app/settings.h"
 #include "browse/dir_chooser.h"
 #include "browse/file_chooser.h"
@@ -14,11 +15,16 @@ bool s_chooserOpen = false; // UI thread
 }
 
 void RunChooser(WORD templateId, DLGPROC procedure) {
+    // One chooser at a time: none is stacked over another.
+    if (s_chooserOpen)
+        return;
     HRSRC found = FindResourceW(g_hAppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(g_hAppInstance, found));
     s_chooserOpen = true;
     DialogBoxIndirectParamW(g_hAppInstance, dialog, g_hMainDlg, procedure, 0);
     s_chooserOpen = false;
+    // A file handed over meanwhile is chosen now, after what the chooser chose.
+    ChooseWaitingFile();
 }
 
 bool ChooserIsOpen() {

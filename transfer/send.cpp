@@ -43,22 +43,71 @@ DWORD FailWith(LPCWSTR text) {
     return (DWORD)-1;
 }
 
-// The recipient's address in network order; false when it is neither a
-// dotted address nor a host name that resolves.
-bool ResolveRecipient(const WCHAR* recipient, ULONG* address) {
+// A connect with no answer gives up after this long.
+constexpr DWORD CONNECT_LIMIT_SECONDS = 15;
+// After its end the sender waits this long for the receiver to close.
+constexpr DWORD CLOSE_WAIT_MS = 30000;
+
+enum class Resolved { Found, NotFound, Stopped };
+
+// The recipient's address in network order: a dotted address, or the first
+// address of a host name. Stop (which closes sock) ends the lookup at once.
+Resolved ResolveRecipient(SOCKET sock, const WCHAR* recipient, ULONG* address) {
     char narrow[NARROW_RECIPIENT_SIZE];
     if (WideCharToMultiByte(CP_ACP, 0, recipient, -1, narrow, sizeof narrow, nullptr, nullptr) <= 0)
-        return false;
+        return Resolved::NotFound;
     ULONG dotted = inet_addr(narrow);
     if (dotted != INADDR_NONE) {
         *address = dotted;
-        return true;
+        return Resolved::Found;
     }
-    hostent* host = gethostbyname(narrow);
+    // Without a socket nothing can stop the lookup; the connect then reports
+    // the missing socket.
+    hostent* host =
+        sock != INVALID_SOCKET ? WSAGetHostByNameWhileOpen(sock, narrow) : gethostbyname(narrow);
+    if (g_bCanceled)
+        return Resolved::Stopped;
     if (!host || host->h_length != 4 || !host->h_addr_list || !host->h_addr_list[0])
-        return false;
+        return Resolved::NotFound;
     std::memcpy(address, host->h_addr_list[0], 4);
-    return true;
+    return Resolved::Found;
+}
+
+// The sender's end: no more bytes go out, and the receiver, which reads to
+// that end, closes once it has them all. True only when it closes in an
+// orderly way within CLOSE_WAIT_MS; a reset, silence or Stop is false.
+bool ReceiverClosed(SOCKET sock, char* buffer) {
+    if (shutdown(sock, SD_SEND) == SOCKET_ERROR)
+        return false;
+    const DWORD wait = CLOSE_WAIT_MS;
+    if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait),
+                   sizeof wait) == SOCKET_ERROR)
+        return false;
+    const DWORD start = GetTickCount();
+    // Whatever the receiver says meanwhile is not ours to read.
+    for (;;) {
+        int n = recv(sock, buffer, TRANSFER_CHUNK, 0);
+        if (n == 0)
+            return true;
+        if (n < 0 || GetTickCount() - start > CLOSE_WAIT_MS)
+            return false;
+    }
+}
+
+// A send that Stop broke off before its data: "Canceled." stays.
+DWORD EndStopped(SOCKET sock) {
+    Release(sock);
+    SetIdleState(TRUE);
+    return (DWORD)-1;
+}
+
+// A failure once "Connecting" shows: the status line says the file did not
+// go, then the box says why.
+DWORD FailConnecting(SOCKET sock, LPCWSTR text) {
+    SetStatusText(L"File not sent.");
+    ShowError(text);
+    Release(sock);
+    return (DWORD)-1;
 }
 
 } // namespace
@@ -84,6 +133,9 @@ DWORD SendThread(LPVOID) {
         return FailWith(L"File name is too long to send: at most 259 bytes in UTF-8.");
     if (named == TransferName::NotText)
         return FailWith(L"File name cannot be sent: it is not valid text.");
+    if (named == TransferName::LineBreak)
+        return FailWith(L"File name cannot be sent: it holds a line break. Rename the file "
+                        L"and choose it again.");
 
     WCHAR message[MESSAGE_SIZE];
     WSADATA data;
@@ -94,6 +146,10 @@ DWORD SendThread(LPVOID) {
     // A socket that could not be made fails its connect, and is reported so.
     const SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
     g_sockSend = sock;
+    // Stop may have come before the socket was there to close.
+    if (g_bCanceled)
+        return EndStopped(sock);
+    SetStatusText(L"Connecting");
 
     WCHAR recipient[RECIPIENT_SIZE];
     GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_SIZE);
@@ -101,33 +157,28 @@ DWORD SendThread(LPVOID) {
     std::memset(&remote, 0, sizeof remote);
     remote.sin_family = AF_INET;
     remote.sin_port = htons(TRANSFER_PORT);
-    if (!ResolveRecipient(recipient, &remote.sin_addr.s_addr)) {
+    Resolved resolved = ResolveRecipient(sock, recipient, &remote.sin_addr.s_addr);
+    if (resolved == Resolved::Stopped)
+        return EndStopped(sock);
+    if (resolved == Resolved::NotFound) {
         std::swprintf(message, MESSAGE_SIZE, L"Invalid address %ls\n", recipient);
         AppendErrorHint(message, MESSAGE_SIZE, UNKNOWN_HOST_HINT);
-        ShowError(message);
-        Release(sock);
-        return (DWORD)-1;
+        return FailConnecting(sock, message);
     }
+    const DWORD limit = CONNECT_LIMIT_SECONDS;
+    setsockopt(sock, IPPROTO_TCP, TCP_MAXRT, reinterpret_cast<const char*>(&limit), sizeof limit);
     if (connect(sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
         // A connect that Stop broke off is no error to show: "Canceled." stays.
-        if (g_bCanceled) {
-            Release(sock);
-            SetIdleState(TRUE);
-            return (DWORD)-1;
-        }
+        if (g_bCanceled)
+            return EndStopped(sock);
         const int error = WSAGetLastError();
         std::swprintf(message, MESSAGE_SIZE, L"Connect error %d\n", error);
         AppendErrorHint(message, MESSAGE_SIZE, ConnectErrorHint(error));
-        ShowError(message);
-        Release(sock);
-        return (DWORD)-1;
+        return FailConnecting(sock, message);
     }
     FILE* file = _wfopen(path, L"rb");
-    if (!file) {
-        ShowError(L"Cannot read file!");
-        Release(sock);
-        return (DWORD)-1;
-    }
+    if (!file)
+        return FailConnecting(sock, L"Cannot read file!");
 
     SendTransferHeader(sock, path, fileSize);
     RateWindow rate;
@@ -138,7 +189,9 @@ DWORD SendThread(LPVOID) {
     char chunk[TRANSFER_CHUNK];
     int64_t sent = SendChunks(sock, file, chunk, fileSize, rate, kRateFormat);
     std::fclose(file);
-    ShowVerdict(sent == fileSize, L"File sent.", L"File not sent.");
+    // The file is sent once the receiver has every byte: it closes then.
+    bool whole = sent == fileSize && ReceiverClosed(sock, chunk);
+    ShowVerdict(whole, L"File sent.", L"File not sent.");
     Release(sock);
     SetIdleState(TRUE);
     return 0;

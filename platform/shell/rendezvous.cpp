@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/fs/host_dirs.h"
 #include "platform/shell/internal/device_screen.h"
 #include "platform/shell/internal/rendezvous.h"
 #include "platform/window/internal/window_object.h"
@@ -45,25 +46,25 @@ std::map<HWND, QLocalServer*> s_published; // UI thread
 std::map<QString, HWND> s_remotes;         // UI thread
 std::atomic<int> s_requests{0};
 
+// Empty when this user has no directory that others cannot reach: then
+// nothing is published and nothing found.
 QString RuntimeDirectory() {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!dir.isEmpty() && QDir(dir).exists())
-        return dir;
-    return QDir::tempPath();
+    return QString::fromStdString(UserRuntimeDirectory());
 }
 
 QString NameFor(const std::wstring& className, const std::wstring& title) {
+    QString dir = RuntimeDirectory();
+    if (dir.isEmpty())
+        return {};
     QByteArray key = QString::fromStdWString(className).toLower().toUtf8() + '\x1f' +
                      QString::fromStdWString(title).toUtf8();
     QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20);
-    return RuntimeDirectory() + QStringLiteral("/zaprel-win-%1-").arg(getuid()) +
-           QString::fromLatin1(hash);
+    return dir + QStringLiteral("/zaprel-win-%1-").arg(getuid()) + QString::fromLatin1(hash);
 }
 
-// The process at the other end runs as this user. A name outside the
-// per-user runtime directory (in the shared temporary directory) may have
-// been planted by another user: their process is no copy of ours, and a copy
-// of ours takes nothing from theirs.
+// The process at the other end runs as this user. The directory is the
+// user's own, yet a check at each end costs little: a process of another
+// user is no copy of ours, and a copy of ours takes nothing from theirs.
 bool SameUserPeer(const QLocalSocket& socket) {
     ucred peer = {};
     socklen_t length = sizeof peer;
@@ -123,6 +124,8 @@ void Publish(HWND window, const std::wstring& className, const std::wstring& tit
     if (title.empty())
         return;
     QString name = NameFor(className, title);
+    if (name.isEmpty())
+        return;
     auto* server = new QLocalServer;
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(name) && server->serverError() == QAbstractSocket::AddressInUseError &&
@@ -159,13 +162,15 @@ HWND FindRemote(const std::wstring& className, const std::wstring& title) {
     if (title.empty())
         return nullptr;
     QString name = NameFor(className, title);
+    if (name.isEmpty())
+        return nullptr;
     QLocalSocket probe;
     probe.connectToServer(name);
-    if (!probe.waitForConnected(kConnectMs)) {
-        if (probe.error() == QLocalSocket::ConnectionRefusedError)
-            QLocalServer::removeServer(name); // stale: nobody behind it
+    // A name nobody answers on is left alone: the copy that publishes next
+    // replaces it (Publish). Removing it here could take away the name of a
+    // copy that publishes just now.
+    if (!probe.waitForConnected(kConnectMs))
         return nullptr;
-    }
     bool ours = SameUserPeer(probe);
     probe.disconnectFromServer();
     if (!ours)

@@ -193,26 +193,91 @@ TEST(OpenWith, SecondCopyHandsTheFileToTheRunningOne) {
     EXPECT_EQ(0, code);
 }
 
+// Runs `zaprel ARGUMENT` to the end; its exit code and what it wrote on
+// standard error.
+int RunSecondCopy(const std::string& argument, std::string* errors = nullptr) {
+    QProcess second;
+    second.setProgram(QStringLiteral(ZAPREL_BINARY));
+    second.setArguments({QString::fromStdString(argument)});
+    second.start();
+    if (!second.waitForFinished(10000))
+        return -1;
+    if (errors)
+        *errors = second.readAllStandardError().toStdString();
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
 // A file handed over while a chooser is open would move the chooser's
-// position under it: it is not taken, and the chooser stays as it was.
-TEST(OpenWith, HandedFileIsNotTakenWhileAChooserIsOpen) {
-    std::string file = MakeFile("during.txt");
+// position under it: it waits, and is chosen once the chooser closes; of
+// two, the later.
+TEST(OpenWith, HandedFileWaitsForTheOpenChooser) {
+    std::string first = MakeFile("during.txt");
+    std::string last = MakeFile("during, later.txt");
     int code = testsupport::RunWinMain([&] {
         HWND main = WaitForMainWindow();
         ASSERT_TRUE(main);
         uitest::PostCommand(main, IDC_BROWSE_FILE);
         ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::OpenDialogs().size() == 2; }));
         std::wstring position = BrowsePath();
-        QProcess second;
-        second.setProgram(QStringLiteral(ZAPREL_BINARY));
-        second.setArguments({QString::fromStdString(file)});
-        second.start();
-        ASSERT_TRUE(second.waitForFinished(10000));
-        EXPECT_EQ(0, second.exitCode());
+        EXPECT_EQ(0, RunSecondCopy(first));
+        EXPECT_EQ(0, RunSecondCopy(last));
         EXPECT_EQ(L"", MainText(IDC_FILE_PATH));
         EXPECT_EQ(position, BrowsePath());
         uitest::PostCommand(uitest::ActiveDialog(), IDM_CANCEL);
         ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::ActiveDialog() == main; }));
+        ExpectChosen(Device(last));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// A path nobody can send is refused where it is given: on the command line
+// with a line that says why and status 2, in the running copy (handed by a
+// copy that did not check) on the status line. The field keeps its file.
+TEST(OpenWith, PathThatCannotBeChosenIsRefusedAndSaysWhy) {
+    std::string kept = MakeFile("kept.txt");
+    // A real file whose path is past 259 characters.
+    std::string deep = testsupport::TempDirectory();
+    for (int i = 0; i < 3; ++i) {
+        deep += "/" + std::string(90, (char)('a' + i));
+        mkdir(deep.c_str(), 0700);
+    }
+    std::string tooLong = deep + "/far.txt";
+    std::ofstream(tooLong) << "x";
+    ASSERT_GT(tooLong.size(), 259u);
+    std::string directory = MakeDirectory("a folder");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string line;
+        std::wstring status;
+    } cases[] = {
+        {"too long", tooLong, "its path is longer than 259 characters",
+         L"File not chosen: its path is longer than 259 characters."},
+        {"a directory", directory, "", L"File not chosen: only regular files can be sent."},
+    };
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        EXPECT_EQ(0, RunSecondCopy(kept));
+        ExpectChosen(Device(kept));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::string errors;
+            EXPECT_EQ(2, RunSecondCopy(c.path, &errors));
+            if (!c.line.empty()) {
+                EXPECT_EQ("zaprel: cannot choose " + c.path + ": " + c.line + "\n", errors);
+            }
+            // Handed over directly, as a copy that does not check would.
+            std::wstring device = Device(c.path);
+            COPYDATASTRUCT data = {};
+            data.dwData = 0x5A46;
+            data.cbData = (DWORD)((device.size() + 1) * sizeof(wchar_t));
+            data.lpData = device.data();
+            SendMessageW(main, WM_COPYDATA, 0, (LPARAM)&data);
+            EXPECT_EQ(c.status, MainText(IDC_STATUS));
+            EXPECT_EQ(Device(kept), MainText(IDC_FILE_PATH));
+        }
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);

@@ -290,6 +290,8 @@ AccessibleNode NodeOf(QAccessibleInterface* iface, int depth) {
     QAccessible::State state = iface->state();
     node.enabled = !state.disabled;
     node.focused = state.focused;
+    node.editable = state.editable;
+    node.readOnly = state.readOnly;
     return node;
 }
 
@@ -319,6 +321,34 @@ AccessibleNode AccessibleOf(HWND control) {
         QWidget* w = WidgetOf(control);
         QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
         return iface ? NodeOf(iface, 0) : AccessibleNode{};
+    });
+}
+
+void AccessibleSetValue(HWND control, const std::wstring& value) {
+    RunOnUiThread([&] {
+        QWidget* w = WidgetOf(control);
+        QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        if (!iface)
+            return;
+        QString text = QString::fromStdWString(value);
+        if (QAccessibleEditableTextInterface* editable = iface->editableTextInterface()) {
+            QAccessibleTextInterface* shown = iface->textInterface();
+            editable->replaceText(0, shown ? shown->characterCount() : 0, text);
+        } else {
+            iface->setText(QAccessible::Value, text);
+        }
+    });
+}
+
+bool AccessiblePress(HWND control) {
+    return CallOnUiThread<bool>([&] {
+        QWidget* w = WidgetOf(control);
+        QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
     });
 }
 

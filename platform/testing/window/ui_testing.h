@@ -77,11 +77,19 @@ struct AccessibleNode {
     int role = 0;  // a QAccessible::Role
     std::wstring name, value;
     bool enabled = true, focused = false;
+    bool editable = false, readOnly = false;
 };
 // The device screen's accessibility tree, depth first (the open popup menu included).
 std::vector<AccessibleNode> AccessibleTree();
 // A control's own node (its children not included); role 0 when it has none.
 AccessibleNode AccessibleOf(HWND control);
+
+// Changes a control's value as assistive technology would: through its
+// editable text when it offers that, else by setting its value.
+void AccessibleSetValue(HWND control, const std::wstring& value);
+// Asks a control for its default action (a button's press), as assistive
+// technology does; false when it offers none.
+bool AccessiblePress(HWND control);
 
 // ---- Tree views ----
 // How a tree item is drawn: its text, the picture it shows (an index of the
