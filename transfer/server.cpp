@@ -61,7 +61,7 @@ DWORD ServerThread(LPVOID) {
         StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
         return (DWORD)-1;
     }
-    if (listen(listener, 256) == SOCKET_ERROR) {
+    if (listen(listener, SOMAXCONN) == SOCKET_ERROR) {
         StartupFailed(L"Error listen %d\n", listener, true);
         return (DWORD)-1;
     }
@@ -79,7 +79,8 @@ DWORD ServerThread(LPVOID) {
         }
         // The worker owns the connection; one that cannot start leaves it
         // to be closed here.
-        if (!CreateThread(nullptr, 0, ReceiveThread, (LPVOID)connection, 0, nullptr))
+        if (!CreateThread(nullptr, RECEIVE_STACK_BYTES, ReceiveThread, (LPVOID)connection, 0,
+                          nullptr))
             closesocket(connection);
     }
     // The socket layer stays started: receive workers may still be running.

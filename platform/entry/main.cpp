@@ -4,11 +4,13 @@
 #include <QString>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/desktop/session_bus.h"
 #include "platform/entry/command_line.h"
 #include "platform/gdi/internal/module.h"
 #include "platform/window/windows.h"
@@ -24,6 +26,26 @@ void RaiseOpenFileLimit() {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+// The system grows a process's descriptor table by doubling it, and while
+// threads share the table each growth waits until every processor has let go
+// of the old one: tens of milliseconds in which a burst of connections is not
+// accepted. Grown here, while the process has one thread, it never has to
+// grow for a few thousand receives (a socket, a file and a pipe or more each).
+void GrowDescriptorTable() {
+    constexpr rlim_t kDescriptors = 16384;
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2)
+        return;
+    const rlim_t wanted = limit.rlim_cur < kDescriptors ? limit.rlim_cur : kDescriptors;
+    int any = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (any < 0)
+        return;
+    int highest = fcntl(any, F_DUPFD_CLOEXEC, (int)(wanted - 1));
+    if (highest >= 0)
+        close(highest);
+    close(any);
 }
 
 // While the window system starts, its messages are held back: when it cannot
@@ -73,6 +95,9 @@ int main(int argc, char** argv) {
     // A peer that goes away must fail a send, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     RaiseOpenFileLimit();
+    // Before anything may start a thread: making the application does.
+    GrowDescriptorTable();
+    KeepSessionBusFromLaunching();
     // Qt sees no argument: the file argument is ours, even when it looks like a Qt option.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
