@@ -54,7 +54,7 @@ stress:
 
 bench:
 	@scripts/install-deps bench
-	@$(CONFIGURE)
+	@$(CONFIGURE) -DZAPREL_BENCH=ON
 	@cmake --build $(BUILD) -j $(JOBS)
 	@scripts/run-bench $(BUILD)
 

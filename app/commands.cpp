@@ -7,8 +7,10 @@
 #include "browse/file_chooser.h"
 #include "browse/nearby_chooser.h"
 #include "res/resource.h"
+#include "shared/chosen_files.h"
 #include "shared/status.h"
 #include "transfer/send.h"
+#include "transfer/send_queue.h"
 
 namespace {
 bool s_chooserOpen = false; // UI thread
@@ -36,8 +38,16 @@ void StartSend() {
     WCHAR recipient[RECIPIENT_MAX_CHARS + 1];
     GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_MAX_CHARS + 1);
     SaveSetting(L"IP", recipient);
-    // The worker checks everything itself and switches to busy as its first step.
-    CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr);
+    // The worker checks everything itself and switches to busy as its first
+    // step. Several files go to the queue worker, which owns its copy of the list.
+    std::vector<std::wstring> files = FilesToSend();
+    if (files.size() < 2) {
+        CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr);
+        return;
+    }
+    auto* queue = new std::vector<std::wstring>(std::move(files));
+    if (!CreateThread(nullptr, 0, SendQueueThread, queue, 0, nullptr))
+        delete queue;
 }
 
 BOOL RunMainCommand(WORD id, WORD code) {

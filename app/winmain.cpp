@@ -1,5 +1,7 @@
 // The program's entry: one copy only, then the main dialog.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/opened_file.h"
@@ -20,13 +22,13 @@ constexpr DWORD WAIT_FOR_RUNNING_MS = 5000;
 constexpr DWORD LOOK_AGAIN_MS = 50;
 
 // The running copy (its set-up finished: the title is set) comes forward
-// and takes the file this copy was started with.
-int HandOverToRunningCopy(LPCWSTR file) {
+// and takes the files this copy was started with.
+int HandOverToRunningCopy(const std::vector<std::wstring>& files) {
     const DWORD start = GetTickCount();
     for (;;) {
         if (HWND running = FindWindowW(L"Dialog", L"Zaprel")) {
-            if (file && file[0])
-                SendFileToRunningCopy(running, file);
+            if (!files.empty())
+                SendFilesToRunningCopy(running, files);
             SetForegroundWindow(running);
             return 0;
         }
@@ -40,25 +42,32 @@ int HandOverToRunningCopy(LPCWSTR file) {
 
 } // namespace
 
+// commandLine: the files to choose, each ending with its NUL, an empty one
+// after the last (null or empty: none).
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
-    if (commandLine && commandLine[0]) {
-        GivenFile given = CheckGivenFile(commandLine);
-        if (given != GivenFile::Usable) {
-            TellRefusedFile(commandLine, given);
-            return 2;
-        }
+    // Each file that cannot be chosen is named on standard error; with
+    // none left the command line was wrong.
+    std::vector<std::wstring> given = SplitPathList(commandLine);
+    std::vector<std::wstring> files;
+    for (const std::wstring& path : given) {
+        GivenFile why = CheckGivenFile(path.c_str());
+        if (why == GivenFile::Usable)
+            files.push_back(path);
+        else
+            TellRefusedFile(path.c_str(), why);
     }
+    if (!given.empty() && files.empty())
+        return 2;
     // Claimed before any window exists, so that of two copies started at
     // the same moment only one runs. Without a place to keep the claim the
     // copy runs on its own.
     HANDLE claim = CreateMutexW(nullptr, TRUE, L"Zaprel");
     if (claim && GetLastError() == ERROR_ALREADY_EXISTS)
-        return HandOverToRunningCopy(commandLine);
+        return HandOverToRunningCopy(files);
     g_hAppInstance = instance;
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(instance, found));
-    int code =
-        (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc, (LPARAM)commandLine);
+    int code = (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc, (LPARAM)&files);
     // Nothing of a receive stays hidden: each running one ends as Stop ends
     // it, its bytes under NAME.part, before the process does.
     EndTransfersForExit(EXIT_WAIT_MS);

@@ -1,15 +1,19 @@
-// Many 1 MiB transfers at once, for scripts/run-bench.
+// Many transfers at once, for scripts/run-bench.
 //
-//   bench_many send N PORT DIR   opens N connections to 127.0.0.1:PORT at
-//                                once (at most 64 handshakes at a time),
-//                                each sending a header and 1 MiB in
-//                                20480-byte writes, waits until every
-//                                receiver has closed its end, prints the
-//                                seconds, then checks the N files in DIR
-//   bench_many serve N PORT DIR  the bare receiver to compare with: one
-//                                thread per connection reading 20480-byte
-//                                chunks into a file in DIR, ending after N
-//                                connections; prints its peak memory (KiB)
+//   bench_many send N PORT DIR [BYTES [AT_ONCE [PID]]]
+//       sends N files of BYTES (1 MiB) to 127.0.0.1:PORT, each over its own
+//       connection with a header, in 20480-byte writes. AT_ONCE 0 (the
+//       default) opens every connection at once, one thread each; otherwise
+//       AT_ONCE threads send one file after another. Each waits until the
+//       receiver has closed its end. Prints the seconds and the most threads
+//       that process PID had beyond those it had at the start (its live
+//       receives; -1 without PID), then checks the N files in DIR.
+//   bench_many serve N PORT DIR
+//       the bare receiver to compare with: one thread per connection
+//       reading 20480-byte chunks into a file in DIR, ending after N
+//       connections; prints "listening PID" once it listens, and its peak
+//       memory (KiB) at the end
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -18,7 +22,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <semaphore>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -28,7 +31,7 @@
 
 namespace {
 
-const size_t kFileSize = 1 << 20;
+size_t s_fileSize = 1 << 20;
 const size_t kChunk = 20480;
 
 std::string Name(int i) {
@@ -37,13 +40,13 @@ std::string Name(int i) {
     return name;
 }
 
-// One pseudo-random mebibyte for every file, each 20480-byte chunk of it
+// One pseudo-random block of s_fileSize for every file, each 20480-byte chunk of it
 // stamped with the file's number and the chunk's, so that a swapped or
 // misplaced chunk shows. Made before the clock starts.
 std::vector<char> s_base;
 
 void MakeBase() {
-    s_base.resize(kFileSize);
+    s_base.resize(s_fileSize);
     uint32_t x = 2463534242u;
     for (char& c : s_base) {
         x ^= x << 13;
@@ -55,7 +58,7 @@ void MakeBase() {
 
 // Chunk k of file i into out; its length.
 size_t Chunk(int i, size_t k, char* out) {
-    size_t at = k * kChunk, n = std::min(kChunk, kFileSize - at);
+    size_t at = k * kChunk, n = std::min(kChunk, s_fileSize - at);
     std::memcpy(out, s_base.data() + at, n);
     uint32_t stamp[2] = {(uint32_t)i, (uint32_t)k};
     std::memcpy(out, stamp, std::min(n, sizeof stamp));
@@ -74,9 +77,6 @@ bool SendAll(int fd, const char* p, size_t n) {
 }
 
 std::atomic<int> s_firstError{0};
-// Connections whose handshake is under way at once: more than a listen queue
-// holds would only measure the kernel's SYN retries.
-std::counting_semaphore<64> s_connecting{64};
 
 bool Failed(int fd) {
     int expected = 0;
@@ -92,16 +92,14 @@ bool SendOne(int i, int port) {
     a.sin_family = AF_INET;
     a.sin_port = htons((uint16_t)port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    s_connecting.acquire();
     bool connected = fd >= 0 && connect(fd, (sockaddr*)&a, sizeof a) == 0;
-    s_connecting.release();
     if (!connected)
         return Failed(fd);
     std::string header =
-        "Filename:" + Name(i) + "\nFile-size:" + std::to_string(kFileSize) + "\n\n";
+        "Filename:" + Name(i) + "\nFile-size:" + std::to_string(s_fileSize) + "\n\n";
     bool ok = SendAll(fd, header.data(), header.size());
     char chunk[kChunk];
-    for (size_t k = 0; ok && k * kChunk < kFileSize; ++k)
+    for (size_t k = 0; ok && k * kChunk < s_fileSize; ++k)
         ok = SendAll(fd, chunk, Chunk(i, k, chunk));
     if (!ok)
         return Failed(fd);
@@ -118,8 +116,8 @@ bool SendOne(int i, int port) {
 }
 
 bool Check(const std::string& dir, int i) {
-    std::vector<char> want(kFileSize), got(kFileSize + 1);
-    for (size_t k = 0; k * kChunk < kFileSize; ++k)
+    std::vector<char> want(s_fileSize), got(s_fileSize + 1);
+    for (size_t k = 0; k * kChunk < s_fileSize; ++k)
         Chunk(i, k, want.data() + k * kChunk);
     int fd = open((dir + "/" + Name(i)).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -129,7 +127,7 @@ bool Check(const std::string& dir, int i) {
     while ((n = read(fd, got.data() + have, got.size() - have)) > 0)
         have += (size_t)n;
     close(fd);
-    return have == kFileSize && std::memcmp(want.data(), got.data(), kFileSize) == 0;
+    return have == s_fileSize && std::memcmp(want.data(), got.data(), s_fileSize) == 0;
 }
 
 void RaiseLimits() {
@@ -140,24 +138,60 @@ void RaiseLimits() {
     }
 }
 
-int Send(int n, int port, const std::string& dir) {
+int Threads(int pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+    FILE* f = std::fopen(path, "r");
+    char line[256];
+    int threads = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        std::sscanf(line, "Threads: %d", &threads);
+    if (f)
+        std::fclose(f);
+    return threads;
+}
+
+int Send(int n, int port, const std::string& dir, int atOnce, int pid) {
     MakeBase();
-    std::atomic<int> failed{0};
+    std::atomic<int> failed{0}, next{0};
+    std::atomic<bool> done{false};
+    const int baseline = pid > 0 ? Threads(pid) : 0;
+    int peak = baseline;
+    std::thread sampler;
+    if (pid > 0)
+        sampler = std::thread([&] {
+            while (!done) {
+                peak = std::max(peak, Threads(pid));
+                usleep(1000);
+            }
+        });
     std::vector<std::thread> threads;
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i)
-        threads.emplace_back([&, i] {
-            if (!SendOne(i, port))
-                ++failed;
-        });
+    if (atOnce <= 0) {
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                if (!SendOne(i, port))
+                    ++failed;
+            });
+    } else {
+        for (int t = 0; t < atOnce; ++t)
+            threads.emplace_back([&] {
+                for (int i; (i = next++) < n;)
+                    if (!SendOne(i, port))
+                        ++failed;
+            });
+    }
     for (std::thread& t : threads)
         t.join();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    done = true;
+    if (sampler.joinable())
+        sampler.join();
     int bad = 0;
     for (int i = 0; i < n; ++i)
         bad += Check(dir, i) ? 0 : 1;
-    std::printf("%.4f\n", seconds);
+    std::printf("%.4f %d\n", seconds, pid > 0 ? peak - baseline : -1);
     if (failed || bad) {
         std::fprintf(stderr, "bench_many: %d connections failed (first: %s), %d files wrong\n",
                      failed.load(), std::strerror(s_firstError.load()), bad);
@@ -212,23 +246,29 @@ int Serve(int n, int port, const std::string& dir) {
     a.sin_family = AF_INET;
     a.sin_port = htons((uint16_t)port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener, (sockaddr*)&a, sizeof a) != 0 || listen(listener, 256) != 0) {
+    if (bind(listener, (sockaddr*)&a, sizeof a) != 0 || listen(listener, SOMAXCONN) != 0) {
         std::perror("bench_many serve");
         return 1;
     }
-    std::printf("listening\n");
+    std::printf("listening %d\n", (int)getpid());
     std::fflush(stdout);
-    std::vector<std::thread> threads;
+    // Detached, as a server's workers are: an ended thread gives its stack
+    // back at once.
+    std::atomic<int> finished{0};
     for (int i = 0; i < n; ++i) {
         int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) {
             std::perror("bench_many accept");
             return 1;
         }
-        threads.emplace_back(Receive, c, dir);
+        std::thread([c, &dir, &finished] {
+            Receive(c, dir);
+            ++finished;
+            finished.notify_one();
+        }).detach();
     }
-    for (std::thread& t : threads)
-        t.join();
+    for (int seen; (seen = finished.load()) < n;)
+        finished.wait(seen);
     close(listener);
     std::printf("%ld\n", PeakKiB());
     return 0;
@@ -237,15 +277,19 @@ int Serve(int n, int port, const std::string& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_many send|serve N PORT DIR\n");
+    if (argc < 5 || argc > 8) {
+        std::fprintf(stderr, "usage: bench_many send N PORT DIR [BYTES [AT_ONCE [PID]]]\n"
+                             "       bench_many serve N PORT DIR\n");
         return 2;
     }
     RaiseLimits();
     const std::string mode = argv[1];
     const int n = std::atoi(argv[2]), port = std::atoi(argv[3]);
+    if (argc > 5)
+        s_fileSize = (size_t)std::atoll(argv[5]);
     if (mode == "send")
-        return Send(n, port, argv[4]);
+        return Send(n, port, argv[4], argc > 6 ? std::atoi(argv[6]) : 0,
+                    argc > 7 ? std::atoi(argv[7]) : 0);
     if (mode == "serve")
         return Serve(n, port, argv[4]);
     return 2;

@@ -5,6 +5,8 @@
 //                                   then waits until the receiver closes
 //   bench_peer sink ADDR PORT FILE  accepts one connection and splices
 //                                   everything it brings into FILE
+//
+// Each prints the CPU seconds it used (user and system) once done.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +31,14 @@ sockaddr_in Address(const char* addr, int port) {
     a.sin_port = htons((uint16_t)port);
     inet_pton(AF_INET, addr, &a.sin_addr);
     return a;
+}
+
+int PrintCpu() {
+    rusage use;
+    getrusage(RUSAGE_SELF, &use);
+    std::printf("%.3f\n", (double)use.ru_utime.tv_sec + (double)use.ru_utime.tv_usec / 1e6 +
+                               (double)use.ru_stime.tv_sec + (double)use.ru_stime.tv_usec / 1e6);
+    return 0;
 }
 
 int Fail(const char* what) {
@@ -56,7 +67,7 @@ int Send(const sockaddr_in& a, const char* path) {
     }
     close(s);
     close(file);
-    return 0;
+    return PrintCpu();
 }
 
 int Sink(const sockaddr_in& a, const char* path) {
@@ -88,7 +99,7 @@ int Sink(const sockaddr_in& a, const char* path) {
     close(out);
     close(s);
     close(listener);
-    return 0;
+    return PrintCpu();
 }
 
 } // namespace

@@ -9,9 +9,11 @@ bool WriteChunk(FILE* file, const char* data, size_t length) {
 
 bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
                    RateFloor& floor, LPCWSTR rateFormat, int64_t* received) {
-    // One pipe per receive, released on every way out. Without one, or once
-    // the file refuses the system's copy, each chunk goes through buffer.
-    HSOCKETPIPE pipe = CreateSocketPipe();
+    // One pipe per receive of a larger file, released on every way out.
+    // Without one, or once the file refuses the system's copy, each chunk
+    // goes through buffer; so do the bytes of a small file, and the end of a
+    // file whose bytes all came with the header.
+    HSOCKETPIPE pipe = fileSize - *received >= RECEIVE_PIPE_FROM ? CreateSocketPipe() : nullptr;
     bool writeFailed = false;
     while (!writeFailed) {
         int n;
@@ -50,15 +52,52 @@ bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
     return !writeFailed;
 }
 
+namespace {
+
+// The system takes the file in pieces of up to SEND_PIECE_MAX bytes: each
+// call costs about as much as a chunk's worth of copying, so large pieces
+// keep a fast link full. On a link too slow to move a piece within
+// SEND_PIECE_SLOW_MS the pieces shrink toward one chunk, so that progress and
+// rate still move every so often; they grow again once pieces go quickly.
+constexpr int SEND_PIECE_MAX = 1 << 20;
+constexpr DWORD SEND_PIECE_SLOW_MS = 200;
+constexpr DWORD SEND_PIECE_QUICK_MS = 50;
+
+int NextPiece(int piece, DWORD elapsedMs) {
+    if (elapsedMs > SEND_PIECE_SLOW_MS)
+        return piece / 2 < TRANSFER_CHUNK ? TRANSFER_CHUNK : piece / 2;
+    if (elapsedMs < SEND_PIECE_QUICK_MS)
+        return piece * 2 > SEND_PIECE_MAX ? SEND_PIECE_MAX : piece * 2;
+    return piece;
+}
+
+// Counts the bytes of one send as the chunks of at most TRANSFER_CHUNK bytes
+// that they hold, each on the progress bar and in the rate window.
+void CountSent(int64_t n, DWORD now, int64_t* sent, int64_t fileSize, RateWindow& rate,
+               LPCWSTR rateFormat) {
+    while (n > 0) {
+        int64_t chunk = n < TRANSFER_CHUNK ? n : TRANSFER_CHUNK;
+        *sent += chunk;
+        n -= chunk;
+        SetTransferProgress(*sent, fileSize);
+        rate.AddChunk(chunk, now, rateFormat);
+    }
+}
+
+} // namespace
+
 int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
                    LPCWSTR rateFormat) {
     int64_t sent = 0;
     bool kernelCopy = true;
+    int piece = SEND_PIECE_MAX;
     for (;;) {
         int64_t n;
         bool more = true;
+        DWORD now;
         if (kernelCopy) {
-            int moved = TransmitFileChunk(sock, file, TRANSFER_CHUNK);
+            const DWORD start = GetTickCount();
+            int moved = TransmitFileChunk(sock, file, piece);
             if (moved == SOCKET_ERROR && WSAGetLastError() == WSAEOPNOTSUPP) {
                 kernelCopy = false;
                 continue;
@@ -66,6 +105,8 @@ int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
             if (moved <= 0)
                 break;
             n = moved;
+            now = GetTickCount();
+            piece = NextPiece(piece, now - start);
         } else {
             // The whole chunk in one send; a chunk whose send fails is not
             // counted.
@@ -74,12 +115,9 @@ int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
                 break;
             n = (int64_t)read;
             more = !std::feof(file) && !std::ferror(file);
+            now = GetTickCount();
         }
-        if (n > 0) {
-            sent += n;
-            SetTransferProgress(sent, fileSize);
-            rate.AddChunk(n, GetTickCount(), rateFormat);
-        }
+        CountSent(n, now, &sent, fileSize, rate, rateFormat);
         if (!more)
             break;
     }

@@ -37,9 +37,14 @@ void Release(SOCKET s) {
     WSACleanup();
 }
 
-DWORD FailWith(LPCWSTR text) {
-    ShowError(text);
-    return (DWORD)-1;
+// Tells why a file was not sent: in the error box for a file sent alone
+// (which returns the window to idle), else kept for the queue's summary.
+SendEnd Fail(const SendSteps& steps, LPCWSTR text) {
+    if (steps.failure)
+        *steps.failure = text;
+    else
+        ShowError(text);
+    return SendEnd::Refused;
 }
 
 // A connect with no answer gives up after this long.
@@ -94,52 +99,44 @@ bool ReceiverClosed(SOCKET sock, char* buffer) {
 }
 
 // A send that Stop broke off before its data: "Canceled." stays.
-DWORD EndStopped(SOCKET sock) {
+SendEnd EndStopped(SOCKET sock) {
     Release(sock);
-    return (DWORD)-1;
+    return SendEnd::Canceled;
 }
 
-// A failure once "Connecting" shows: the status line says the file did not
-// go, then the box says why.
-DWORD FailConnecting(SOCKET sock, LPCWSTR text) {
-    SetStatusText(L"File not sent.");
-    ShowError(text);
+// A failure once "Connecting" shows: for a file sent alone the status line
+// says the file did not go, then the box says why.
+SendEnd FailConnecting(SOCKET sock, const SendSteps& steps, LPCWSTR text) {
     Release(sock);
-    return (DWORD)-1;
+    if (!steps.failure)
+        SetStatusText(L"File not sent.");
+    return Fail(steps, text);
 }
 
 } // namespace
 
-DWORD SendThread(LPVOID) {
-    // Running from here on: Stop reaches it, and the window is busy.
-    TransferScope transfer(TransferKind::Send);
-
-    // One character more than a path holds shows a path that is too long;
-    // it is not cut to some other file's name.
-    WCHAR path[MAX_PATH + 1];
-    int pathLength = GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_FILE_PATH), path, MAX_PATH + 1);
-    if (pathLength <= 0)
-        return FailWith(L"You must choose file.");
+SendEnd SendFile(LPCWSTR path, const SendSteps& steps) {
+    size_t pathLength = wcslen(path);
     int64_t fileSize = pathLength > MAX_PATH - 1 ? -1 : GetFileLength(path);
     if (fileSize == 0)
-        return FailWith(L"File is empty!");
+        return Fail(steps, L"File is empty!");
     if (fileSize < 0)
-        return FailWith(L"File is not readable.");
+        return Fail(steps, L"File is not readable.");
     char name[TRANSFER_NAME_MAX + 1];
     TransferName named = TransferNameFromPath(path, name);
     if (named == TransferName::TooLong)
-        return FailWith(L"File name is too long to send: at most 259 bytes in UTF-8.");
+        return Fail(steps, L"File name is too long to send: at most 259 bytes in UTF-8.");
     if (named == TransferName::NotText)
-        return FailWith(L"File name cannot be sent: it is not valid text.");
+        return Fail(steps, L"File name cannot be sent: it is not valid text.");
     if (named == TransferName::LineBreak)
-        return FailWith(L"File name cannot be sent: it holds a line break. Rename the file "
-                        L"and choose it again.");
+        return Fail(steps, L"File name cannot be sent: it holds a line break. Rename the file "
+                           L"and choose it again.");
 
     WCHAR message[MESSAGE_SIZE];
     WSADATA data;
     if (WSAStartup(0x0202, &data) != 0) {
         std::swprintf(message, MESSAGE_SIZE, L"WSAStart error %d\n", WSAGetLastError());
-        return FailWith(message);
+        return Fail(steps, message);
     }
     // A socket that could not be made fails its connect, and is reported so.
     const SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
@@ -161,7 +158,7 @@ DWORD SendThread(LPVOID) {
     if (resolved == Resolved::NotFound) {
         std::swprintf(message, MESSAGE_SIZE, L"Invalid address %ls\n", recipient);
         AppendErrorHint(message, MESSAGE_SIZE, UNKNOWN_HOST_HINT);
-        return FailConnecting(sock, message);
+        return FailConnecting(sock, steps, message);
     }
     const DWORD limit = CONNECT_LIMIT_SECONDS;
     setsockopt(sock, IPPROTO_TCP, TCP_MAXRT, reinterpret_cast<const char*>(&limit), sizeof limit);
@@ -172,24 +169,53 @@ DWORD SendThread(LPVOID) {
         const int error = WSAGetLastError();
         std::swprintf(message, MESSAGE_SIZE, L"Connect error %d\n", error);
         AppendErrorHint(message, MESSAGE_SIZE, ConnectErrorHint(error));
-        return FailConnecting(sock, message);
+        return FailConnecting(sock, steps, message);
     }
     FILE* file = _wfopen(path, L"rb");
     if (!file)
-        return FailConnecting(sock, L"Cannot read file!");
+        return FailConnecting(sock, steps, L"Cannot read file!");
 
     SendTransferHeader(sock, path, fileSize);
     RateWindow rate;
     rate.Restart(GetTickCount());
     SetProgressPos(0);
-    SetStatusText(L"Sending");
+    SetStatusText(steps.sendingText);
 
     char chunk[TRANSFER_CHUNK];
-    int64_t sent = SendChunks(sock, file, chunk, fileSize, rate, kRateFormat);
+    int64_t sent = SendChunks(sock, file, chunk, fileSize, rate, steps.rateFormat);
     std::fclose(file);
     // The file is sent once the receiver has every byte: it closes then.
-    bool whole = sent == fileSize && ReceiverClosed(sock, chunk);
-    ShowVerdict(whole, L"File sent.", L"File not sent.");
+    bool allOut = sent == fileSize;
+    bool whole = allOut && ReceiverClosed(sock, chunk);
     Release(sock);
+    if (TransferStopped())
+        return SendEnd::Canceled;
+    if (!whole) {
+        if (steps.failure)
+            *steps.failure = allOut ? L"The receiver did not confirm that it has the whole file."
+                                    : L"The connection broke off before the whole file was sent.";
+        return SendEnd::Short;
+    }
+    return SendEnd::Sent;
+}
+
+DWORD SendThread(LPVOID) {
+    // Running from here on: Stop reaches it, and the window is busy.
+    TransferScope transfer(TransferKind::Send);
+
+    // One character more than a path holds shows a path that is too long;
+    // it is not cut to some other file's name.
+    WCHAR path[MAX_PATH + 1];
+    int pathLength = GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_FILE_PATH), path, MAX_PATH + 1);
+    if (pathLength <= 0) {
+        ShowError(L"You must choose file.");
+        return (DWORD)-1;
+    }
+    SendSteps steps = {L"Sending", kRateFormat, nullptr};
+    SendEnd end = SendFile(path, steps);
+    // A refusal was told in its box, which made the window idle.
+    if (end == SendEnd::Refused)
+        return (DWORD)-1;
+    ShowVerdict(end == SendEnd::Sent, L"File sent.", L"File not sent.");
     return 0;
 }

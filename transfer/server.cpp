@@ -87,7 +87,8 @@ SOCKET BindListener(const TransferLimits& limits) {
 // it tries again for a few seconds; then the connection is closed.
 void StartReceive(SOCKET connection, const TransferLimits& limits) {
     DWORD started = GetTickCount();
-    while (!CreateThread(nullptr, 0, ReceiveThread, (LPVOID)connection, 0, nullptr)) {
+    while (!CreateThread(nullptr, RECEIVE_STACK_BYTES, ReceiveThread, (LPVOID)connection, 0,
+                         nullptr)) {
         if (GetTickCount() - started >= limits.threadGiveUpMs) {
             closesocket(connection);
             return;
@@ -111,7 +112,7 @@ DWORD ServerThread(LPVOID) {
     SOCKET listener = BindListener(limits);
     if (listener == INVALID_SOCKET)
         return (DWORD)-1;
-    if (listen(listener, 256) == SOCKET_ERROR) {
+    if (listen(listener, SOMAXCONN) == SOCKET_ERROR) {
         StartupFailed(L"Error listen %d\n", listener, true);
         return (DWORD)-1;
     }

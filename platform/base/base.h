@@ -101,8 +101,10 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
-// Starts a detached thread. Returns a non-null token on success, null on
-// failure; the token needs no closing (CloseHandle on it is harmless).
+// Starts a detached thread with a stack of stackSize bytes (rounded up to
+// whole pages), or the system's default stack when stackSize is 0. Returns a
+// non-null token on success, null on failure; the token needs no closing
+// (CloseHandle on it is harmless).
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize,
                     LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD threadId);
 

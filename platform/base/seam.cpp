@@ -8,6 +8,10 @@ bool StartThread(std::thread& thread, std::function<void()> body) {
     return host::StartThread(thread, std::move(body));
 }
 
+bool StartDetachedThread(size_t stackSize, std::function<void()> body) {
+    return host::StartDetachedThread(stackSize, std::move(body));
+}
+
 void* AllocateBlock(size_t bytes, bool zeroed) {
     return host::AllocateBlock(bytes, zeroed);
 }

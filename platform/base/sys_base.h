@@ -14,6 +14,10 @@ namespace sysbase {
 // Starts body on a new thread held by thread; false, thread untouched, when
 // the system has no thread to give.
 bool StartThread(std::thread& thread, std::function<void()> body);
+// Starts body on a new detached thread with a stack of stackSize bytes
+// (whole pages; 0: the system's default); false when the system has no
+// thread to give.
+bool StartDetachedThread(size_t stackSize, std::function<void()> body);
 
 // A block of bytes (at least one), zeroed when asked; null when the system
 // has no memory to give.
@@ -26,6 +30,7 @@ void FreeBlock(void* block);
 namespace sysbase::host {
 
 bool StartThread(std::thread& thread, std::function<void()> body);
+bool StartDetachedThread(size_t stackSize, std::function<void()> body);
 void* AllocateBlock(size_t bytes, bool zeroed);
 void FreeBlock(void* block);
 

@@ -4,11 +4,13 @@
 #include <QString>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/desktop/session_bus.h"
 #include "platform/entry/command_line.h"
 #include "platform/entry/exit_signals.h"
 #include "platform/gdi/internal/module.h"
@@ -25,6 +27,26 @@ void RaiseOpenFileLimit() {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+// The system grows a process's descriptor table by doubling it, and while
+// threads share the table each growth waits until every processor has let go
+// of the old one: tens of milliseconds in which a burst of connections is not
+// accepted. Grown here, while the process has one thread, it never has to
+// grow for a few thousand receives (a socket, a file and a pipe or more each).
+void GrowDescriptorTable() {
+    constexpr rlim_t kDescriptors = 16384;
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2)
+        return;
+    const rlim_t wanted = limit.rlim_cur < kDescriptors ? limit.rlim_cur : kDescriptors;
+    int any = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (any < 0)
+        return;
+    int highest = fcntl(any, F_DUPFD_CLOEXEC, (int)(wanted - 1));
+    if (highest >= 0)
+        close(highest);
+    close(any);
 }
 
 // While the window system starts, its messages are held back: when it cannot
@@ -74,6 +96,9 @@ int main(int argc, char** argv) {
     // A peer that goes away must fail a send, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     RaiseOpenFileLimit();
+    // Before anything may start a thread: making the application does.
+    GrowDescriptorTable();
+    KeepSessionBusFromLaunching();
     // Qt sees no argument: the file argument is ours, even when it looks like a Qt option.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
@@ -85,7 +110,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // A logout or a kill asks the program to end as Exit does.
     CloseDialogsOnExitSignals();
-    int code = WinMain(ThisModuleInstance(), nullptr, command.file.data(), SW_SHOWNORMAL);
+    // The files as WinMain takes them: each with its NUL, an empty one last.
+    std::wstring files;
+    if (!command.file.empty())
+        files = command.file + L'\0';
+    int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
     std::fflush(stdout);
     // WinMain has let the running receives finish; nothing else is waited for.
     _exit(code);

@@ -59,43 +59,37 @@ bool CopyPipeToFile(int pipeRead, int file, size_t& left) {
     return true;
 }
 
-// sendfile has no MSG_NOSIGNAL: SIGPIPE is held back from this thread for
-// the length of the call, and one that the call raised is taken away.
-class NoSigpipe {
-  public:
-    NoSigpipe() {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-        m_blocked = pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old) == 0;
-    }
-    ~NoSigpipe() {
-        if (!m_blocked)
-            return;
-        sigset_t pending;
-        sigpending(&pending);
-        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec none = {0, 0};
-            while (sigtimedwait(&m_pipe, nullptr, &none) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-    }
-    NoSigpipe(const NoSigpipe&) = delete;
-    NoSigpipe& operator=(const NoSigpipe&) = delete;
+// sendfile has no MSG_NOSIGNAL. SIGPIPE is held back from each sending
+// thread once, for the thread's life, rather than around every call; a
+// SIGPIPE that a failed call raised is then taken away, so that it neither
+// ends the process nor waits for a thread that might unblock it later.
+void HoldBackSigpipe() {
+    static thread_local bool t_held = false;
+    if (t_held)
+        return;
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    t_held = pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
+}
 
-  private:
-    sigset_t m_pipe, m_old;
-    bool m_wasPending = false, m_blocked = false;
-};
+void TakeAwaySigpipe() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0 || sigismember(&pending, SIGPIPE) != 1)
+        return;
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec none = {0, 0};
+    while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+    }
+}
 
 } // namespace
 
 long SendFile(int sock, int file, size_t length, CopyError* copyError, int* error) {
     *copyError = CopyError::None;
-    NoSigpipe quiet;
+    HoldBackSigpipe();
     size_t sent = 0;
     while (sent < length) {
         ssize_t n = SendFileCall(sock, file, length - sent);
@@ -107,6 +101,11 @@ long SendFile(int sock, int file, size_t length, CopyError* copyError, int* erro
             break; // the end of the file
         if (errno == EINTR)
             continue;
+        if (errno == EPIPE) {
+            const int saved = errno;
+            TakeAwaySigpipe();
+            errno = saved;
+        }
         if (sent == 0 && RefusesKernelCopy(errno))
             return Failed(CopyError::Unsupported, copyError, error);
         // sendfile does not say which side failed; a file read error is the

@@ -29,6 +29,8 @@
 
 #define INADDR_ANY ((ULONG)0x00000000)
 #define INADDR_NONE ((ULONG)0xffffffff)
+// The longest queue of connections the system allows a listener.
+#define SOMAXCONN 0x7fffffff
 
 // ---- Addresses ----
 struct in_addr {

@@ -76,10 +76,12 @@ std::string ReadSome(int fd, size_t max) {
 }
 
 int64_t CountAll(int fd) {
-    static thread_local char buffer[1 << 20];
+    // On the heap: a megabyte of thread-local storage would be part of every
+    // thread's stack, more than a receive worker's whole stack.
+    std::vector<char> buffer(1 << 20);
     int64_t total = 0;
     for (;;) {
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

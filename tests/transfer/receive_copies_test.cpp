@@ -16,6 +16,7 @@
 #include "tests/support/peer.h"
 #include "tests/transfer/fake_window.h"
 #include "tests/transfer/worker_support.h"
+#include "transfer/chunks.h"
 
 namespace {
 
@@ -84,7 +85,10 @@ struct Length {
     const char* what;
     size_t bytes;
 };
-const Length kLengths[] = {{"short", 5 * kChunk},
+// Declared twice as long: through the chunk buffer, through one pipe, and
+// through a pipe drained by a thread of its own.
+const Length kLengths[] = {{"small", 5 * kChunk},
+                           {"short", RECEIVE_PIPE_FROM / 2 + 5 * kChunk},
                            {"long", SOCKETPIPE_THREAD_AFTER + (1 << 20) + 5 * kChunk}};
 
 TEST_P(Copies, ReceiveWithAFailedWriteIsNotReceived) {
@@ -122,7 +126,8 @@ TEST_P(Copies, StopKeepsEveryByteTaken) {
         ASSERT_TRUE(fakewin::WaitFor([&] { return HiddenFileHolds(store.path(), data); }));
         sender.join();
         // The worker waits for more in the call of its kind of copy.
-        ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(GetParam() ? SYS_recvfrom : SYS_splice));
+        const bool piped = !GetParam() && 2 * (int64_t)k.bytes >= RECEIVE_PIPE_FROM;
+        ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(piped ? SYS_splice : SYS_recvfrom));
         CancelTransfers();
         ASSERT_TRUE(WaitForEnd(L"Canceled."));
         EXPECT_TRUE(ReadFile(store.path() + "part.bin.part") == data);

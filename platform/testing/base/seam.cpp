@@ -30,6 +30,12 @@ bool StartThread(std::thread& thread, std::function<void()> body) {
     return host::StartThread(thread, std::move(body));
 }
 
+bool StartDetachedThread(size_t stackSize, std::function<void()> body) {
+    if (TakeFailedStart())
+        return false;
+    return host::StartDetachedThread(stackSize, std::move(body));
+}
+
 void* AllocateBlock(size_t bytes, bool zeroed) {
     if (t_failCountdown != 0 && --t_failCountdown == 0)
         return nullptr;

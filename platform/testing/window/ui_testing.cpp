@@ -195,6 +195,15 @@ std::wstring WidgetText(HWND control) {
     });
 }
 
+int EditCursorPosition(HWND control) {
+    return CallOnUiThread<int>([&]() -> int {
+        PaintPendingNow();
+        QWidget* w = WidgetOf(control);
+        QVariant position = w ? w->property("cursorPosition") : QVariant();
+        return position.isValid() ? position.toInt() : -1;
+    });
+}
+
 bool WidgetEnabled(HWND control) {
     return CallOnUiThread<bool>([&] {
         PaintPendingNow();

@@ -59,6 +59,9 @@ struct Rect {
 // What the widget itself shows (the normal calls read the layer's copy),
 // once the UI thread has painted what other threads changed.
 std::wstring WidgetText(HWND control);
+// The caret of an edit control, in characters; the edit keeps it in view.
+// -1 for a control that has none.
+int EditCursorPosition(HWND control);
 bool WidgetEnabled(HWND control);
 // A control's rectangle in its dialog's client area, in pixels.
 Rect ControlRect(HWND control);

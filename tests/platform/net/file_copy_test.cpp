@@ -1,6 +1,7 @@
 // File bytes over the layer's sockets copied by the system: TransmitFileChunk
 // and RecvFileChunk against peers on the host's own sockets.
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -179,6 +180,44 @@ TEST(TransmitFileChunk, StopWakesABlockedSend) {
     std::fclose(file);
     EXPECT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(error, WSAEINTR);
+}
+
+TEST(TransmitFileChunk, SendsToAClosedPeerFailWithoutSigpipe) {
+    // The test process keeps SIGPIPE at its default: a raised one ends it.
+    // Each send runs on a thread of its own, as a worker does, and the
+    // failures after the first on one thread are covered as well.
+    TempDir dir;
+    WriteFile(dir.path() + "f.bin", Pattern(4 << 20, 9));
+    for (int thread = 0; thread < 2; ++thread) {
+        SCOPED_TRACE(thread);
+        peer::Listener listener(kPort);
+        Connection c = Connection::Connected(listener);
+        ASSERT_TRUE(c.ok());
+        peer::Close(c.peer);
+        c.peer = -1;
+        int failures = 0, lastError = 0;
+        bool pendingAfter = true;
+        std::thread sender([&] {
+            FILE* file = std::fopen((dir.path() + "f.bin").c_str(), "rb");
+            if (!file)
+                return;
+            for (int i = 0; i < 200 && failures < 3; ++i) {
+                if (TransmitFileChunk(c.mine, file, 1 << 20) == SOCKET_ERROR) {
+                    ++failures;
+                    lastError = WSAGetLastError();
+                }
+                std::rewind(file);
+            }
+            std::fclose(file);
+            sigset_t pending;
+            sigpending(&pending);
+            pendingAfter = sigismember(&pending, SIGPIPE) == 1;
+        });
+        sender.join();
+        EXPECT_EQ(failures, 3);
+        EXPECT_TRUE(lastError == WSAECONNRESET || lastError == WSAESHUTDOWN) << lastError;
+        EXPECT_FALSE(pendingAfter);
+    }
 }
 
 // The ways a receive's pipe reaches the file: within each call while a
