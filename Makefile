@@ -5,8 +5,10 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON $(CMAKE_FLAGS) \
-            >/dev/null
+CONFIGURE = >/dev/null cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON \
+            $(CMAKE_FLAGS)
+# The recursive calls say nothing of the directories they enter.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps configure build program run test bench install fuzz screenshot clean
 
@@ -24,13 +26,14 @@ $(BUILD)/CMakeCache.txt: Makefile
 # The program alone: what running and installing it need, no tests.
 program:
 	@scripts/install-deps program
-	@$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
+	@$(MAKE) $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target zaprel
 
-# Everything, configured again so that packages installed since are found.
+# Everything, the benchmarks too, configured again so that packages
+# installed since are found.
 configure:
 	@scripts/install-deps test bench
-	@$(CONFIGURE)
+	@$(CONFIGURE) -DZAPREL_BENCH=ON
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -46,7 +49,7 @@ test:
 
 bench:
 	@scripts/install-deps bench
-	@$(CONFIGURE)
+	@$(CONFIGURE) -DZAPREL_BENCH=ON
 	@cmake --build $(BUILD) -j $(JOBS)
 	@scripts/run-bench $(BUILD)
 
