@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QProcess>
 #include <cstdlib>
+#include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -75,10 +76,21 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     constexpr uid_t other = 65534;
     std::string shared = "/tmp/zaprel-shared-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(shared.data()));
+    struct RemovedAtTheEnd {
+        std::string path;
+        ~RemovedAtTheEnd() { QDir(QString::fromStdString(path)).removeRecursively(); }
+    } removed{shared};
     std::string config = shared + "/config";
     ASSERT_EQ(0, mkdir(config.c_str(), 0700));
     ASSERT_EQ(0, chown(config.c_str(), other, other));
     ASSERT_EQ(0, chown(shared.c_str(), other, other));
+    // The build tree may be out of the other user's reach (a clone in /root,
+    // mode 700): that user runs a copy of the program from the shared folder.
+    const std::string bin = shared + "/bin", program = bin + "/zaprel";
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    std::error_code copyError;
+    ASSERT_TRUE(std::filesystem::copy_file(ZAPREL_BINARY, program, copyError)) << copyError.message();
+    ASSERT_EQ(0, chmod(program.c_str(), 0755));
     std::string ownRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
     setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
 
@@ -89,7 +101,8 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(config));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     foreign.setProcessEnvironment(environment);
-    foreign.setProgram(QStringLiteral(ZAPREL_BINARY));
+    foreign.setProgram(QString::fromStdString(program));
+    foreign.setWorkingDirectory(QString::fromStdString(shared));
     foreign.setStandardOutputFile(QProcess::nullDevice());
     foreign.setChildProcessModifier([] {
         if (setgroups(0, nullptr) != 0 || setgid(other) != 0 || setuid(other) != 0)
@@ -116,7 +129,6 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     foreign.kill();
     foreign.waitForFinished(5000);
     setenv("XDG_RUNTIME_DIR", ownRuntime.c_str(), 1);
-    QDir(QString::fromStdString(shared)).removeRecursively();
 }
 
 } // namespace
