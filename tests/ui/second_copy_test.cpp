@@ -89,7 +89,8 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     const std::string bin = shared + "/bin", program = bin + "/zaprel";
     ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
     std::error_code copyError;
-    ASSERT_TRUE(std::filesystem::copy_file(ZAPREL_BINARY, program, copyError)) << copyError.message();
+    ASSERT_TRUE(std::filesystem::copy_file(ZAPREL_BINARY, program, copyError))
+        << copyError.message();
     ASSERT_EQ(0, chmod(program.c_str(), 0755));
     std::string ownRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
     setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);

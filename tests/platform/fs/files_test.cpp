@@ -17,7 +17,7 @@ namespace {
 
 // Every folder a test makes is removed once the tests have run.
 class TempDirs : public testing::Environment {
-public:
+  public:
     void TearDown() override {
         std::error_code ignored;
         for (const std::string& dir : made)
@@ -125,7 +125,8 @@ TEST(FileServices, DownloadFolderAsTheUserDirsFileNamesIt) {
          home + "Incoming files"},
         {"absolute, among comments and other folders",
          "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  "
-         "XDG_DOWNLOAD_DIR=\"" + home + "abs-dl\"\n",
+         "XDG_DOWNLOAD_DIR=\"" +
+             home + "abs-dl\"\n",
          home + "abs-dl"},
         {"${HOME} and no quotes", "XDG_DOWNLOAD_DIR=${HOME}/b\n", home + "b"},
         {"a form the file never holds", "XDG_DOWNLOAD_DIR=\"rel\"\n", home + "Downloads"},
