@@ -14,6 +14,11 @@ using FolderOpener =
     std::function<void(const std::string& directory, const std::vector<std::string>& files)>;
 void SetFolderOpener(FolderOpener opener);
 
+// Called in place of the desktop's default application with the file to open
+// (host path, UTF-8); empty by default.
+using FileOpener = std::function<void(const std::string& file)>;
+void SetFileOpener(FileOpener opener);
+
 // Batches of ended receives told, or given up for want of a bus or a server.
 int BatchesDone();
 

@@ -9,6 +9,10 @@ void SetFolderOpener(FolderOpener opener) {
     desktoppoints::SetFolderOpener(std::move(opener));
 }
 
+void SetFileOpener(FileOpener opener) {
+    desktoppoints::SetFileOpener(std::move(opener));
+}
+
 int BatchesDone() {
     return desktoppoints::BatchesDone();
 }

@@ -1,5 +1,6 @@
 // "Open folder": the file manager's ShowItems selects the files; without a
-// file manager on the bus, xdg-open opens the directory.
+// file manager on the bus, xdg-open opens the directory. "Open": xdg-open
+// opens the file with the desktop's application for its type.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -14,9 +15,10 @@ namespace {
 
 std::mutex s_lock;
 desktoppoints::FolderOpener s_opener;
+desktoppoints::FileOpener s_fileOpener;
 
-void OpenWithXdgOpen(const QString& directory) {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {directory});
+void OpenWithXdgOpen(const QString& path) {
+    QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
 } // namespace
@@ -56,11 +58,28 @@ void OpenFolder(const QString& directory, const QStringList& files) {
                      });
 }
 
+void OpenFile(const QString& file) {
+    desktoppoints::FileOpener opener;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        opener = s_fileOpener;
+    }
+    if (opener)
+        opener(file.toStdString());
+    else
+        OpenWithXdgOpen(file);
+}
+
 namespace desktoppoints {
 
 void SetFolderOpener(FolderOpener opener) {
     std::lock_guard<std::mutex> guard(s_lock);
     s_opener = std::move(opener);
+}
+
+void SetFileOpener(FileOpener opener) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_fileOpener = std::move(opener);
 }
 
 } // namespace desktoppoints

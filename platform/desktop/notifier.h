@@ -38,6 +38,7 @@ class Notifier : public QObject {
     struct Shown {
         QString directory;
         QStringList files; // whole files to select in the file manager
+        QString single;    // the one whole file of a batch of one, for "Open"
     };
 
     QTimer* batchTimer_ = nullptr;
@@ -54,3 +55,6 @@ class Notifier : public QObject {
 // Opens a directory in the user's file manager, selecting the given files
 // where the file manager can. The test hook replaces it.
 void OpenFolder(const QString& directory, const QStringList& files);
+// Opens a file with the desktop's application for its type. The test hook
+// replaces it.
+void OpenFile(const QString& file);
