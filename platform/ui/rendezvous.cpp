@@ -4,7 +4,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <atomic>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +16,8 @@
 
 namespace {
 
-const char kRaise[] = "raise\n";
+// "raise\n", or "raise <activation token>\n".
+const char kRaise[] = "raise";
 // "copy <dwData> <base64 bytes>\n": a WM_COPYDATA for the published window.
 const char kCopyData[] = "copy ";
 const char kDone[] = "ok\n";
@@ -44,6 +47,19 @@ class RemoteWindow : public WindowObject {
 std::map<HWND, QLocalServer*> s_published; // UI thread
 std::map<QString, HWND> s_remotes;         // UI thread
 std::atomic<int> s_requests{0};
+std::mutex s_tokenLock;
+std::string s_lastToken; // under s_tokenLock
+
+// A token is the compositor's opaque text; one that could not travel in the
+// line (a space, a control, far too long) is not handed on.
+bool UsableToken(const QByteArray& token) {
+    if (token.isEmpty() || token.size() > 1024)
+        return false;
+    for (char c : token)
+        if (c <= ' ' || c == 0x7f)
+            return false;
+    return true;
+}
 
 QString RuntimeDirectory() {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -99,9 +115,16 @@ void Serve(HWND window, QLocalSocket* socket) {
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [window, socket] {
         while (socket->canReadLine()) {
             QByteArray line = socket->readLine();
-            if (line == kRaise) {
+            if (line == QByteArray(kRaise) + '\n' || line.startsWith(QByteArray(kRaise) + ' ')) {
+                QByteArray token = line.mid(sizeof kRaise).trimmed();
+                if (!UsableToken(token))
+                    token.clear();
+                {
+                    std::lock_guard<std::mutex> guard(s_tokenLock);
+                    s_lastToken = token.toStdString();
+                }
                 ++s_requests;
-                DeviceScreen::Instance()->bringToFront();
+                DeviceScreen::Instance()->bringToFront(QString::fromLatin1(token));
             } else if (line.startsWith(kCopyData)) {
                 DeliverCopyData(window, line);
             } else {
@@ -204,7 +227,14 @@ bool Request(HWND window, const QByteArray& line) {
 } // namespace
 
 bool RaiseRemote(HWND window) {
-    return Request(window, kRaise);
+    // The compositor gave this copy a token for its own first window; that
+    // window is the other copy's. The token is used once: forget it.
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    QByteArray line = kRaise;
+    if (UsableToken(token))
+        line += ' ' + token;
+    return Request(window, line + '\n');
 }
 
 bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data) {
@@ -220,6 +250,11 @@ bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data) {
 
 int ForegroundRequests() {
     return s_requests.load();
+}
+
+std::string LastActivationToken() {
+    std::lock_guard<std::mutex> guard(s_tokenLock);
+    return s_lastToken;
 }
 
 } // namespace rendezvous

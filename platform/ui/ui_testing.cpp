@@ -547,6 +547,10 @@ int ForegroundRequestCount() {
     return rendezvous::ForegroundRequests();
 }
 
+std::string LastActivationToken() {
+    return rendezvous::LastActivationToken();
+}
+
 void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {
     if (!observer) {
         SetDisplayObserver(nullptr);

@@ -36,6 +36,48 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
     EXPECT_EQ(0, code);
 }
 
+// The second copy hands the activation token it was started with to the
+// first, which activates its window with it (a Wayland compositor's leave to
+// take the focus); a token that could not travel intact is not handed on.
+TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
+    struct Case {
+        const char* what;
+        const char* token; // null: none in the environment
+        std::string handed;
+    } cases[] = {
+        {"a token", "zaprel_TIME1234-5.6:7/8+9=", "zaprel_TIME1234-5.6:7/8+9="},
+        {"none", nullptr, ""},
+        {"empty", "", ""},
+        {"with a space", "two words", ""},
+        {"with a line feed", "one\nraise", ""},
+        {"far too long", nullptr, ""},
+    };
+    const std::string tooLong(4096, 'x');
+    int code = testsupport::RunMainWindow([&](HWND) {
+        for (const Case& c : cases) {
+            int requestsBefore = uitest::ForegroundRequestCount();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+            if (c.token)
+                environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
+                                   QString::fromUtf8(c.token));
+            if (std::string(c.what) == "far too long")
+                environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
+                                   QString::fromStdString(tooLong));
+            QProcess second;
+            second.setProcessEnvironment(environment);
+            second.setProgram(QStringLiteral(ZAPREL_BINARY));
+            second.setProcessChannelMode(QProcess::ForwardedChannels);
+            second.start();
+            ASSERT_TRUE(second.waitForFinished(10000)) << c.what;
+            EXPECT_EQ(0, second.exitCode()) << c.what;
+            EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount()) << c.what;
+            EXPECT_EQ(c.handed, uitest::LastActivationToken()) << c.what;
+        }
+    });
+    EXPECT_EQ(0, code);
+}
+
 // A copy killed without a chance to withdraw leaves its name behind. The next
 // start is not fooled by it, publishes anew, and is found by a later copy.
 TEST(SingleInstance, StaleNameOfAKilledCopyIsCleanedUp) {
