@@ -1,7 +1,7 @@
 // The main window's commands, used by its dialog procedure.
 #pragma once
 
-#include "platform/ui/ui.h"
+#include "platform/ui.h"
 
 // The command table: runs the action of a WM_COMMAND; FALSE when the id is not one of ours.
 BOOL RunMainCommand(WORD id, WORD code);

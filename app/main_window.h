@@ -1,7 +1,7 @@
 // The program's entry and its one main window.
 #pragma once
 
-#include "platform/ui/ui.h"
+#include "platform/ui.h"
 #include "shared/globals.h"
 
 // commandLine: the device path of a file to choose for sending, or empty.

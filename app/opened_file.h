@@ -3,8 +3,8 @@
 // the running one).
 #pragma once
 
-#include "platform/ui/shellapi.h"
-#include "platform/ui/windows.h"
+#include "platform/shell/shellapi.h"
+#include "platform/window/windows.h"
 
 // WM_COPYDATA kind: lpData holds a device path with its terminator.
 #define COPYDATA_CHOOSE_FILE 0x5A46

@@ -1,7 +1,7 @@
 // Full-screen set-up of a chooser, in the order the shell needs it.
 #include "browse/chooser_shell.h"
 
-#include "platform/ui/shell.h"
+#include "platform/shell/shell.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 

@@ -2,7 +2,7 @@
 // the Ok/Cancel soft keys, and the Back key taken over.
 #pragma once
 
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 enum ChooserShellResult {
     CHOOSER_SHELL_READY,

@@ -7,7 +7,7 @@
 
 #include "browse/chooser_shell.h"
 #include "browse/dir_tree.h"
-#include "platform/ui/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 #include "shared/saved_setting.h"

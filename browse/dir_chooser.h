@@ -1,6 +1,6 @@
 // The full-screen directory chooser.
 #pragma once
 
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 BOOL DirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

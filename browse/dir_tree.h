@@ -2,7 +2,7 @@
 // directory alone and read lazily. The null item stands for the root "\".
 #pragma once
 
-#include "platform/ui/controls.h"
+#include "platform/controls/controls.h"
 
 // Picture indexes in the folder image list.
 enum FolderImage {

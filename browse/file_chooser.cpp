@@ -7,8 +7,8 @@
 #include "browse/browse_path.h"
 #include "browse/chooser_shell.h"
 #include "browse/file_list.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/gdi.h"
+#include "platform/controls/controls.h"
+#include "platform/gdi/gdi.h"
 #include "res/resource.h"
 
 WCHAR g_szBrowsePath[MAX_PATH] = L"\\";

@@ -1,7 +1,7 @@
 // The full-screen file chooser.
 #pragma once
 
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 // The chooser's browsing position: the directory listed (ending with a
 // backslash), or after a pick the file's full path.

@@ -6,7 +6,7 @@
 #include "browse/browse_path.h"
 #include "browse/file_chooser.h"
 #include "platform/fs/find.h"
-#include "platform/ui/controls.h"
+#include "platform/controls/controls.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 

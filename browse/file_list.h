@@ -2,7 +2,7 @@
 // selected.
 #pragma once
 
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 // Adds the entries of g_szBrowsePath to the list ("..", "\name" for a
 // directory, the bare name for a file) and selects the first. Only adds: the

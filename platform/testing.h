@@ -6,4 +6,4 @@
 #include "platform/base/heap_testing.h"
 #include "platform/ndis/ndis_testing.h"
 #include "platform/net/net_testing.h"
-#include "platform/ui/ui_testing.h"
+#include "platform/testing/window/ui_testing.h"

@@ -1,7 +1,7 @@
 // The templates of the two choosers: the file chooser with its one list box,
 // and the directory chooser, which makes its tree view itself.
-#include "platform/ui/controls.h"
-#include "platform/ui/resources.h"
+#include "platform/controls/controls.h"
+#include "platform/gdi/resources.h"
 #include "res/resource.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/ui/resources.h"
+#include "platform/gdi/resources.h"
 #include "res/resource.h"
 
 namespace {

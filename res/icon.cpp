@@ -1,6 +1,6 @@
 // The program's icon IDI_APP: 96 x 96 pixels, 32 bits, drawn from the design
 // in icon_design.h.
-#include "platform/ui/ui.h"
+#include "platform/ui.h"
 #include "res/icon_design.h"
 #include "res/resource.h"
 

@@ -1,5 +1,5 @@
 // The main dialog IDD_MAIN.
-#include "platform/ui/ui.h"
+#include "platform/ui.h"
 #include "res/resource.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The main dialog's soft keys (SHMENUBAR 102), the menu they drop down
 // (MENU 102) and their labels (strings 105 and 106).
-#include "platform/ui/ui.h"
+#include "platform/ui.h"
 #include "res/resource.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The choosers' soft keys: Cancel on the left, Ok on the right.
-#include "platform/ui/resources.h"
-#include "platform/ui/shell.h"
+#include "platform/gdi/resources.h"
+#include "platform/shell/shell.h"
 #include "res/resource.h"
 
 namespace {

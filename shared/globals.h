@@ -2,7 +2,7 @@
 // written on the UI thread before any other thread starts.
 #pragma once
 
-#include "platform/ui/ui.h"
+#include "platform/ui.h"
 
 extern HINSTANCE g_hAppInstance;
 extern HWND g_hMainDlg;

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "platform/net/winsock.h"
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 // Set by Stop, cleared by each transfer worker as its first step.
 extern std::atomic<bool> g_bCanceled;

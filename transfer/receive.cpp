@@ -12,7 +12,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/stdio.h"
 #include "platform/net/winsock.h"
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 #include "shared/status.h"

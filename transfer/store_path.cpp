@@ -4,7 +4,7 @@
 #include "transfer/store_path.h"
 
 #include "platform/fs/files.h"
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 

@@ -2,7 +2,7 @@
 // program's window is not in front.
 #pragma once
 
-#include "platform/ui/windows.h"
+#include "platform/window/windows.h"
 
 // One ended receive.
 struct SHRECEIVEINFO {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/entry/command_line.h"
-#include "platform/ui/internal/module.h"
-#include "platform/ui/windows.h"
+#include "platform/gdi/internal/module.h"
+#include "platform/window/windows.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 

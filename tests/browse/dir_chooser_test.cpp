@@ -9,8 +9,8 @@
 #include "browse/browse_path.h"
 #include "browse/dir_tree.h"
 #include "platform/reg/registry.h"
-#include "platform/ui/internal/ui_thread.h"
-#include "platform/ui/internal/window_object.h"
+#include "platform/window/internal/ui_thread.h"
+#include "platform/window/internal/window_object.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window.h"
 

@@ -6,4 +6,4 @@
 #include "platform/ndis/ndis.h"
 #include "platform/net/winsock.h"
 #include "platform/reg/registry.h"
-#include "platform/ui/ui.h"
+#include "platform/ui.h"

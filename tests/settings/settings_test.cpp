@@ -10,7 +10,7 @@
 #include "app/settings.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/reg_store.h"
-#include "platform/ui/internal/ui_thread.h"
+#include "platform/window/internal/ui_thread.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window.h"
 #include "tests/support/test_support.h"
@@ -167,7 +167,7 @@ TEST_F(SettingsTest, SavedTextsTakeTheirUtf16Size) {
     for (const Case& c : cases) {
         SaveSetting(c.name, c.text.c_str());
         std::vector<BYTE> bytes = StoredBytes(c.name);
-        EXPECT_EQ(bytes.size(), c.bytes) << c.text.size();
+        ASSERT_EQ(bytes.size(), c.bytes) << c.text.size();
         EXPECT_EQ(bytes[bytes.size() - 1], 0);
         EXPECT_EQ(bytes[bytes.size() - 2], 0);
     }

@@ -59,10 +59,18 @@ std::string Pattern(size_t size, unsigned seed) {
     return out;
 }
 
+namespace {
+std::atomic<int> s_refusals{0};
+void CountRefusal(int) {
+    ++s_refusals;
+}
+} // namespace
+
 FileSizeLimit::FileSizeLimit(size_t bytes) {
     if (getrlimit(RLIMIT_FSIZE, &m_old) != 0)
         return;
-    signal(SIGXFSZ, SIG_IGN);
+    s_refusals = 0;
+    signal(SIGXFSZ, CountRefusal);
     rlimit small = m_old;
     small.rlim_cur = bytes;
     m_set = setrlimit(RLIMIT_FSIZE, &small) == 0;
@@ -71,4 +79,8 @@ FileSizeLimit::FileSizeLimit(size_t bytes) {
 void FileSizeLimit::Lift() {
     if (m_set.exchange(false))
         setrlimit(RLIMIT_FSIZE, &m_old);
+}
+
+int FileSizeLimit::Refusals() {
+    return s_refusals;
 }

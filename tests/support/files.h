@@ -30,8 +30,9 @@ bool FileExists(const std::string& path);
 std::string Pattern(size_t size, unsigned seed = 1);
 
 // While it stands, this process's writes past bytes in any file fail (EFBIG)
-// as on a full disk, until Lift; SIGXFSZ is ignored from then on. Lift may
-// come from any thread, and more than once.
+// as on a full disk, until Lift; SIGXFSZ does no harm from then on. Lift may
+// come from any thread, and more than once. Refusals counts the writes
+// refused since the limit was set (the kernel signals each one).
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(size_t bytes);
@@ -41,6 +42,7 @@ class FileSizeLimit {
 
     bool ok() const { return m_set; }
     void Lift();
+    static int Refusals();
 
   private:
     rlimit m_old = {};

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/ui/internal/ui_thread.h"
+#include "platform/window/internal/ui_thread.h"
 
 namespace testsupport {
 

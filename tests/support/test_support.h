@@ -47,7 +47,7 @@
 #include <string>
 
 #include "platform/testing.h"
-#include "platform/ui/ui.h"
+#include "platform/ui.h"
 
 namespace testsupport {
 

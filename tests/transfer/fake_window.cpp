@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/ui/controls.h"
+#include "platform/controls/controls.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 

@@ -1,6 +1,5 @@
 // The real program under load: many senders at once, many idle connections.
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -32,6 +31,10 @@ size_t SizeOf(int i) {
     return 20000 + (size_t)i * 997;
 }
 
+std::string NameIn(const TempDir& store, int i) {
+    return store.path() + "f" + std::to_string(i) + ".bin";
+}
+
 TEST(TransferLoad, TwoHundredSendersAtOnce) {
     static constexpr int kSenders = 200;
     RaiseOpenFileLimit();
@@ -51,8 +54,7 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             for (int i = 0; i < kSenders; ++i)
                 senders.emplace_back([&, i] {
                     std::string data = Pattern(SizeOf(i), (unsigned)i);
-                    char name[32];
-                    std::snprintf(name, sizeof name, "f%d.bin", i);
+                    std::string name = "f" + std::to_string(i) + ".bin";
                     size_t half = data.size() / 2;
                     if (fds[i] < 0 || !peer::SendAll(fds[i], Header(name, (int64_t)data.size())) ||
                         !peer::SendAll(fds[i], data.substr(0, half)))
@@ -68,9 +70,22 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             EXPECT_EQ(failed, 0);
             EXPECT_TRUE(Answers());
 
-            // Afterwards every worker has ended and the program is idle.
-            EXPECT_TRUE(uitest::WaitUntil([] { return OpenSocketCount() == 1; }, 30000));
-            EXPECT_TRUE(ShowsIdle());
+            // Every file arrives under its name (a receive renames its file
+            // only once it is whole). The server may still be accepting the
+            // last connections when the first ones are done, so no reading
+            // of the workers stands in for this.
+            auto arrived = [&] {
+                int count = 0;
+                for (int i = 0; i < kSenders; ++i)
+                    count += FileExists(NameIn(store, i));
+                return count;
+            };
+            EXPECT_TRUE(uitest::WaitUntil([&] { return arrived() == kSenders; }, 60000))
+                << arrived() << " of " << kSenders << " files arrived";
+            // Then every worker ends and the program is idle.
+            EXPECT_TRUE(
+                uitest::WaitUntil([] { return OpenSocketCount() == 1 && ShowsIdle(); }, 30000))
+                << OpenSocketCount() << " sockets open";
             EXPECT_EQ(MainText(IDC_STATUS), L"File received.");
             EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
         },
@@ -78,8 +93,7 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
     EXPECT_EQ(code, 0);
     int intact = 0;
     for (int i = 0; i < kSenders; ++i)
-        intact += ReadFile(store.path() + "f" + std::to_string(i) + ".bin") ==
-                  Pattern(SizeOf(i), (unsigned)i);
+        intact += ReadFile(NameIn(store, i)) == Pattern(SizeOf(i), (unsigned)i);
     EXPECT_EQ(intact, kSenders);
 }
 
@@ -109,9 +123,9 @@ TEST(TransferLoad, TwoThousandHeldConnectionsThenATransfer) {
             EXPECT_TRUE(Answers());
             for (int fd : held)
                 peer::Close(fd);
-            EXPECT_TRUE(uitest::WaitUntil([] { return OpenSocketCount() == 1; }, 60000))
-                << OpenSocketCount();
-            EXPECT_TRUE(ShowsIdle());
+            EXPECT_TRUE(
+                uitest::WaitUntil([] { return OpenSocketCount() == 1 && ShowsIdle(); }, 60000))
+                << OpenSocketCount() << " sockets open";
 
             // The server still accepts: a transfer goes through.
             int fd = peer::Connect();

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "platform/ui/internal/ui_thread.h"
+#include "platform/window/internal/ui_thread.h"
 #include "tests/platform/desktop/session_bus.h"
 #include "tests/support/files.h"
 #include "tests/support/main_window.h"

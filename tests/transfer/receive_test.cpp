@@ -242,6 +242,7 @@ TEST_F(Receive, StopReachesOnlyTheLatestOfTwoReceives) {
     ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
     EXPECT_EQ(ReadFile(store.path() + "one.bin"), "abcdef");
     EXPECT_EQ(ReadFile(store.path() + "two.bin.part"), "xyz");
+    ASSERT_FALSE(fakewin::StatusTexts().empty());
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
     peer::Close(second);
 }
@@ -262,6 +263,7 @@ TEST_F(Receive, AnOlderReceiveThatEndsLeavesStopToTheNewerOne) {
     EXPECT_EQ(g_sockReceive.load(), newest);
     CancelTransfers();
     ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 2; }));
+    ASSERT_FALSE(fakewin::StatusTexts().empty());
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
     EXPECT_EQ(Entries(store.path()), (std::vector<std::string>{"new.bin.part", "old.bin"}));
     EXPECT_EQ(ReadFile(store.path() + "new.bin.part"), "xyz");

@@ -12,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
 #include "tests/transfer/fake_window.h"
+#include "tests/transfer/refused_accepts.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/server.h"
 
@@ -82,7 +83,7 @@ TEST(Server, AcceptsOnAfterRunningOutOfDescriptors) {
     int sender = peer::Connect();
     bool sent = sender >= 0 && peer::SendAll(sender, Header("late.txt", 4) + "late");
     // Meanwhile the server keeps failing and pausing: no second worker.
-    Sleep(300);
+    bool refused = fakewin::WaitFor([] { return AcceptsRefusedForWantOfDescriptors() >= 2; });
     size_t workers = 0;
     for (const std::wstring& t : fakewin::StatusTexts())
         workers += t == L"Receiving";
@@ -93,6 +94,7 @@ TEST(Server, AcceptsOnAfterRunningOutOfDescriptors) {
 
     ASSERT_TRUE(heldWorker);
     ASSERT_TRUE(sent);
+    ASSERT_TRUE(refused) << "the server did not run out of descriptors twice";
     EXPECT_EQ(workers, 1u);
     ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "late.txt") == "late"; }));
     EXPECT_TRUE(fakewin::WaitFor([] { return SawStatus(L"File received."); }));

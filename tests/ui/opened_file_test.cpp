@@ -10,8 +10,8 @@
 
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
-#include "platform/ui/drop_testing.h"
-#include "platform/ui/internal/ui_thread.h"
+#include "platform/testing/shell/drop_testing.h"
+#include "platform/window/internal/ui_thread.h"
 #include "tests/support/main_window.h"
 
 namespace {

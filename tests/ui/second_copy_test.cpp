@@ -1,4 +1,5 @@
 // A second copy of the program brings the first to the front and ends with 0.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <cstdlib>
@@ -12,6 +13,14 @@
 #include "tests/support/main_window.h"
 
 namespace {
+
+// The name a user's main window ("Zaprel", of class "Dialog") is published
+// under in the runtime directory: class and title hashed, after the user id.
+QString MainWindowName(uid_t uid) {
+    QByteArray hash =
+        QCryptographicHash::hash("dialog\x1fZaprel", QCryptographicHash::Sha256).toHex().left(20);
+    return QStringLiteral("zaprel-win-%1-").arg(uid) + QString::fromLatin1(hash);
+}
 
 TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
     int code = testsupport::RunMainWindow([&](HWND main) {
@@ -153,18 +162,18 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     });
     foreign.start();
     ASSERT_TRUE(foreign.waitForStarted(5000));
+    // The other copy's dialog has its template caption for a moment, and
+    // a name for that; its main window is up once it is published under
+    // its own title.
     QDir runtime(QString::fromStdString(shared));
-    EXPECT_TRUE(uitest::WaitUntil(
-        [&] { return !runtime.entryList(QDir::System | QDir::Files).isEmpty(); }, 10000))
-        << "the other user's copy published its window";
+    const QString theirs = MainWindowName(other);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return runtime.exists(theirs); }, 30000))
+        << "the other user's copy published its main window";
 
     // The names carry the user id; the other user puts theirs under ours.
-    QStringList names = runtime.entryList(QDir::System | QDir::Files);
-    ASSERT_EQ(1, names.size());
-    QString planted = names[0];
-    planted.replace(QStringLiteral("-%1-").arg(other), QStringLiteral("-%1-").arg(getuid()));
-    ASSERT_NE(names[0], planted);
-    ASSERT_TRUE(runtime.rename(names[0], planted));
+    const QString planted = MainWindowName(getuid());
+    ASSERT_NE(theirs, planted);
+    ASSERT_TRUE(runtime.rename(theirs, planted));
 
     EXPECT_EQ(nullptr, FindWindowW(L"Dialog", L"Zaprel"));
     EXPECT_TRUE(runtime.exists(planted)) << "not ours to clean up";

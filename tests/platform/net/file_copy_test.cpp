@@ -264,7 +264,7 @@ TEST(RecvFileChunk, AFileThatCannotSpliceStillGetsEveryByte) {
 TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
     // Writes past a file size limit fail as on a full disk; the limit falls
     // inside the part each way of draining writes. Once the failure shows
-    // (a call tells, or the file has stopped at the limit) the limit goes:
+    // (a call tells, or the kernel has refused a write) the limit goes:
     // nothing after the lost bytes may reach the file even where it could
     // now be written. A long receive goes on for megabytes after it.
     for (const DrainCase& k : kDrains) {
@@ -291,10 +291,8 @@ TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
         ASSERT_TRUE(sizeLimit.ok());
         std::atomic<bool> done{false};
         std::thread lifter([&] {
-            struct stat st;
-            while (!done && !(stat(path.c_str(), &st) == 0 && (size_t)st.st_size >= limit))
+            while (!done && FileSizeLimit::Refusals() == 0)
                 usleep(500);
-            usleep(5000); // the write that fails follows the one that reached the limit
             sizeLimit.Lift();
         });
         bool allWritten = true;

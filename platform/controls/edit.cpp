@@ -1,0 +1,148 @@
+// Edit control: a one-line QLineEdit. Focus changes and text changes reach the
+// dialog as EN_SETFOCUS, EN_KILLFOCUS and EN_CHANGE.
+#include <QApplication>
+#include <QBasicTimer>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
+#include <QTimerEvent>
+
+#include "platform/window/internal/control_registry.h"
+
+namespace {
+
+class FocusNotifier : public QObject {
+  public:
+    FocusNotifier(HWND control, QObject* parent) : QObject(parent), control_(control) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+            return false;
+        // A popup menu borrows the keyboard without the control losing its focus.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+            return false;
+        if (WindowObject* w = WindowOnUiThread(control_))
+            NotifyParentCommand(w, event->type() == QEvent::FocusIn ? EN_SETFOCUS : EN_KILLFOCUS);
+        return false;
+    }
+
+  private:
+    HWND control_;
+};
+
+// A line edit that shows a caret while it has the focus even when it is
+// read-only, as the device's read-only edits do; the arrows move it.
+class CaretLineEdit : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+    // True while a read-only field draws its own caret (it blinks with the
+    // host's flash time; steady when that is 0).
+    bool readOnlyCaretShown() const { return isReadOnly() && hasFocus() && caretOn_; }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        restartCaret();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        blink_.stop();
+        QLineEdit::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        restartCaret();
+    }
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() != blink_.timerId()) {
+            QLineEdit::timerEvent(event);
+            return;
+        }
+        caretOn_ = !caretOn_;
+        update();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        if (!readOnlyCaretShown())
+            return;
+        QPainter p(this);
+        QRect caret = cursorRect();
+        int x = caret.center().x();
+        p.fillRect(QRect(x, caret.top(), 1, caret.height()), palette().color(QPalette::Text));
+    }
+
+  private:
+    void restartCaret() {
+        caretOn_ = true;
+        blink_.stop();
+        if (isReadOnly() && hasFocus() && QApplication::cursorFlashTime() > 0)
+            blink_.start(QApplication::cursorFlashTime() / 2, this);
+        update();
+    }
+
+    QBasicTimer blink_;
+    bool caretOn_ = true;
+};
+
+class EditControl : public WindowObject {
+  public:
+    explicit EditControl(const ControlCreateParams& p)
+        : WindowObject(p.className, p.parent, p.id, p.style, p.exStyle) {
+        edit_ = new CaretLineEdit(p.parentWidget);
+        edit_->setGeometry(p.geometry);
+        edit_->setFrame((p.style & WS_BORDER) != 0);
+        if (p.style & ES_READONLY) {
+            edit_->setReadOnly(true);
+            // A read-only field shows the dialog's face, as on the device.
+            QPalette palette = edit_->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            edit_->setPalette(palette);
+        }
+        setTextShownOnly();
+        applyText(p.text);
+        setWidget(edit_);
+        HWND self = handle();
+        QObject::connect(edit_, &QLineEdit::textChanged, edit_, [self](const QString& text) {
+            if (auto* w = static_cast<EditControl*>(WindowOnUiThread(self))) {
+                // A paint shows the mirror's text: the mirror may already
+                // hold a newer one, which must not be overwritten.
+                if (!w->painting_)
+                    w->textChangedByWidget(text.toStdWString());
+                NotifyParentCommand(w, EN_CHANGE);
+            }
+        });
+        edit_->installEventFilter(new FocusNotifier(self, edit_));
+    }
+
+    bool handleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
+        if (message != EM_LIMITTEXT)
+            return false;
+        // Limits what the user types; 0 stands for the largest limit.
+        edit_->setMaxLength(wParam == 0 || wParam > 32767 ? 32767 : (int)wParam);
+        *result = 0;
+        return true;
+    }
+
+    void paintText(const std::wstring& text) override {
+        QString shown = QString::fromStdWString(text);
+        if (edit_->text() == shown)
+            return;
+        painting_ = true;
+        edit_->setText(shown);
+        painting_ = false;
+        edit_->setCursorPosition(0);
+    }
+
+  private:
+    CaretLineEdit* edit_;
+    bool painting_ = false;
+};
+
+} // namespace
+
+WindowObject* CreateEditControl(const ControlCreateParams& params) {
+    return new EditControl(params);
+}

@@ -1,0 +1,70 @@
+// The device screen: one top-level window standing for the handheld's screen.
+// From top to bottom: the title bar, the dialog area, the input panel (when
+// raised) and the soft-key bar. Modal dialogs stack in the dialog area; the
+// last one is active and owns the title, the done button and the soft keys.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "platform/window/windows.h"
+
+class DialogWindow;
+class InputPanel;
+class QLabel;
+class QAbstractButton;
+class QKeyEvent;
+
+class DeviceScreen : public QWidget {
+  public:
+    // The screen, created on first use (UI thread).
+    static DeviceScreen* Instance();
+    // The screen if it exists, else null.
+    static DeviceScreen* Existing();
+
+    QWidget* dialogArea() const { return area_; }
+    // The dialog area's rectangle with the layout brought up to date.
+    QRect dialogAreaRect();
+    // Where soft-key bars put their widgets.
+    QWidget* barSlot() const { return barSlot_; }
+
+    void pushDialog(DialogWindow* dialog);
+    void removeDialog(DialogWindow* dialog);
+    DialogWindow* activeDialog() const;
+    const std::vector<DialogWindow*>& dialogs() const { return stack_; }
+
+    // Title, done button, soft keys and activation follow the active dialog.
+    void refresh();
+
+    void setInputPanelRaised(bool raised);
+    bool inputPanelRaised() const;
+    InputPanel* inputPanel() const { return panel_; }
+
+    // Shows the screen in front and activates it; with the activation token
+    // another copy handed over, a Wayland compositor lets it take the focus.
+    void bringToFront(const QString& activationToken = QString());
+
+    QAbstractButton* doneButton() const { return done_; }
+    QString titleText() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    DeviceScreen();
+    void layoutFullScreenDialogs();
+    void updateActivation();
+    bool handleDialogKey(QKeyEvent* key);
+
+    QWidget* titleBar_;
+    QLabel* title_;
+    QAbstractButton* done_;
+    QWidget* area_;
+    InputPanel* panel_;
+    QWidget* barSlot_;
+    std::vector<DialogWindow*> stack_;
+    HWND__* activeHandle_ = nullptr;
+};

@@ -1,0 +1,138 @@
+// The paint queue of display calls (see internal/display_updates.h).
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "platform/window/internal/display_updates.h"
+#include "platform/shell/internal/menu.h"
+#include "platform/window/internal/ui_thread.h"
+#include "platform/window/internal/window_object.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::chrono::milliseconds kFrame(16);
+
+// One shown property waiting for its paint.
+struct Paint {
+    HWND window;
+    HMENU menu;
+    UINT id;
+    char kind;
+    bool operator==(const Paint& o) const {
+        return window == o.window && menu == o.menu && id == o.id && kind == o.kind;
+    }
+};
+
+struct Queue {
+    std::mutex lock;
+    std::vector<Paint> paints; // oldest call first; a property changed again moves to the end
+    bool flushPosted = false;  // a flush is on its way to the UI thread
+};
+
+Queue& TheQueue() {
+    static Queue* queue = new Queue; // workers may still queue while the process ends
+    return *queue;
+}
+
+struct Observer {
+    std::recursive_mutex lock;
+    std::function<void(const DisplayChange&)> observer;
+    std::atomic<bool> watching{false};
+};
+
+Observer& TheObserver() {
+    static Observer* observer = new Observer;
+    return *observer;
+}
+
+Clock::time_point s_lastFlush; // UI thread
+
+// Returns true when the caller must post a flush to the UI thread.
+bool Enqueue(const Paint& paint) {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    auto it = std::find(q.paints.begin(), q.paints.end(), paint);
+    if (it != q.paints.end())
+        q.paints.erase(it);
+    q.paints.push_back(paint);
+    if (q.flushPosted)
+        return false;
+    q.flushPosted = true;
+    return true;
+}
+
+// UI thread: flushes now, or when a frame has passed since the last flush.
+void FlushAtFramePace() {
+    Clock::duration since = Clock::now() - s_lastFlush;
+    if (since >= kFrame) {
+        PaintPendingNow();
+        return;
+    }
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(kFrame - since);
+    QTimer::singleShot((int)wait.count(), QCoreApplication::instance(), [] { PaintPendingNow(); });
+}
+
+void PaintOne(const Paint& paint) {
+    if (paint.kind == 'm') {
+        PaintMenuItemState(paint.menu, paint.id);
+        return;
+    }
+    // Looked up now: the window may have gone since the call.
+    if (WindowObject* w = WindowOnUiThread(paint.window))
+        w->paint(paint.kind);
+}
+
+} // namespace
+
+DisplayUpdate::DisplayUpdate() {
+    Observer& o = TheObserver();
+    if (o.watching.load())
+        order_ = std::unique_lock<std::recursive_mutex>(o.lock);
+}
+
+DisplayUpdate::~DisplayUpdate() {
+    if (!change.kind)
+        return;
+    bool post = Enqueue(Paint{change.window, change.menu, (UINT)change.id, change.kind});
+    if (order_.owns_lock()) {
+        if (TheObserver().observer)
+            TheObserver().observer(change);
+        order_.unlock();
+    }
+    if (IsUiThread())
+        PaintPendingNow();
+    else if (post)
+        PostToUiThread([] { FlushAtFramePace(); });
+}
+
+void PaintPendingNow() {
+    std::vector<Paint> batch;
+    {
+        Queue& q = TheQueue();
+        std::lock_guard<std::mutex> guard(q.lock);
+        batch.swap(q.paints);
+        q.flushPosted = false;
+    }
+    s_lastFlush = Clock::now();
+    // A paint may run program code (an edit's EN_CHANGE); each is looked up
+    // afresh, and what that code changes is queued or painted on its own.
+    for (const Paint& paint : batch)
+        PaintOne(paint);
+}
+
+int PendingPaintCount() {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return (int)q.paints.size();
+}
+
+void SetDisplayObserver(std::function<void(const DisplayChange&)> observer) {
+    Observer& o = TheObserver();
+    std::lock_guard<std::recursive_mutex> guard(o.lock);
+    o.observer = std::move(observer);
+    o.watching = (bool)o.observer;
+}

@@ -1,0 +1,176 @@
+// Message boxes. On the UI thread a box runs its own loop, which keeps serving
+// calls from workers. From a worker the box opens without a loop that would
+// hold anyone else; only the calling worker waits for the answer.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/shell/internal/device_screen.h"
+#include "platform/window/internal/message_boxes.h"
+#include "platform/window/internal/ui_thread.h"
+
+namespace {
+
+std::mutex s_lock;
+std::map<int, OpenMessageBox> s_open;
+int s_nextId = 1;
+
+// A box no wider than the device screen it stands over: a text that would
+// make it wider wraps instead, as the device's boxes do.
+class ScreenWideMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    // The box sizes itself to its text when it shows and when its layout
+    // asks; the screen's width then applies on top.
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        fitScreenWidth();
+    }
+    bool event(QEvent* event) override {
+        bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            fitScreenWidth();
+        return handled;
+    }
+
+  private:
+    void fitScreenWidth() {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen || !screen->isVisible() || width() <= screen->width())
+            return;
+        const int limit = screen->width();
+        for (QLabel* label : findChildren<QLabel*>()) {
+            if (label->text() == text())
+                label->setWordWrap(true);
+        }
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(limit)
+                                                   : sizeHint().height();
+        setFixedSize(limit, height);
+        // The changes above ask for a new layout, which would size the box to
+        // its unwrapped text again.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+    }
+};
+
+QMessageBox* MakeBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* id) {
+    DeviceScreen* screen = DeviceScreen::Existing();
+    QWidget* parent = screen && screen->isVisible() ? screen : nullptr;
+    auto* box = new ScreenWideMessageBox(parent);
+    box->setWindowTitle(QString::fromWCharArray(caption ? caption : L"Error"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromWCharArray(text ? text : L""));
+    switch (type & 0xF0) {
+    case MB_ICONERROR:
+        box->setIcon(QMessageBox::Critical);
+        break;
+    case 0x20:
+        box->setIcon(QMessageBox::Question);
+        break;
+    case 0x30:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box->setIcon(QMessageBox::Information);
+        break;
+    default:
+        box->setIcon(QMessageBox::NoIcon);
+    }
+    if ((type & 0x0F) == MB_OKCANCEL) {
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Ok);
+    }
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setWindowModality(Qt::WindowModal);
+    if (type & MB_TOPMOST)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    std::lock_guard<std::mutex> guard(s_lock);
+    *id = s_nextId++;
+    s_open[*id] = OpenMessageBox{*id, owner, text ? text : L"", caption ? caption : L"", type, box};
+    return box;
+}
+
+int ResultOf(QMessageBox* box) {
+    QAbstractButton* clicked = box->clickedButton();
+    if (clicked && box->standardButton(clicked) == QMessageBox::Cancel)
+        return IDCANCEL;
+    if (!clicked && box->escapeButton() &&
+        box->standardButton(box->escapeButton()) == QMessageBox::Cancel)
+        return IDCANCEL;
+    return IDOK;
+}
+
+// Once the last box is gone the keyboard goes back to the screen; without a
+// window manager nobody else would give it back.
+void Forget(int id) {
+    bool last;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        s_open.erase(id);
+        last = s_open.empty();
+    }
+    DeviceScreen* screen = DeviceScreen::Existing();
+    if (last && screen && screen->isVisible())
+        screen->activateWindow();
+}
+
+} // namespace
+
+std::vector<OpenMessageBox> OpenMessageBoxList() {
+    std::lock_guard<std::mutex> guard(s_lock);
+    std::vector<OpenMessageBox> list;
+    for (auto& entry : s_open)
+        list.push_back(entry.second);
+    return list;
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    if (!QCoreApplication::instance())
+        return 0;
+    if (IsUiThread()) {
+        int id;
+        QMessageBox* box = MakeBox(owner, text, caption, type, &id);
+        box->exec();
+        int result = ResultOf(box);
+        Forget(id);
+        delete box;
+        return result;
+    }
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable ready;
+        bool done = false;
+        int result = IDOK;
+    };
+    auto answer = std::make_shared<Answer>();
+    RunOnUiThread([&] {
+        int id;
+        QMessageBox* box = MakeBox(owner, text, caption, type, &id);
+        QObject::connect(box, &QMessageBox::finished, box, [answer, box, id] {
+            int result = ResultOf(box);
+            Forget(id);
+            box->deleteLater();
+            std::lock_guard<std::mutex> guard(answer->lock);
+            answer->result = result;
+            answer->done = true;
+            answer->ready.notify_all();
+        });
+        box->open();
+    });
+    std::unique_lock<std::mutex> guard(answer->lock);
+    answer->ready.wait(guard, [&] { return answer->done; });
+    return answer->result;
+}

@@ -1,0 +1,201 @@
+// The window table: handles to objects, the shared lock, the mirrors.
+#include <QApplication>
+#include <QVariant>
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/window/internal/window_object.h"
+
+namespace {
+
+const char kHandleProperty[] = "zaprelWindow";
+
+struct Table {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, WindowObject*> windows;
+    uintptr_t next = 1;
+};
+
+Table& TheTable() {
+    static Table* table = new Table; // lives as long as the process: workers may still ask
+    return *table;
+}
+
+} // namespace
+
+class WindowTable {
+  public:
+    static HWND Add(WindowObject* window) {
+        Table& t = TheTable();
+        uintptr_t value = 0x10000 + 4 * t.next++;
+        t.windows[value] = window;
+        return reinterpret_cast<HWND>(value);
+    }
+    static void Remove(WindowObject* window) {
+        TheTable().windows.erase(reinterpret_cast<uintptr_t>(window->handle_));
+    }
+};
+
+std::mutex& StateLock() {
+    return TheTable().lock;
+}
+
+WindowObject* WindowFromHandle(HWND window) {
+    auto& windows = TheTable().windows;
+    auto it = windows.find(reinterpret_cast<uintptr_t>(window));
+    return it == windows.end() ? nullptr : it->second;
+}
+
+WindowObject* WindowOnUiThread(HWND window) {
+    std::lock_guard<std::mutex> guard(StateLock());
+    return WindowFromHandle(window);
+}
+
+std::vector<HWND> AllWindows() {
+    std::lock_guard<std::mutex> guard(StateLock());
+    std::vector<HWND> all;
+    for (auto& entry : TheTable().windows)
+        all.push_back(entry.second->handle());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+WindowObject* WindowOfWidget(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        QVariant v = w->property(kHandleProperty);
+        if (v.isValid())
+            return WindowOnUiThread(reinterpret_cast<HWND>(v.value<quintptr>()));
+    }
+    return nullptr;
+}
+
+WindowObject::WindowObject(std::wstring className, WindowObject* parent, int id, DWORD style,
+                           DWORD exStyle)
+    : className_(std::move(className)), parent_(parent), id_(id), style_(style), exStyle_(exStyle),
+      enabled_(!(style & WS_DISABLED)) {
+    std::lock_guard<std::mutex> guard(StateLock());
+    handle_ = WindowTable::Add(this);
+    if (parent_)
+        parent_->children_.push_back(handle_);
+}
+
+void WindowObject::unlist() {
+    std::lock_guard<std::mutex> guard(StateLock());
+    if (!listed_)
+        return;
+    listed_ = false;
+    WindowTable::Remove(this);
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), handle_), siblings.end());
+    }
+}
+
+WindowObject::~WindowObject() {
+    unlist();
+    std::vector<HWND> children;
+    {
+        std::lock_guard<std::mutex> guard(StateLock());
+        children.swap(children_);
+    }
+    for (HWND child : children)
+        delete WindowOnUiThread(child);
+    if (widget_) {
+        // Callbacks of the widget look their window up by handle and now find
+        // nothing. The widget may be inside one of its own signals: delete later.
+        widget_->setProperty(kHandleProperty, QVariant());
+        widget_->hide();
+        widget_->deleteLater();
+    }
+}
+
+void WindowObject::setWidget(QWidget* widget) {
+    widget_ = widget;
+    if (widget) {
+        widget->setProperty(kHandleProperty,
+                            QVariant::fromValue(reinterpret_cast<quintptr>(handle_)));
+        widget->setEnabled(enabled_);
+    }
+}
+
+bool WindowObject::enabledNow() const {
+    std::lock_guard<std::mutex> guard(StateLock());
+    return enabled_;
+}
+
+void WindowObject::applyText(const std::wstring& text) {
+    {
+        std::lock_guard<std::mutex> guard(StateLock());
+        text_ = text;
+    }
+    paintText(text);
+}
+
+void WindowObject::paintText(const std::wstring&) {}
+
+void WindowObject::paintEnabled(bool enabled) {
+    QWidget* w = widget_;
+    if (!w)
+        return;
+    if (!enabled) {
+        // A disabled control hands the focus on to the next control in tab
+        // order that can take it (Stop to "Send file" at the end of a
+        // transfer), so a keyboard user never ends up nowhere; its dialog
+        // keeps the focus when there is none.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == w || w->isAncestorOf(focus)) && w->parentWidget()) {
+            QWidget* next = parent_ ? parent_->nextTabStopAfter(handle_) : nullptr;
+            (next ? next : w->parentWidget())->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    w->setEnabled(enabled);
+}
+
+void WindowObject::paint(char kind) {
+    if (kind == 't') {
+        std::wstring text;
+        {
+            std::lock_guard<std::mutex> guard(StateLock());
+            text = text_;
+        }
+        paintText(text);
+    } else if (kind == 'e') {
+        bool enabled;
+        {
+            std::lock_guard<std::mutex> guard(StateLock());
+            enabled = enabled_;
+        }
+        paintEnabled(enabled);
+    }
+}
+
+void WindowObject::textChangedByWidget(const std::wstring& text) {
+    std::lock_guard<std::mutex> guard(StateLock());
+    text_ = text;
+}
+
+QWidget* WindowObject::nextTabStopAfter(HWND control) const {
+    std::vector<HWND> order = children();
+    auto at = std::find(order.begin(), order.end(), control);
+    if (at == order.end())
+        return nullptr;
+    size_t start = (size_t)(at - order.begin());
+    for (size_t step = 1; step < order.size(); ++step) {
+        WindowObject* c = WindowOnUiThread(order[(start + step) % order.size()]);
+        if (!c || !(c->style() & WS_TABSTOP) || !c->widget())
+            continue;
+        // The mirror, not the widget: a change of its state may not be painted yet.
+        QWidget* candidate = c->widget();
+        if (c->enabledNow() && !candidate->isHidden())
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool WindowObject::handleMessage(UINT, WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool WindowObject::answerWithoutUi(UINT, WPARAM, LPARAM, LRESULT*, DisplayChange*) {
+    return false;
+}
