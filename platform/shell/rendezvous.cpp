@@ -4,7 +4,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <atomic>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <sys/socket.h>
