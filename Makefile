@@ -13,7 +13,7 @@ CONFIGURE = >/dev/null cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 # The recursive calls say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build program run test bench install fuzz screenshot bare-system clean
+.PHONY: all deps configure build program run test stress bench install fuzz screenshot bare-system clean
 
 all: build
 
@@ -49,6 +49,14 @@ test:
 	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS)
 	@JOBS=$(JOBS) scripts/run-tests $(BUILD)
+
+# The whole suite five times over, twice the cores at a time, while
+# stress-ng keeps every core busy: each failure is reported by test and round.
+stress:
+	@scripts/install-deps test
+	@$(CONFIGURE)
+	@cmake --build $(BUILD) -j $(JOBS)
+	@scripts/run-stress $(BUILD)
 
 bench:
 	@scripts/install-deps bench

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "browse/dir_chooser.h"
 #include "browse/file_chooser.h"
+#include "browse/nearby_chooser.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "transfer/send.h"
@@ -41,6 +42,9 @@ BOOL RunMainCommand(WORD id, WORD code) {
     case IDM_SELECT_FILE:
     case IDC_BROWSE_FILE:
         RunChooser(IDD_FILE_CHOOSER, FileDlgProc);
+        return TRUE;
+    case IDM_NEARBY:
+        RunChooser(IDD_NEARBY_CHOOSER, NearbyDlgProc);
         return TRUE;
     case IDM_SEND:
     case IDC_SEND:

@@ -20,6 +20,7 @@ const MENUITEMTEMPLATEW kCommands[] = {
     {L"Send file", IDM_SEND, nullptr, 0},
     {L"Stop", IDM_STOP, nullptr, 0},
     {L"Select directory", IDM_SELECT_DIR, nullptr, 0},
+    {L"Nearby computers", IDM_NEARBY, nullptr, 0},
     {L"About", IDM_ABOUT, nullptr, 0},
 };
 

@@ -5,6 +5,7 @@
 #define IDD_MAIN 101
 #define IDD_FILE_CHOOSER 109
 #define IDD_DIR_CHOOSER 126
+#define IDD_NEARBY_CHOOSER 140
 
 // Soft-key bars (SHMENUBAR) and menus
 #define IDR_MAIN_MENUBAR 102
@@ -20,6 +21,7 @@
 #define IDM_SELECT_DIR 128
 #define IDM_STOP 130
 #define IDM_ABOUT 132
+#define IDM_NEARBY 141
 
 // Strings
 #define IDS_EXIT 105
@@ -42,6 +44,8 @@
 // Controls of the choosers
 #define IDC_FILE_LIST 120
 #define IDC_DIR_TREE 127
+#define IDC_NEARBY_LIST 142
+#define IDC_NEARBY_NOTE 143
 
 // Bitmaps and icons
 #define IDB_FOLDERS 129

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "platform/net/winsock.h"
+#include "shared/nearby_service.h"
 #include "shared/status.h"
 #include "transfer/error_hints.h"
 #include "transfer/header.h"
@@ -65,6 +66,8 @@ DWORD ServerThread(LPVOID) {
         return (DWORD)-1;
     }
     SetStatusText(L"Server running");
+    // Nearby computers find this copy while it listens.
+    AnnounceThisCopy(TRANSFER_PORT);
 
     for (;;) {
         SOCKET connection = accept(listener, nullptr, nullptr);
@@ -81,6 +84,7 @@ DWORD ServerThread(LPVOID) {
     }
     // The socket layer stays started: receive workers may still be running.
     // The user is told that nothing more will be received.
+    WithdrawThisCopy();
     closesocket(listener);
     SetStatusText(L"Cannot start server");
     return 0;

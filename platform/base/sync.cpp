@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/base/base.h"
-#include "platform/base/heap_points.h"
+#include "platform/base/sys_base.h"
 
 namespace {
 static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::storage));
@@ -40,39 +40,20 @@ HANDLE GetProcessHeap() {
     return &s_processHeap;
 }
 
-namespace heappoints {
-thread_local unsigned t_failCountdown = 0;
-std::atomic<BlockObserver> g_blockObserver{nullptr};
-} // namespace heappoints
-
-namespace {
-
-// True when this allocation is the one a test asked to fail.
-bool TakeFailure() {
-    unsigned& countdown = heappoints::t_failCountdown;
-    return countdown != 0 && --countdown == 0;
+void* sysbase::host::AllocateBlock(size_t bytes, bool zeroed) {
+    return zeroed ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
 }
 
-void NoteBlock(bool allocated) {
-    if (heappoints::BlockObserver observe = heappoints::g_blockObserver.load())
-        observe(allocated);
+void sysbase::host::FreeBlock(void* block) {
+    std::free(block);
 }
-
-} // namespace
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, size_t bytes) {
     if (heap != &s_processHeap)
         return nullptr;
-    if (TakeFailure()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    void* p = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1)
-                                         : std::malloc(bytes ? bytes : 1);
+    void* p = sysbase::AllocateBlock(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
     if (!p)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    else
-        NoteBlock(true);
     return p;
 }
 
@@ -80,7 +61,6 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID memory) {
     if (heap != &s_processHeap)
         return FALSE;
     if (memory)
-        NoteBlock(false);
-    std::free(memory);
+        sysbase::FreeBlock(memory);
     return TRUE;
 }

@@ -5,21 +5,16 @@
 #include <thread>
 
 #include "platform/base/base.h"
-#include "platform/base/thread_points.h"
+#include "platform/base/sys_base.h"
 
-namespace threadpoints {
-
-std::atomic<int> g_failNextStarts{0};
-
-bool TakeFailedStart() {
-    int left = g_failNextStarts.load();
-    while (left > 0)
-        if (g_failNextStarts.compare_exchange_weak(left, left - 1))
-            return true;
-    return false;
+bool sysbase::host::StartThread(std::thread& thread, std::function<void()> body) {
+    try {
+        thread = std::thread(std::move(body));
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
-
-} // namespace threadpoints
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD, LPDWORD threadId) {
@@ -27,18 +22,13 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start,
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (threadpoints::TakeFailedStart()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
     static std::atomic_uintptr_t s_nextToken{1};
-    try {
-        std::thread worker([start, parameter] { start(parameter); });
-        worker.detach();
-    } catch (...) {
+    std::thread worker;
+    if (!sysbase::StartThread(worker, [start, parameter] { start(parameter); })) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    worker.detach();
     uintptr_t token = s_nextToken.fetch_add(1);
     if (threadId)
         *threadId = (DWORD)token;

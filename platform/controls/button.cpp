@@ -1,7 +1,7 @@
 // Push button: a QPushButton whose click reaches the dialog as BN_CLICKED.
 #include <QPushButton>
 
-#include "platform/window/internal/control_registry.h"
+#include "platform/controls/internal/control_classes.h"
 
 namespace {
 

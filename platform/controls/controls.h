@@ -1,11 +1,10 @@
 // Common controls: edit, button, static text, progress bar, list box, tree view,
-// and their messages and notifications.
+// their messages and notifications, and the image lists a tree view shows.
 #pragma once
 
 #include "platform/window/windows.h"
 
 // ---- Class names ----
-#define WC_DIALOGW L"Dialog"
 #define WC_EDITW L"Edit"
 #define WC_BUTTONW L"Button"
 #define WC_STATICW L"Static"
@@ -51,13 +50,6 @@
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
 #define LBN_DBLCLK 2
-
-// ---- Notifications through WM_NOTIFY ----
-struct NMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-};
 
 // ---- Tree view ----
 struct TREEITEM__;
@@ -137,3 +129,13 @@ struct NMTREEVIEWW {
         LONG y;
     } ptDrag;
 };
+
+// ---- Image lists ----
+struct HIMAGELIST__;
+typedef HIMAGELIST__* HIMAGELIST;
+#define IMAGE_BITMAP 0
+#define CLR_NONE 0xFFFFFFFFL
+HIMAGELIST ImageList_LoadImage(HINSTANCE instance, LPCWSTR bitmap, int width, int grow,
+                               COLORREF mask, UINT type, UINT flags);
+BOOL ImageList_Destroy(HIMAGELIST list);
+int ImageList_GetImageCount(HIMAGELIST list);

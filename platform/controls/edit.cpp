@@ -9,7 +9,7 @@
 #include <QPalette>
 #include <QTimerEvent>
 
-#include "platform/window/internal/control_registry.h"
+#include "platform/controls/internal/control_classes.h"
 
 namespace {
 

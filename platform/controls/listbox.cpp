@@ -4,7 +4,7 @@
 #include <QListWidget>
 #include <cwchar>
 
-#include "platform/window/internal/control_registry.h"
+#include "platform/controls/internal/control_classes.h"
 #include "platform/controls/internal/text_collation.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <algorithm>
 
-#include "platform/window/internal/control_registry.h"
+#include "platform/controls/internal/control_classes.h"
 
 namespace {
 

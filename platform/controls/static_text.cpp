@@ -1,7 +1,7 @@
 // Static text: a QLabel, left-aligned from the top, wrapping at word ends.
 #include <QLabel>
 
-#include "platform/window/internal/control_registry.h"
+#include "platform/controls/internal/control_classes.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/controls/internal/control_classes.h"
 #include "platform/controls/internal/imagelist_object.h"
-#include "platform/window/internal/control_registry.h"
-#include "platform/controls/internal/treeview.h"
 #include "platform/controls/internal/text_collation.h"
+#include "platform/controls/internal/treeview.h"
 
 namespace {
 

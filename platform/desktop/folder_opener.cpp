@@ -6,16 +6,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QProcess>
 #include <QUrl>
-#include <mutex>
 
-#include "platform/desktop/desktop_points.h"
-#include "platform/desktop/notifier.h"
+#include "platform/desktop/sys_desktop.h"
 
 namespace {
-
-std::mutex s_lock;
-desktoppoints::FolderOpener s_opener;
-desktoppoints::FileOpener s_fileOpener;
 
 void OpenWithXdgOpen(const QString& path) {
     QProcess::startDetached(QStringLiteral("xdg-open"), {path});
@@ -23,19 +17,11 @@ void OpenWithXdgOpen(const QString& path) {
 
 } // namespace
 
-void OpenFolder(const QString& directory, const QStringList& files) {
-    desktoppoints::FolderOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(s_lock);
-        opener = s_opener;
-    }
-    if (opener) {
-        std::vector<std::string> names;
-        for (const QString& f : files)
-            names.push_back(f.toStdString());
-        opener(directory.toStdString(), names);
-        return;
-    }
+void sysdesktop::host::OpenFile(const QString& file) {
+    OpenWithXdgOpen(file);
+}
+
+void sysdesktop::host::OpenFolder(const QString& directory, const QStringList& files) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (files.isEmpty() || !bus.isConnected()) {
         OpenWithXdgOpen(directory);
@@ -57,29 +43,3 @@ void OpenFolder(const QString& directory, const QStringList& files) {
                              OpenWithXdgOpen(directory);
                      });
 }
-
-void OpenFile(const QString& file) {
-    desktoppoints::FileOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(s_lock);
-        opener = s_fileOpener;
-    }
-    if (opener)
-        opener(file.toStdString());
-    else
-        OpenWithXdgOpen(file);
-}
-
-namespace desktoppoints {
-
-void SetFolderOpener(FolderOpener opener) {
-    std::lock_guard<std::mutex> guard(s_lock);
-    s_opener = std::move(opener);
-}
-
-void SetFileOpener(FileOpener opener) {
-    std::lock_guard<std::mutex> guard(s_lock);
-    s_fileOpener = std::move(opener);
-}
-
-} // namespace desktoppoints

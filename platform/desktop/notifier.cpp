@@ -7,11 +7,10 @@
 #include <QDBusPendingReply>
 #include <QDateTime>
 #include <QThread>
-#include <atomic>
 #include <mutex>
 
-#include "platform/desktop/desktop_points.h"
 #include "platform/desktop/notifier.h"
+#include "platform/desktop/sys_desktop.h"
 
 namespace {
 
@@ -27,9 +26,6 @@ const int kQuietMs = 1000;
 const int kLongestMs = 4000;
 // Notifications the server never reported closed are forgotten beyond this many.
 const size_t kShownKept = 64;
-
-// Batches told, or given up for want of a bus or a server.
-std::atomic<int> s_batchesDone{0};
 
 QDBusMessage Call(const char* method) {
     return QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
@@ -93,7 +89,7 @@ void Notifier::flush() {
         return;
     connectToBus();
     if (!busConnected_) {
-        ++s_batchesDone;
+        sysdesktop::BatchDone();
         return;
     }
     if (capabilitiesKnown_)
@@ -113,7 +109,7 @@ void Notifier::askCapabilities(std::vector<ReceiveNotice> batch) {
                 w->deleteLater();
                 QDBusPendingReply<QStringList> reply = *w;
                 if (reply.isError()) {
-                    ++s_batchesDone;
+                    sysdesktop::BatchDone();
                     return;
                 }
                 QStringList capabilities = reply.value();
@@ -155,7 +151,7 @@ void Notifier::notify(const std::vector<ReceiveNotice>& batch) {
                 QDBusPendingReply<uint> reply = *w;
                 if (!reply.isError())
                     shown_[reply.value()] = shown;
-                ++s_batchesDone;
+                sysdesktop::BatchDone();
                 while (shown_.size() > kShownKept)
                     shown_.erase(shown_.begin());
             });
@@ -166,17 +162,13 @@ void Notifier::onActionInvoked(uint id, const QString& action) {
     if (it == shown_.end())
         return;
     if (action == QLatin1String(kOpenFolder))
-        OpenFolder(it->second.directory, it->second.files);
+        sysdesktop::OpenFolder(it->second.directory, it->second.files);
     else if (action == QLatin1String(kOpen) && !it->second.single.isEmpty())
-        OpenFile(it->second.single);
+        sysdesktop::OpenFile(it->second.single);
 }
 
 void Notifier::onNotificationClosed(uint id, uint) {
     shown_.erase(id);
 }
 
-namespace desktoppoints {
-int BatchesDone() {
-    return s_batchesDone.load();
-}
-} // namespace desktoppoints
+void sysdesktop::host::BatchDone() {}

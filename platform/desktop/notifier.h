@@ -51,10 +51,3 @@ class Notifier : public QObject {
     bool actions_ = false;
     std::map<uint, Shown> shown_;
 };
-
-// Opens a directory in the user's file manager, selecting the given files
-// where the file manager can. The test hook replaces it.
-void OpenFolder(const QString& directory, const QStringList& files);
-// Opens a file with the desktop's application for its type. The test hook
-// replaces it.
-void OpenFile(const QString& file);

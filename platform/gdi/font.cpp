@@ -10,6 +10,7 @@
 #include <new>
 #include <set>
 
+#include "platform/gdi/gdi.h"
 #include "platform/window/internal/font_object.h"
 #include "platform/window/internal/ui_thread.h"
 

@@ -1,15 +1,10 @@
-// Fonts, cursors and image lists.
+// Fonts and cursors.
 #pragma once
 
 #include "platform/window/windows.h"
 
-struct HGDIOBJ__;
-typedef HGDIOBJ__* HGDIOBJ;
-typedef HGDIOBJ HFONT;
 struct HCURSOR__;
 typedef HCURSOR__* HCURSOR;
-struct HIMAGELIST__;
-typedef HIMAGELIST__* HIMAGELIST;
 
 #define LF_FACESIZE 32
 struct LOGFONTW {
@@ -38,10 +33,3 @@ BOOL DeleteObject(HGDIOBJ object);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 // Shows the cursor over the device screen; null removes the override.
 HCURSOR SetCursor(HCURSOR cursor);
-
-#define IMAGE_BITMAP 0
-#define CLR_NONE 0xFFFFFFFFL
-HIMAGELIST ImageList_LoadImage(HINSTANCE instance, LPCWSTR bitmap, int width, int grow,
-                               COLORREF mask, UINT type, UINT flags);
-BOOL ImageList_Destroy(HIMAGELIST list);
-int ImageList_GetImageCount(HIMAGELIST list);

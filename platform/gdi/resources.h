@@ -2,7 +2,7 @@
 // found again with FindResourceW / LoadResource.
 #pragma once
 
-#include "platform/window/windows.h"
+#include "platform/base/base.h"
 
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 #define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
@@ -36,27 +36,6 @@ HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 // Copies string resource `id` into the buffer; returns its length, 0 if absent.
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
-
-// ---- Dialog templates (positions and sizes in dialog units) ----
-#define IDC_STATIC_ID 0xFFFF
-struct DLGITEMTEMPLATEW {
-    LPCWSTR className; // WC_EDITW, WC_BUTTONW, WC_STATICW, PROGRESS_CLASSW, WC_LISTBOXW
-    LPCWSTR text;
-    WORD id;
-    DWORD style;
-    DWORD exStyle;
-    short x, y, cx, cy;
-};
-struct DLGTEMPLATEW {
-    DWORD style;
-    DWORD exStyle;
-    short x, y, cx, cy;
-    LPCWSTR caption;
-    WORD pointSize;
-    LPCWSTR typeface;
-    WORD itemCount;
-    const DLGITEMTEMPLATEW* items;
-};
 
 // ---- Menus (RT_MENU) ----
 #define MF_POPUP 0x00000010L

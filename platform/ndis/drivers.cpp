@@ -68,8 +68,17 @@ BOOL GetAdapterNames(LPVOID out, DWORD outSize, LPDWORD bytesReturned) {
 }
 
 bool CloseDriver(uintptr_t handle) {
-    std::lock_guard<std::mutex> hold(s_handlesLock);
-    return s_handles.erase(handle) != 0;
+    Driver driver;
+    {
+        std::lock_guard<std::mutex> hold(s_handlesLock);
+        auto it = s_handles.find(handle);
+        if (it == s_handles.end())
+            return false;
+        driver = it->second;
+        s_handles.erase(it);
+    }
+    ndis::CloseDevice(driver);
+    return true;
 }
 
 BOOL QueryOid(LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD bytesReturned) {
@@ -107,8 +116,13 @@ HANDLE CreateFileW(LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    DWORD error = ndis::OpenRefusal(driver);
-    if (error || !ndis::NetClassPresent(error)) {
+    DWORD error = 0;
+    if (!ndis::OpenDevice(driver, error)) {
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!ndis::NetClassPresent(error)) {
+        ndis::CloseDevice(driver);
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
@@ -120,6 +134,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
         ++s_nextHandle;
         return reinterpret_cast<HANDLE>(handle);
     } catch (...) {
+        ndis::CloseDevice(driver);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return INVALID_HANDLE_VALUE;
     }
@@ -142,9 +157,4 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
         return Fail(ERROR_NOT_ENOUGH_MEMORY, bytesReturned);
     }
     return Fail(ERROR_INVALID_PARAMETER, bytesReturned);
-}
-
-int ndis::OpenDriverHandles() {
-    std::lock_guard<std::mutex> hold(s_handlesLock);
-    return (int)s_handles.size();
 }

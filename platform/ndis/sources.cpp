@@ -1,5 +1,5 @@
-// The host's interface sources, and the points where a test library puts
-// fixtures in their place.
+// The host's interface sources: /sys/class/net, getifaddrs and
+// /proc/net/route.
 #include "platform/ndis/sources.h"
 
 #include <cerrno>
@@ -7,23 +7,17 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
-#include <cwchar>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
 namespace ndis {
-namespace {
 
-std::mutex s_lock;
-std::string s_netClassRoot = "/sys/class/net";
-bool s_useFixtureAddresses = false;
-std::vector<AddressEntry> s_fixtureAddresses;
-std::string s_fixtureRoutes;
-DWORD s_refuseNdis = 0;
-DWORD s_refuseNdisUio = 0;
+std::string host::NetClassRoot() {
+    return "/sys/class/net";
+}
 
-bool ReadHostAddresses(std::vector<AddressEntry>& entries, DWORD& error) {
+bool host::ReadAddressEntries(std::vector<AddressEntry>& entries, DWORD& error) {
+    entries.clear();
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
         error = ErrorFromErrno(errno);
@@ -53,43 +47,7 @@ bool ReadHostAddresses(std::vector<AddressEntry>& entries, DWORD& error) {
     return ok;
 }
 
-} // namespace
-
-std::string NetClassRoot() {
-    std::lock_guard<std::mutex> hold(s_lock);
-    return s_netClassRoot;
-}
-
-bool ReadAddressEntries(std::vector<AddressEntry>& entries, DWORD& error) {
-    entries.clear();
-    {
-        std::lock_guard<std::mutex> hold(s_lock);
-        if (s_useFixtureAddresses) {
-            try {
-                entries = s_fixtureAddresses;
-            } catch (...) {
-                error = ERROR_NOT_ENOUGH_MEMORY;
-                return false;
-            }
-            return true;
-        }
-    }
-    return ReadHostAddresses(entries, error);
-}
-
-bool ReadRouteTable(std::string& table, DWORD& error) {
-    {
-        std::lock_guard<std::mutex> hold(s_lock);
-        if (s_useFixtureAddresses) {
-            try {
-                table = s_fixtureRoutes;
-            } catch (...) {
-                error = ERROR_NOT_ENOUGH_MEMORY;
-                return false;
-            }
-            return true;
-        }
-    }
+bool host::ReadRouteTable(std::string& table, DWORD& error) {
     try {
         std::ifstream in("/proc/net/route");
         if (!in) {
@@ -104,10 +62,12 @@ bool ReadRouteTable(std::string& table, DWORD& error) {
     return true;
 }
 
-DWORD OpenRefusal(Driver driver) {
-    std::lock_guard<std::mutex> hold(s_lock);
-    return driver == Driver::Ndis ? s_refuseNdis : s_refuseNdisUio;
+// The drivers stand in for devices the host does not have: nothing to open.
+bool host::OpenDevice(Driver, DWORD&) {
+    return true;
 }
+
+void host::CloseDevice(Driver) {}
 
 DWORD ErrorFromErrno(int err) {
     switch (err) {
@@ -122,28 +82,6 @@ DWORD ErrorFromErrno(int err) {
     default:
         return ERROR_GEN_FAILURE;
     }
-}
-
-void SetNetClassRoot(const char* folder) {
-    std::lock_guard<std::mutex> hold(s_lock);
-    s_netClassRoot = folder ? folder : "/sys/class/net";
-}
-
-void SetFixtureAddresses(const std::vector<AddressEntry>* entries) {
-    std::lock_guard<std::mutex> hold(s_lock);
-    s_useFixtureAddresses = entries != nullptr;
-    s_fixtureAddresses = entries ? *entries : std::vector<AddressEntry>();
-    s_fixtureRoutes.clear();
-}
-
-void SetFixtureRoutes(const std::string& table) {
-    std::lock_guard<std::mutex> hold(s_lock);
-    s_fixtureRoutes = table;
-}
-
-void SetOpenRefusal(Driver driver, DWORD error) {
-    std::lock_guard<std::mutex> hold(s_lock);
-    (driver == Driver::Ndis ? s_refuseNdis : s_refuseNdisUio) = error;
 }
 
 } // namespace ndis

@@ -1,6 +1,11 @@
-// Where the drivers and the IP Helper read the host: the network class folder
-// and the interface addresses, or the fixtures a test put in their place.
-// Internal to this service.
+// Where the drivers and the IP Helper read the host: the network class folder,
+// the interface addresses and routes, and the drivers' opening. Internal to
+// this service.
+//
+// These calls are the service's seam: the program links their plain
+// definitions (seam.cpp, each calling its host:: twin below); the tests link
+// the testing library's instead (platform/testing/ndis/), which reads the
+// test's fixtures and otherwise calls the same host:: code.
 #pragma once
 
 #include <netinet/in.h>
@@ -35,25 +40,23 @@ bool ReadRouteTable(std::string& table, DWORD& error);
 
 enum class Driver { Ndis, NdisUio };
 
-// The error a test wants opening the driver to fail with, 0 for none.
-DWORD OpenRefusal(Driver driver);
-
-// Where a test library puts fixtures in the host's place (ndis_testing.cpp);
-// the program never calls these.
-// The network class folder; null goes back to /sys/class/net.
-void SetNetClassRoot(const char* folder);
-// Entries that stand for the host's interface addresses, with no routes; null
-// goes back to the host's addresses and routes.
-void SetFixtureAddresses(const std::vector<AddressEntry>* entries);
-// A routing table (as /proc/net/route) that stands for the host's with the
-// fixture addresses.
-void SetFixtureRoutes(const std::string& table);
-// The error opening the driver fails with; 0 lets it open.
-void SetOpenRefusal(Driver driver, DWORD error);
-// Driver handles open now.
-int OpenDriverHandles();
+// A handle of the driver is about to be given out: false with an error number
+// when the driver refuses it. Every true is matched by one CloseDevice.
+bool OpenDevice(Driver driver, DWORD& error);
+void CloseDevice(Driver driver);
 
 // An error number for an errno value.
 DWORD ErrorFromErrno(int err);
 
 } // namespace ndis
+
+// ---- The host's code behind each seam call ----
+namespace ndis::host {
+
+std::string NetClassRoot();
+bool ReadAddressEntries(std::vector<AddressEntry>& entries, DWORD& error);
+bool ReadRouteTable(std::string& table, DWORD& error);
+bool OpenDevice(Driver driver, DWORD& error);
+void CloseDevice(Driver driver);
+
+} // namespace ndis::host

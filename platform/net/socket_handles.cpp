@@ -91,9 +91,4 @@ bool IsClosed(uintptr_t handle) {
     return it == s_table.end() || it->second.closed;
 }
 
-size_t Count() {
-    std::lock_guard<std::mutex> hold(s_lock);
-    return s_table.size();
-}
-
 } // namespace sockhandles

@@ -31,6 +31,4 @@ bool Close(uintptr_t handle);
 // the shutdown made the system report.
 bool IsClosed(uintptr_t handle);
 
-size_t Count();
-
 } // namespace sockhandles

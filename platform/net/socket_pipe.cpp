@@ -14,8 +14,7 @@
 #include <new>
 #include <thread>
 
-#include "platform/base/thread_points.h"
-#include "platform/net/net_points.h"
+#include "platform/base/sys_base.h"
 #include "platform/net/socket_call.h"
 #include "platform/net/sys_net.h"
 
@@ -90,8 +89,6 @@ void DrainRing(SocketPipe* pipe) {
 // without a thread every call keeps writing what it took itself.
 void StartDrain(SocketPipe* pipe, int file) {
     pipe->drainTried = true;
-    if (threadpoints::TakeFailedStart())
-        return;
     while (pipe->pipes < kRingPipes && sysnet::MakePipe(pipe->fds[pipe->pipes]))
         pipe->capacity[pipe->pipes++] = 0;
     for (int p = 0; p < pipe->pipes; p++) {
@@ -102,10 +99,7 @@ void StartDrain(SocketPipe* pipe, int file) {
             pipe->capacity[p] = 4096; // what every pipe holds at least
     }
     pipe->file = file;
-    try {
-        pipe->drain = std::thread(DrainRing, pipe);
-    } catch (...) {
-    }
+    sysbase::StartThread(pipe->drain, [pipe] { DrainRing(pipe); });
 }
 
 // Waits until the pipe is the worker's to fill again.
@@ -126,8 +120,6 @@ void HandOver(SocketPipe* pipe, int p, size_t bytes) {
 } // namespace
 
 HSOCKETPIPE CreateSocketPipe() {
-    if (netpoints::g_kernelCopyOff)
-        return nullptr;
     SocketPipe* pipe = new (std::nothrow) SocketPipe{};
     if (!pipe)
         return nullptr;

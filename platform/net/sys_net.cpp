@@ -53,7 +53,7 @@ int FinishInterruptedConnect(int fd, int* error) {
 
 } // namespace
 
-int TcpSocket(int* error) {
+int host::TcpSocket(int* error) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     return fd < 0 ? Fail(error) : fd;
 }
@@ -70,7 +70,7 @@ int Listen(int fd, int backlog, int* error) {
     return ::listen(fd, backlog) < 0 ? Fail(error) : 0;
 }
 
-int Accept(int fd, Endpoint* peer, int* error) {
+int host::Accept(int fd, Endpoint* peer, int* error) {
     sockaddr_in a;
     socklen_t len = sizeof a;
     int c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
@@ -92,7 +92,7 @@ int Connect(int fd, Endpoint remote, int* error) {
     return Fail(error);
 }
 
-long Recv(int fd, void* buffer, size_t length, int* error) {
+long host::Recv(int fd, void* buffer, size_t length, int* error) {
     for (;;) {
         ssize_t n = ::recv(fd, buffer, length, 0);
         if (n >= 0)
@@ -112,7 +112,7 @@ int SetKeepAlive(int fd, bool on, int* error) {
     return setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value) < 0 ? Fail(error) : 0;
 }
 
-int SetReceiveTimeout(int fd, unsigned milliseconds, int* error) {
+int host::SetReceiveTimeout(int fd, unsigned milliseconds, int* error) {
     timeval t;
     t.tv_sec = (time_t)(milliseconds / 1000);
     t.tv_usec = (suseconds_t)((milliseconds % 1000) * 1000);
@@ -134,14 +134,20 @@ int SendAll(int fd, const void* buffer, size_t length, int* error) {
     return 0;
 }
 
-void Shutdown(int fd) {
+void host::Shutdown(int fd) {
     ::shutdown(fd, SHUT_RDWR);
 }
 
-void Close(int fd) {
+void host::Close(int fd) {
     // Linux releases the descriptor even when close reports EINTR: never retry.
     ::close(fd);
 }
+
+int host::Startup() {
+    return 0;
+}
+
+void host::Cleanup() {}
 
 int WsaErrorFromErrno(int e) {
     switch (e) {

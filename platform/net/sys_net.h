@@ -1,6 +1,12 @@
 // The POSIX side of the socket layer, behind plain types so that the Winsock
 // names and the system's socket names never meet in one file. Every call
 // returns -1 on failure and leaves a Winsock error number in *error.
+//
+// The calls marked [seam] are where the layer meets the system: the program
+// links their plain definitions (seam.cpp, each calling its host:: twin at the
+// end of this file); the tests link the testing library's instead
+// (platform/testing/net/), which can make them fail or wait on a test clock and
+// otherwise call the same host:: code.
 #pragma once
 
 #include <cstddef>
@@ -14,31 +20,40 @@ struct Endpoint {
     uint16_t port;
 };
 
+// [seam]
 int TcpSocket(int* error);
 // Binds with SO_REUSEADDR.
 int Bind(int fd, Endpoint local, int* error);
 int Listen(int fd, int backlog, int* error);
+// [seam]
 int Accept(int fd, Endpoint* peer, int* error);
 int Connect(int fd, Endpoint remote, int* error);
-// Bytes read, 0 at end of stream; retries interrupted calls.
+// [seam] Bytes read, 0 at end of stream; retries interrupted calls.
 long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.
 int SendAll(int fd, const void* buffer, size_t length, int* error);
 // SO_KEEPALIVE on or off.
 int SetKeepAlive(int fd, bool on, int* error);
-// SO_RCVTIMEO: a read that waits milliseconds for a byte fails with
+// [seam] SO_RCVTIMEO: a read that waits milliseconds for a byte fails with
 // WSAETIMEDOUT; 0 waits for ever.
 int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
-// Wakes every call blocked on the descriptor; the descriptor stays open.
+// [seam] Wakes every call blocked on the descriptor; the descriptor stays
+// open.
 void Shutdown(int fd);
+// [seam]
 void Close(int fd);
 
-// Up to max IPv4 addresses of a host name into addresses (network order).
+// [seam] Up to max IPv4 addresses of a host name into addresses (network order).
 // Returns how many, or -1 with a Winsock resolver error number.
 int Resolve(const char* name, uint32_t* addresses, int max, int* error);
 
 // The Winsock number for an errno value.
 int WsaErrorFromErrno(int errnoValue);
+
+// [seam] The socket layer starts (WSAStartup) and ends (WSACleanup): the host
+// needs nothing for either. Startup returns 0 or a Winsock error number.
+int Startup();
+void Cleanup();
 
 } // namespace sysnet
 
@@ -58,8 +73,11 @@ enum class CopyError {
 // *copyError and *error set when it fails; bytes sent before a failure are
 // not reported.
 long SendFile(int sock, int file, size_t length, CopyError* copyError, int* error);
+// [seam] One sendfile system call of up to count bytes: the bytes it sent, or
+// -1 with errno set.
+long SendFileCall(int sock, int file, size_t count);
 
-// A pipe for moving socket bytes into files: read end, write end.
+// [seam] A pipe for moving socket bytes into files: read end, write end.
 bool MakePipe(int fds[2]);
 void ClosePipe(const int fds[2]);
 // The bytes the pipe holds when full; 0 when the system does not say.
@@ -68,7 +86,7 @@ size_t PipeCapacity(const int fds[2]);
 // system may refuse, keeping the old one).
 size_t GrowPipe(const int fds[2], size_t bytes);
 
-// Moves up to length bytes arriving on the socket into the pipe, waiting
+// [seam] Moves up to length bytes arriving on the socket into the pipe, waiting
 // only until some arrive or there is room for some. Returns the bytes taken,
 // 0 at end of stream, -1 when the read failed (CopyError::Read, or
 // Unsupported when this socket cannot splice; nothing was taken then).
@@ -84,3 +102,21 @@ bool DrainPipe(int pipeRead, int file, size_t length, bool* fileRefused, int* er
 void DiscardPipe(int pipeRead, size_t length);
 
 } // namespace sysnet
+
+// ---- The host's code behind each [seam] call ----
+namespace sysnet::host {
+
+int TcpSocket(int* error);
+int Accept(int fd, Endpoint* peer, int* error);
+long Recv(int fd, void* buffer, size_t length, int* error);
+int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
+void Shutdown(int fd);
+void Close(int fd);
+int Resolve(const char* name, uint32_t* addresses, int max, int* error);
+int Startup();
+void Cleanup();
+long SendFileCall(int sock, int file, size_t count);
+bool MakePipe(int fds[2]);
+long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error);
+
+} // namespace sysnet::host

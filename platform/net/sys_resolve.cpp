@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "platform/net/net_points.h"
 #include "platform/net/sys_net.h"
 
 namespace sysnet {
@@ -38,9 +37,7 @@ int WsaErrorFromResolver(int code) {
 
 } // namespace
 
-int Resolve(const char* name, uint32_t* addresses, int max, int* error) {
-    if (netpoints::Resolver resolver = netpoints::g_resolver.load())
-        return resolver(name, addresses, max, error);
+int host::Resolve(const char* name, uint32_t* addresses, int max, int* error) {
     addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;

@@ -98,7 +98,7 @@ long SendFile(int sock, int file, size_t length, CopyError* copyError, int* erro
     NoSigpipe quiet;
     size_t sent = 0;
     while (sent < length) {
-        ssize_t n = ::sendfile(sock, file, nullptr, length - sent);
+        ssize_t n = SendFileCall(sock, file, length - sent);
         if (n > 0) {
             sent += (size_t)n;
             continue;
@@ -116,7 +116,11 @@ long SendFile(int sock, int file, size_t length, CopyError* copyError, int* erro
     return (long)sent;
 }
 
-bool MakePipe(int fds[2]) {
+long host::SendFileCall(int sock, int file, size_t count) {
+    return (long)::sendfile(sock, file, nullptr, count);
+}
+
+bool host::MakePipe(int fds[2]) {
     return ::pipe2(fds, O_CLOEXEC) == 0;
 }
 
@@ -136,7 +140,8 @@ size_t GrowPipe(const int fds[2], size_t bytes) {
     return PipeCapacity(fds);
 }
 
-long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error) {
+long host::SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError,
+                            int* error) {
     *copyError = CopyError::None;
     ssize_t taken;
     do {

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "platform/net/net_hooks.h"
 #include "platform/net/socket_call.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/sys_net.h"
@@ -82,10 +81,6 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
         Pinned pin(s);
         if (pin.fd() < 0) {
             Fail(WSAENOTSOCK);
-            return INVALID_SOCKET;
-        }
-        if (int injected = nethooks::TakeAcceptFailure()) {
-            Fail(sysnet::WsaErrorFromErrno(injected));
             return INVALID_SOCKET;
         }
         fd = sysnet::Accept(pin.fd(), &peer, &error);
@@ -178,13 +173,11 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
     if (optionName == SO_KEEPALIVE) {
         result = sysnet::SetKeepAlive(pin.fd(), value != 0, &error);
     } else {
-        unsigned shorter = nethooks::ReceiveTimeoutOverride();
-        result = sysnet::SetReceiveTimeout(pin.fd(), shorter ? shorter : value, &error);
+        result = sysnet::SetReceiveTimeout(pin.fd(), value, &error);
     }
     return result < 0 ? Fail(error) : 0;
 }
 
 int closesocket(SOCKET s) {
-    nethooks::NoteClose(s);
     return sockhandles::Close(s) ? 0 : Fail(WSAENOTSOCK);
 }

@@ -1,13 +1,10 @@
 // File bytes sent by the system: sendfile from the file to the socket.
-#include "platform/net/net_points.h"
 #include "platform/net/socket_call.h"
 #include "platform/net/sys_net.h"
 
 using sockcall::Fail;
 
 int TransmitFileChunk(SOCKET s, FILE* file, int length) {
-    if (netpoints::g_kernelCopyOff)
-        return Fail(WSAEOPNOTSUPP);
     if (!file || length < 0)
         return Fail(WSAEFAULT);
     const int fd = fileno(file);

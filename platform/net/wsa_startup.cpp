@@ -2,8 +2,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/net/net_points.h"
 #include "platform/net/socket_handles.h"
+#include "platform/net/sys_net.h"
 #include "platform/net/winsock.h"
 #include "platform/net/wsa_error.h"
 
@@ -11,14 +11,6 @@ namespace {
 thread_local int t_wsaError = 0;
 std::atomic<int> s_starts{0};
 } // namespace
-
-namespace netpoints {
-std::atomic<int> g_failStartWith{0};
-
-int StartCount() {
-    return s_starts.load();
-}
-} // namespace netpoints
 
 void WsaSetError(int error) {
     t_wsaError = error;
@@ -29,11 +21,6 @@ int WSAGetLastError() {
 }
 
 int WSAStartup(WORD versionRequested, LPWSADATA data) {
-    int forced = netpoints::g_failStartWith.load();
-    if (forced != 0) {
-        WsaSetError(forced);
-        return forced;
-    }
     BYTE major = (BYTE)(versionRequested & 0xff);
     BYTE minor = (BYTE)(versionRequested >> 8);
     if (major < 1 || (major == 1 && minor < 1)) {
@@ -43,6 +30,10 @@ int WSAStartup(WORD versionRequested, LPWSADATA data) {
     if (!data) {
         WsaSetError(WSAEFAULT);
         return WSAEFAULT;
+    }
+    if (int error = sysnet::Startup()) {
+        WsaSetError(error);
+        return error;
     }
     std::memset(data, 0, sizeof *data);
     data->wVersion = major > 2 || (major == 2 && minor > 2) ? MAKEWORD(2, 2) : versionRequested;
@@ -61,5 +52,6 @@ int WSACleanup() {
         WsaSetError(WSANOTINITIALISED);
         return SOCKET_ERROR;
     }
+    sysnet::Cleanup();
     return 0;
 }

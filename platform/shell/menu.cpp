@@ -3,12 +3,12 @@
 #include <QMenu>
 #include <unordered_map>
 
+#include "platform/gdi/resources.h"
 #include "platform/shell/internal/device_screen.h"
-#include "platform/window/internal/display_updates.h"
 #include "platform/shell/internal/menu.h"
+#include "platform/window/internal/display_updates.h"
 #include "platform/window/internal/ui_thread.h"
 #include "platform/window/internal/window_object.h"
-#include "platform/gdi/resources.h"
 
 namespace {
 
@@ -225,6 +225,11 @@ void PaintMenuItemState(HMENU menu, UINT id) {
     if (action)
         action->setEnabled(!state);
 }
+
+namespace {
+// Display updates paint the items' states through this, set before main.
+[[maybe_unused]] const bool s_paintsMenuItems = (SetMenuItemPainter(&PaintMenuItemState), true);
+} // namespace
 
 QAction* MenuItemAction(HMENU menu, UINT id) {
     QMenuOf(menu);

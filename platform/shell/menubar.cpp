@@ -6,13 +6,13 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/gdi/resources.h"
 #include "platform/shell/internal/device_screen.h"
-#include "platform/window/internal/dialog.h"
 #include "platform/shell/internal/menu.h"
 #include "platform/shell/internal/menubar.h"
+#include "platform/shell/internal/setup_seam.h"
+#include "platform/window/internal/dialog.h"
 #include "platform/window/internal/ui_thread.h"
-#include "platform/shell/internal/watch_points.h"
-#include "platform/gdi/resources.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
         return FALSE;
     return CallOnUiThread<BOOL>([&]() -> BOOL {
         DialogWindow* dialog = DialogWindow::FromHandle(info->hwndParent);
-        if (!dialog || watchpoints::g_failMenuBar.load())
+        if (!dialog || !ShellCanSetUp(ShellSetUp::MenuBar))
             return FALSE;
         std::vector<MenuBarWindow::Key> keys;
         HMENU menu = nullptr;

@@ -1,16 +1,16 @@
 // Full-screen dialogs and the input panel.
 #include "platform/shell/shell.h"
 #include "platform/shell/internal/device_screen.h"
+#include "platform/shell/internal/setup_seam.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/ui_thread.h"
-#include "platform/shell/internal/watch_points.h"
 
 BOOL SHInitDialog(SHINITDLGINFO* info) {
     if (!info)
         return FALSE;
     return CallOnUiThread<BOOL>([&]() -> BOOL {
         DialogWindow* dialog = DialogWindow::FromHandle(info->hDlg);
-        if (!dialog || watchpoints::g_failInitDialog.load())
+        if (!dialog || !ShellCanSetUp(ShellSetUp::InitDialog))
             return FALSE;
         if (!(info->dwMask & SHIDIM_FLAGS))
             return TRUE;

@@ -17,16 +17,7 @@ QString KeyOf(const std::wstring& name) {
 }
 
 Classes& TheClasses() {
-    static Classes* classes = [] {
-        auto* c = new Classes;
-        c->factories[KeyOf(WC_EDITW)] = CreateEditControl;
-        c->factories[KeyOf(WC_BUTTONW)] = CreateButtonControl;
-        c->factories[KeyOf(WC_STATICW)] = CreateStaticControl;
-        c->factories[KeyOf(PROGRESS_CLASSW)] = CreateProgressControl;
-        c->factories[KeyOf(WC_LISTBOXW)] = CreateListBoxControl;
-        c->factories[KeyOf(WC_TREEVIEWW)] = CreateTreeViewControl;
-        return c;
-    }();
+    static Classes* classes = new Classes;
     return *classes;
 }
 

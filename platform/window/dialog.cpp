@@ -1,16 +1,13 @@
 // Dialogs from templates: building, the modal loop, ending.
 #include <QApplication>
 #include <QFontMetrics>
+#include <atomic>
 #include <cwchar>
 
-#include "platform/shell/internal/accessibility.h"
 #include "platform/window/internal/control_registry.h"
-#include "platform/shell/internal/device_screen.h"
 #include "platform/window/internal/dialog.h"
-#include "platform/shell/internal/menu.h"
-#include "platform/shell/internal/rendezvous.h"
+#include "platform/window/internal/dialog_host.h"
 #include "platform/window/internal/ui_thread.h"
-#include "platform/gdi/resources.h"
 
 namespace {
 
@@ -57,7 +54,8 @@ DialogWindow::DialogWindow(WindowObject* owner, DLGPROC procedure, DWORD style, 
 }
 
 DialogWindow::~DialogWindow() {
-    rendezvous::Withdraw(handle());
+    if (DialogHost* host = TheDialogHost())
+        host->dialogDestroyed(handle());
     if (menuBar_)
         delete WindowOnUiThread(menuBar_);
 }
@@ -91,8 +89,8 @@ void DialogWindow::end(INT_PTR result) {
         return;
     ended_ = true;
     result_ = result;
-    if (DeviceScreen* screen = DeviceScreen::Existing())
-        screen->removeDialog(this);
+    if (DialogHost* host = TheDialogHost())
+        host->dialogEnded(this);
     if (loop_)
         loop_->quit();
 }
@@ -144,9 +142,8 @@ bool DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 }
 
 void DialogWindow::paintText(const std::wstring& text) {
-    rendezvous::Publish(handle(), className(), text);
-    if (DeviceScreen* screen = DeviceScreen::Existing())
-        screen->refresh();
+    if (DialogHost* host = TheDialogHost())
+        host->titleChanged(this, text);
 }
 
 // ---- Creating controls (used by templates and CreateWindowExW) ----
@@ -175,11 +172,13 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
         return -1;
     return CallOnUiThread<INT_PTR>([&]() -> INT_PTR {
         const DLGTEMPLATEW* t = dialogTemplate;
-        DeviceScreen* screen = DeviceScreen::Instance();
+        DialogHost* screen = TheDialogHost();
+        if (!screen)
+            return -1;
         auto* dialog = new DialogWindow(WindowOnUiThread(owner), procedure, t->style, t->exStyle,
                                         FontOfTemplate(t));
         HWND handle = dialog->handle();
-        auto* page = new DialogPage(screen->dialogArea());
+        auto* page = new DialogPage(screen->pageParent());
         page->setFont(dialog->font());
         page->hide();
         dialog->setWidget(page);
@@ -200,7 +199,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
             p.font = dialog->font();
             CreateControlOnUi(p);
         }
-        NameControlsByLabels(dialog);
+        screen->controlsCreated(dialog);
 
         HWND first = dialog->firstTabStop();
         LRESULT focusDefault = SendMessageW(handle, WM_INITDIALOG, (WPARAM)first, initParam);
@@ -210,7 +209,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
         } else if (dialog->ended()) {
             result = dialog->result();
         } else {
-            screen->pushDialog(dialog);
+            screen->dialogStarted(dialog);
             // TRUE from WM_INITDIALOG asks for the default focus; a procedure that
             // returned FALSE has set the focus itself, unless it left it outside.
             if (focusDefault || !page->isAncestorOf(QApplication::focusWidget()))
@@ -218,7 +217,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
             result = dialog->runModal();
         }
         if (DialogWindow* still = DialogWindow::FromHandle(handle)) {
-            screen->removeDialog(still);
+            screen->dialogEnded(still);
             delete still;
         }
         return result;
@@ -252,4 +251,18 @@ QFont DialogFont(HWND dialog) {
 HFONT DialogFontHandle(HWND dialog) {
     DialogWindow* d = DialogWindow::FromHandle(dialog);
     return d ? d->fontHandle() : nullptr;
+}
+
+// ---- The host ----
+
+namespace {
+std::atomic<DialogHost*> s_host{nullptr};
+}
+
+void SetDialogHost(DialogHost* host) {
+    s_host.store(host);
+}
+
+DialogHost* TheDialogHost() {
+    return s_host.load();
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/window/internal/display_updates.h"
-#include "platform/shell/internal/menu.h"
 #include "platform/window/internal/ui_thread.h"
 #include "platform/window/internal/window_object.h"
 
@@ -76,9 +75,13 @@ void FlushAtFramePace() {
     QTimer::singleShot((int)wait.count(), QCoreApplication::instance(), [] { PaintPendingNow(); });
 }
 
+// Set once, before main, by the menus (they make every 'm' change).
+std::atomic<MenuItemPainter> s_menuItemPainter{nullptr};
+
 void PaintOne(const Paint& paint) {
     if (paint.kind == 'm') {
-        PaintMenuItemState(paint.menu, paint.id);
+        if (MenuItemPainter painter = s_menuItemPainter.load())
+            painter(paint.menu, paint.id);
         return;
     }
     // Looked up now: the window may have gone since the call.
@@ -107,6 +110,10 @@ DisplayUpdate::~DisplayUpdate() {
         PaintPendingNow();
     else if (post)
         PostToUiThread([] { FlushAtFramePace(); });
+}
+
+void SetMenuItemPainter(MenuItemPainter painter) {
+    s_menuItemPainter.store(painter);
 }
 
 void PaintPendingNow() {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/shell/internal/device_screen.h"
+#include "platform/window/internal/dialog_host.h"
 #include "platform/window/internal/message_boxes.h"
 #include "platform/window/internal/ui_thread.h"
 
@@ -20,6 +20,12 @@ namespace {
 std::mutex s_lock;
 std::map<int, OpenMessageBox> s_open;
 int s_nextId = 1;
+
+// The device screen while it is shown: boxes open over it and fit its width.
+QWidget* ShownScreen() {
+    DialogHost* host = TheDialogHost();
+    return host ? host->shownScreen() : nullptr;
+}
 
 // A box no wider than the device screen it stands over: a text that would
 // make it wider wraps instead, as the device's boxes do.
@@ -43,8 +49,8 @@ class ScreenWideMessageBox : public QMessageBox {
 
   private:
     void fitScreenWidth() {
-        DeviceScreen* screen = DeviceScreen::Existing();
-        if (!screen || !screen->isVisible() || width() <= screen->width())
+        QWidget* screen = ShownScreen();
+        if (!screen || width() <= screen->width())
             return;
         const int limit = screen->width();
         for (QLabel* label : findChildren<QLabel*>()) {
@@ -64,9 +70,7 @@ class ScreenWideMessageBox : public QMessageBox {
 };
 
 QMessageBox* MakeBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* id) {
-    DeviceScreen* screen = DeviceScreen::Existing();
-    QWidget* parent = screen && screen->isVisible() ? screen : nullptr;
-    auto* box = new ScreenWideMessageBox(parent);
+    auto* box = new ScreenWideMessageBox(ShownScreen());
     box->setWindowTitle(QString::fromWCharArray(caption ? caption : L"Error"));
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromWCharArray(text ? text : L""));
@@ -122,8 +126,8 @@ void Forget(int id) {
         s_open.erase(id);
         last = s_open.empty();
     }
-    DeviceScreen* screen = DeviceScreen::Existing();
-    if (last && screen && screen->isVisible())
+    QWidget* screen = ShownScreen();
+    if (last && screen)
         screen->activateWindow();
 }
 

@@ -9,6 +9,10 @@ struct HWND__;
 typedef HWND__* HWND;
 struct HMENU__;
 typedef HMENU__* HMENU;
+// Drawing objects (gdi.h makes them); a window holds the font it was given.
+struct HGDIOBJ__;
+typedef HGDIOBJ__* HGDIOBJ;
+typedef HGDIOBJ HFONT;
 
 typedef BOOL (*DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -34,6 +38,13 @@ typedef BOOL (*DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 #define WM_HOTKEY 0x0312
 #define WM_USER 0x0400
 
+// What WM_NOTIFY carries (a control's notification to its parent).
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
 
@@ -58,6 +69,7 @@ typedef BOOL (*DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 #define DS_FIXEDSYS 0x00000008L
 
 // ---- Windows ----
+#define WC_DIALOGW L"Dialog"
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 int GetWindowTextW(HWND window, LPWSTR buffer, int maxCount);
@@ -86,7 +98,12 @@ struct COPYDATASTRUCT {
 };
 typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 
+#define SW_HIDE 0
 #define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+
+// Hides a window or shows it again; nonzero when it was shown before.
+BOOL ShowWindow(HWND window, int command);
 
 // Finds a top-level window by class and title, also one of another copy of
 // the program run by the same user. Null if there is none.
@@ -94,7 +111,26 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL SetForegroundWindow(HWND window);
 
 // ---- Dialogs ----
-struct DLGTEMPLATEW;
+// Dialog templates (positions and sizes in dialog units).
+#define IDC_STATIC_ID 0xFFFF
+struct DLGITEMTEMPLATEW {
+    LPCWSTR className; // WC_EDITW, WC_BUTTONW, WC_STATICW, PROGRESS_CLASSW, WC_LISTBOXW
+    LPCWSTR text;
+    WORD id;
+    DWORD style;
+    DWORD exStyle;
+    short x, y, cx, cy;
+};
+struct DLGTEMPLATEW {
+    DWORD style;
+    DWORD exStyle;
+    short x, y, cx, cy;
+    LPCWSTR caption;
+    WORD pointSize;
+    LPCWSTR typeface;
+    WORD itemCount;
+    const DLGITEMTEMPLATEW* items;
+};
 typedef const DLGTEMPLATEW* LPCDLGTEMPLATEW;
 
 // Builds the dialog from the template, sends WM_INITDIALOG, runs a nested

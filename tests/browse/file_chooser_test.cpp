@@ -57,7 +57,7 @@ void SetBrowsePath(const std::wstring& path) {
 
 // Waits until the listing is `expected` (the chooser may still be refilling).
 void ExpectListing(HWND chooser, const std::vector<std::wstring>& expected) {
-    uitest::WaitUntil([&] { return Entries(chooser) == expected; }, 2000);
+    uitest::WaitUntil([&] { return Entries(chooser) == expected; });
     EXPECT_EQ(Entries(chooser), expected);
 }
 

@@ -123,6 +123,10 @@ bool MakeTempDirectories() {
     // a test starts a bus of its own.
     std::string noBus = "unix:path=" + runtime + "/no-bus";
     setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
+    // Nor the host's system bus: no copy under test announces itself on the
+    // host's network through its Avahi daemon.
+    std::string noSystemBus = "unix:path=" + runtime + "/no-system-bus";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", noSystemBus.c_str(), 1);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "tests/support/files.h"
 #include "tests/support/main_window.h"
 #include "tests/support/peer.h"
@@ -54,7 +54,8 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             for (int i = 0; i < kSenders; ++i)
                 senders.emplace_back([&, i] {
                     std::string data = Pattern(SizeOf(i), (unsigned)i);
-                    std::string name = "f" + std::to_string(i) + ".bin";
+                    // Not "f" + ...: g++ 12 warns of an overlap there, wrongly, in Release.
+                    std::string name = std::string("f") + std::to_string(i) + ".bin";
                     size_t half = data.size() / 2;
                     if (fds[i] < 0 || !peer::SendAll(fds[i], Header(name, (int64_t)data.size())) ||
                         !peer::SendAll(fds[i], data.substr(0, half)))

@@ -8,8 +8,8 @@
 #include <sys/syscall.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"
@@ -197,6 +197,33 @@ TEST_P(Copies, EveryEndReleasesSocketPipeAndFile) {
     EXPECT_TRUE(ReadFile(store.path() + "long.bin") == longData);
     for (const char* part : {"reset.bin.part", "stop.bin.part", "quiet.bin.part"})
         EXPECT_TRUE(ReadFile(store.path() + part) == data) << part;
+}
+
+// A peer that goes quiet holds its receive for 30 s of silence and no
+// longer; each byte that arrives starts the count afresh. The receive clock
+// stands in for the wall's, so the real limit is what is tested.
+TEST_P(Copies, QuietPeerIsLetGoAfterThirtySecondsOfSilence) {
+    const std::string data = Pattern(2000, 9);
+    NetTestUseReceiveClock(true);
+    int fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("idle.bin", 3000) + data.substr(0, 1000)));
+    ASSERT_TRUE(fakewin::WaitFor([&] {
+        return HiddenFileHolds(store.path(), data.substr(0, 1000)) && NetTestReceivesWaiting() == 1;
+    }));
+    NetTestAdvanceReceiveClock(29999);
+    EXPECT_EQ(NetTestReceivesWaiting(), 1) << "let go before 30 s of silence";
+
+    ASSERT_TRUE(peer::SendAll(fd, data.substr(1000)));
+    ASSERT_TRUE(fakewin::WaitFor(
+        [&] { return HiddenFileHolds(store.path(), data) && NetTestReceivesWaiting() == 1; }));
+    NetTestAdvanceReceiveClock(29999);
+    EXPECT_EQ(NetTestReceivesWaiting(), 1) << "the silence was counted from before the last byte";
+    NetTestAdvanceReceiveClock(1);
+    bool ended = WaitForEnd(kNotReceived);
+    NetTestUseReceiveClock(false);
+    ASSERT_TRUE(ended) << "still held after 30 s of silence";
+    EXPECT_EQ(ReadFile(store.path() + "idle.bin.part"), data);
+    peer::Close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, Copies, testing::Values(false, true),

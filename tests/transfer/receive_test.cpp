@@ -10,8 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/base/base_testing.h"
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"
@@ -273,7 +272,7 @@ TEST_F(Receive, AnOlderReceiveThatEndsLeavesStopToTheNewerOne) {
 // Stop must raise the flag before it closes anything: a worker that wakes
 // because its socket was closed looks at the flag at once.
 std::atomic<int> s_closesWithFlag{0}, s_closesWithoutFlag{0};
-void NoteClose(SOCKET) {
+void NoteClose() {
     (g_bCanceled ? s_closesWithFlag : s_closesWithoutFlag)++;
 }
 

@@ -1,11 +1,12 @@
 // The send worker with the system copying the file bytes (sendfile) and with
 // its plain read and send loop: the same bytes, chunks and verdicts either
 // way.
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"
@@ -64,6 +65,30 @@ TEST_P(Copies, SendToAReceiverThatGoesAwayIsNotSent) {
     peer::Close(fd);
     ASSERT_TRUE(WaitForEnd(kNotSent));
     EXPECT_TRUE(fakewin::Boxes().empty());
+}
+
+// The receiver counts the size the header announced: a file that grows while
+// it is sent is either sent with exactly that many bytes ("File sent.") or
+// not sent, never "File sent." with more bytes than announced.
+TEST_P(Copies, FileThatGrowsDuringTheSendIsNeverSentLongerThanAnnounced) {
+    const int64_t size = 16 << 20;
+    const std::string path = from.path() + "growing.bin";
+    WriteFile(path, Pattern((size_t)size, 26));
+    peer::Listener listener(2904, 4096);
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(path));
+    ASSERT_NE(CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr), nullptr);
+    int fd = listener.Accept();
+    ASSERT_GE(fd, 0);
+    // Nobody reads yet: the worker waits in the middle of the file.
+    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(GetParam() ? SYS_sendto : SYS_sendfile));
+    std::ofstream(path, std::ios::app) << std::string(5000, 'x');
+    const int64_t got = peer::CountAll(fd);
+    peer::Close(fd);
+    ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(kSent) || SawStatus(kNotSent); }));
+    if (SawStatus(kSent)) {
+        EXPECT_EQ(got, (int64_t)Header("growing.bin", size).size() + size)
+            << "\"File sent.\" with other than the announced bytes";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, Copies, testing::Values(false, true),

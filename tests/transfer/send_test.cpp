@@ -6,8 +6,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"

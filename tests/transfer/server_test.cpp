@@ -1,13 +1,14 @@
 // The receiving server: start-up, its failures, and accepting on.
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
-#include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
@@ -37,6 +38,8 @@ TEST(Server, PortHeldByAnotherProgram) {
     ASSERT_TRUE(other.ok());
     ASSERT_NE(CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr), nullptr);
     ExpectFailedStart(L"Error bind 10048\nPort 2904 is in use by another program.");
+    EXPECT_EQ(nearbytest::Announced().type, L"")
+        << "a copy that does not listen is never announced";
 }
 
 TEST(Server, SocketLayerThatDoesNotStart) {
@@ -55,6 +58,23 @@ TEST(Server, StartsAndRuns) {
     EXPECT_EQ(texts[0], L"Server starting");
     EXPECT_EQ(texts[1], L"Server running");
     EXPECT_TRUE(fakewin::Boxes().empty());
+    // Nearby computers find it from then on.
+    nearbytest::Announcement announced = nearbytest::Announced();
+    EXPECT_TRUE(announced.on);
+    EXPECT_EQ(announced.type, L"_zaprel._tcp");
+    EXPECT_EQ(announced.port, 2904);
+    EXPECT_EQ(announced.text, L"version=1.1");
+}
+
+// A listening socket that breaks ends the server, and its announcement with it.
+TEST(Server, EndingTakesTheAnnouncementBack) {
+    fakewin::Reset();
+    FailNextAccepts(EBADF, 1);
+    ASSERT_NE(CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr), nullptr);
+    ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Cannot start server"); }));
+    EXPECT_TRUE(SawStatus(L"Server running"));
+    EXPECT_EQ(nearbytest::Announced().type, L"_zaprel._tcp");
+    EXPECT_FALSE(nearbytest::Announced().on);
 }
 
 TEST(Server, AcceptsOnAfterRunningOutOfDescriptors) {

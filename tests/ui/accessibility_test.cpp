@@ -90,6 +90,7 @@ TEST(Accessibility, MenuPopupIsOnTheTreeWhileShown) {
                                                               {L"Send file", true},
                                                               {L"Stop", false},
                                                               {L"Select directory", true},
+                                                              {L"Nearby computers", true},
                                                               {L"About", true}}),
                   items);
         ASSERT_TRUE(uitest::PressKey(VK_ESCAPE));
@@ -116,7 +117,10 @@ TEST(Accessibility, ChooserListAndTreeHaveNamedItems) {
              L"\\tmp"},
             {IDM_SELECT_DIR, L"SelectDir", QAccessible::Tree, QAccessible::TreeItem,
              L"Select directory", L"tmp"},
+            {IDM_NEARBY, L"Nearby computers", QAccessible::List, QAccessible::ListItem,
+             L"Nearby computers", L"beta (198.18.0.2)"},
         };
+        nearbytest::Appear(L"beta", L"198.18.0.2");
         for (const Case& c : cases) {
             SCOPED_TRACE(c.title);
             uitest::PostCommand(main, c.command);

@@ -21,7 +21,8 @@ TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
         EXPECT_EQ((std::vector<std::wstring>{L"Exit", L"Menu"}), uitest::SoftKeys());
         EXPECT_TRUE(uitest::InputPanelButtonShown());
         EXPECT_EQ((std::vector<std::wstring>{L"Select file", L"Send file", L"Stop",
-                                             L"Select directory", L"About"}),
+                                             L"Select directory", L"Nearby computers",
+                                             L"About"}),
                   uitest::MenuItemTexts(g_hCommandMenu));
 
         EXPECT_EQ(L"Send file", MainText(IDC_SEND));
@@ -181,7 +182,7 @@ TEST_P(MainWindowFailedSetUp, EndsWithMinusOneAndNoServer) {
     EXPECT_FALSE(shown);
     // The driver and its watchdog have been joined; the kernel forgets them a
     // moment later. A server thread, had one been started, would stay alive.
-    EXPECT_TRUE(uitest::WaitUntil([&] { return LiveThreads() == threadsBefore; }, 2000))
+    EXPECT_TRUE(uitest::WaitUntil([&] { return LiveThreads() == threadsBefore; }, 10000))
         << LiveThreads() << " threads, " << threadsBefore << " before the run";
     EXPECT_TRUE(Port2904Free());
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "platform/controls/controls.h"
 
 struct ImageListObject {
     std::shared_ptr<const std::vector<QImage>> images;

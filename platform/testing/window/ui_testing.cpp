@@ -14,20 +14,19 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/controls/internal/treeview.h"
+#include "platform/gdi/internal/module.h"
+#include "platform/gdi/resources.h"
 #include "platform/shell/internal/device_screen.h"
-#include "platform/window/internal/dialog.h"
-#include "platform/window/internal/display_updates.h"
 #include "platform/shell/internal/input_panel.h"
 #include "platform/shell/internal/menu.h"
 #include "platform/shell/internal/menubar.h"
-#include "platform/window/internal/message_boxes.h"
-#include "platform/gdi/internal/module.h"
 #include "platform/shell/internal/rendezvous.h"
-#include "platform/controls/internal/treeview.h"
-#include "platform/window/internal/ui_thread.h"
-#include "platform/shell/internal/watch_points.h"
-#include "platform/gdi/resources.h"
 #include "platform/testing/window/ui_testing.h"
+#include "platform/window/internal/dialog.h"
+#include "platform/window/internal/display_updates.h"
+#include "platform/window/internal/message_boxes.h"
+#include "platform/window/internal/ui_thread.h"
 
 namespace {
 
@@ -567,11 +566,6 @@ unsigned long UiRoundTripCount() {
 
 int PendingPaints() {
     return PendingPaintCount();
-}
-
-void FailShellSetUp(bool menuBar, bool initDialog) {
-    watchpoints::g_failMenuBar = menuBar;
-    watchpoints::g_failInitDialog = initDialog;
 }
 
 } // namespace uitest

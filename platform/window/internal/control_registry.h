@@ -31,9 +31,11 @@
 // lookup finds nothing. The layer itself applies WS_VISIBLE, WS_DISABLED and
 // WS_TABSTOP (focus policy) after the factory returns.
 //
-// Each class has its factory in a file of its own (button.cpp, edit.cpp,
-// static_text.cpp, progress.cpp, listbox.cpp, treeview.cpp); control_registry.cpp
-// registers them by class name.
+// The registry belongs to the window core; the classes are the controls'
+// (platform/controls), built on it. Each class has its factory in a file of
+// its own there (button.cpp, edit.cpp, static_text.cpp, progress.cpp,
+// listbox.cpp, treeview.cpp); control_classes.cpp registers them by class
+// name when the program loads.
 //
 // The factory runs on the UI thread. It must not send messages to the parent
 // (the parent's procedure may not expect them before the control exists).
@@ -47,8 +49,8 @@
 #include <QSize>
 #include <string>
 
-#include "platform/controls/controls.h"
 #include "platform/window/internal/window_object.h"
+#include "platform/window/windows.h"
 
 struct ControlCreateParams {
     std::wstring className;
@@ -68,17 +70,6 @@ typedef WindowObject* (*ControlFactory)(const ControlCreateParams& params);
 void RegisterControlClass(const std::wstring& className, ControlFactory factory);
 // The factory of a class, null when none is registered.
 ControlFactory FindControlClass(const std::wstring& className);
-
-// The classes of the layer. Each lives in its own file: edit.cpp, button.cpp,
-// static_text.cpp, progress.cpp, listbox.cpp, treeview.cpp. They are named here
-// (and not registered from static initialisers) because the layer is a static
-// library: a file that nothing names would not be linked in.
-WindowObject* CreateEditControl(const ControlCreateParams& params);
-WindowObject* CreateButtonControl(const ControlCreateParams& params);
-WindowObject* CreateStaticControl(const ControlCreateParams& params);
-WindowObject* CreateProgressControl(const ControlCreateParams& params);
-WindowObject* CreateListBoxControl(const ControlCreateParams& params);
-WindowObject* CreateTreeViewControl(const ControlCreateParams& params);
 
 // ---- Talking to the dialog (UI thread) ----
 // Sends WM_COMMAND (MAKEWPARAM(id, code), control handle) to the control's parent,

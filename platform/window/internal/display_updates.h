@@ -55,6 +55,11 @@ class DisplayUpdate {
     std::unique_lock<std::recursive_mutex> order_;
 };
 
+// Menu items are the shell's: its menus paint an item's state ('m') through
+// the painter they register when the program loads (UI thread).
+typedef void (*MenuItemPainter)(HMENU menu, UINT id);
+void SetMenuItemPainter(MenuItemPainter painter);
+
 // UI thread: paints every queued change now, in call order.
 void PaintPendingNow();
 // Changes stored in the mirrors whose paint has not run yet (any thread).

@@ -6,7 +6,7 @@
 
 #include <QFont>
 
-#include "platform/gdi/gdi.h"
+#include "platform/window/windows.h"
 
 struct FontObject {
     QFont font;

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
 #include "platform/window/internal/display_updates.h"
 #include "platform/window/windows.h"
 

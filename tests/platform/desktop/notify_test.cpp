@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/desktop/desktop_testing.h"
 #include "platform/desktop/notify.h"
 #include "platform/desktop/receive_notice.h"
+#include "platform/testing.h"
 #include "tests/platform/desktop/session_bus.h"
 #include "tests/support/test_support.h"
 

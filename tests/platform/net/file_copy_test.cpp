@@ -8,11 +8,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/base/base_testing.h"
 #include "platform/fs/stdio.h"
-#include "platform/net/net_testing.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "tests/platform/net/blocked_call.h"
 #include "tests/platform/net/raw_socket.h"
 #include "tests/support/files.h"
@@ -75,24 +74,32 @@ int64_t RecvAll(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, bool* allWri
     }
 }
 
+// Also when each sendfile call sends only part of what it is asked for, as
+// the system does when the socket's buffer fills: the chunk goes on from
+// where the last call stopped and ends at its length.
 TEST(TransmitFileChunk, SendsTheFileFromItsPositionChunkByChunk) {
-    TempDir dir;
-    const std::string data = Pattern(2 * kChunk + 777, 5);
-    WriteFile(dir.path() + "f.bin", data);
-    peer::Listener listener(kPort);
-    Connection c = Connection::Connected(listener);
-    ASSERT_TRUE(c.ok());
+    for (size_t limit : {size_t(0), size_t(1500)}) {
+        SCOPED_TRACE("each sendfile call at most " + std::to_string(limit) + " bytes (0: any)");
+        TempDir dir;
+        const std::string data = Pattern(2 * kChunk + 777, 5);
+        WriteFile(dir.path() + "f.bin", data);
+        peer::Listener listener(kPort);
+        Connection c = Connection::Connected(listener);
+        ASSERT_TRUE(c.ok());
 
-    FILE* file = std::fopen((dir.path() + "f.bin").c_str(), "rb");
-    ASSERT_TRUE(file);
-    std::vector<int> results;
-    for (int i = 0; i < 4; ++i)
-        results.push_back(TransmitFileChunk(c.mine, file, kChunk));
-    EXPECT_EQ(results, (std::vector<int>{kChunk, kChunk, 777, 0}));
-    std::fclose(file);
-    closesocket(c.mine);
-    c.mine = INVALID_SOCKET;
-    EXPECT_TRUE(peer::ReadAll(c.peer) == data);
+        FILE* file = std::fopen((dir.path() + "f.bin").c_str(), "rb");
+        ASSERT_TRUE(file);
+        NetTestLimitSendFileCalls(limit);
+        std::vector<int> results;
+        for (int i = 0; i < 4; ++i)
+            results.push_back(TransmitFileChunk(c.mine, file, kChunk));
+        NetTestLimitSendFileCalls(0);
+        EXPECT_EQ(results, (std::vector<int>{kChunk, kChunk, 777, 0}));
+        std::fclose(file);
+        closesocket(c.mine);
+        c.mine = INVALID_SOCKET;
+        EXPECT_TRUE(peer::ReadAll(c.peer) == data);
+    }
 }
 
 TEST(TransmitFileChunk, PlainReadsGoOnWhereItStopped) {

@@ -7,8 +7,8 @@
 #include <sys/syscall.h>
 #include <thread>
 
-#include "platform/net/net_testing.h"
 #include "platform/net/winsock.h"
+#include "platform/testing.h"
 #include "tests/platform/net/blocked_call.h"
 #include "tests/support/peer.h"
 #include "tests/support/test_support.h"

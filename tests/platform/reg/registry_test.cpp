@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +170,31 @@ TEST_F(RegistryTest, FileIsReadableTextAndEveryByteSurvivesIt) {
     reg::Store back;
     ASSERT_TRUE(reg::ParseStore(text, back)) << text;
     EXPECT_EQ(back, store) << text;
+}
+
+// A write replaces the file whole instead of rewriting it: whoever has the
+// old file (a reader that opened it, here a second name for it) keeps it
+// whole, and a crash midway leaves one or the other, never a torn file.
+TEST_F(RegistryTest, WriteReplacesTheFileAndNeverRewritesIt) {
+    HKEY key = CreateKey();
+    ASSERT_EQ(SetWide(key, L"IP", std::wstring(L"192.0.2.1", 10)), ERROR_SUCCESS);
+    const std::string before = RegistryText();
+    const std::string old = dir_ + "/zaprel/old";
+    ASSERT_EQ(link(RegistryFile().c_str(), old.c_str()), 0);
+
+    ASSERT_EQ(SetWide(key, L"IP", std::wstring(L"192.0.2.77", 11)), ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::ifstream kept(old);
+    std::stringstream keptText;
+    keptText << kept.rdbuf();
+    EXPECT_EQ(keptText.str(), before) << "the old file was written over";
+    EXPECT_NE(RegistryText(), before);
+    EXPECT_EQ(StoredBytes(L"IP"), Utf16(std::u16string(u"192.0.2.77", 11)));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/zaprel"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"old", "registry", "registry.lock"}));
 }
 
 TEST_F(RegistryTest, HandWrittenFileIsReadAndBrokenOneIsNeverOverwritten) {
