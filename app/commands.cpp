@@ -1,24 +1,32 @@
 // The main window's command table and the actions behind it.
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/opened_file.h"
 #include "app/settings.h"
 #include "browse/dir_chooser.h"
 #include "browse/file_chooser.h"
 #include "browse/nearby_chooser.h"
 #include "res/resource.h"
+#include "shared/chosen_files.h"
 #include "shared/status.h"
 #include "transfer/send.h"
+#include "transfer/send_queue.h"
 
 namespace {
 bool s_chooserOpen = false; // UI thread
 }
 
 void RunChooser(WORD templateId, DLGPROC procedure) {
+    // One chooser at a time: none is stacked over another.
+    if (s_chooserOpen)
+        return;
     HRSRC found = FindResourceW(g_hAppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(g_hAppInstance, found));
     s_chooserOpen = true;
     DialogBoxIndirectParamW(g_hAppInstance, dialog, g_hMainDlg, procedure, 0);
     s_chooserOpen = false;
+    // A file handed over meanwhile is chosen now, after what the chooser chose.
+    ChooseWaitingFile();
 }
 
 bool ChooserIsOpen() {
@@ -30,8 +38,16 @@ void StartSend() {
     WCHAR recipient[RECIPIENT_MAX_CHARS + 1];
     GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_MAX_CHARS + 1);
     SaveSetting(L"IP", recipient);
-    // The worker checks everything itself and switches to busy as its first step.
-    CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr);
+    // The worker checks everything itself and switches to busy as its first
+    // step. Several files go to the queue worker, which owns its copy of the list.
+    std::vector<std::wstring> files = FilesToSend();
+    if (files.size() < 2) {
+        CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr);
+        return;
+    }
+    auto* queue = new std::vector<std::wstring>(std::move(files));
+    if (!CreateThread(nullptr, 0, SendQueueThread, queue, 0, nullptr))
+        delete queue;
 }
 
 BOOL RunMainCommand(WORD id, WORD code) {

@@ -41,7 +41,7 @@ BOOL InitMainDialog() {
     return TRUE;
 }
 
-void StartMainWindow(LPCWSTR openedFile) {
+void StartMainWindow(const std::vector<std::wstring>* openedFiles) {
     if (!InitMainDialog()) {
         EndDialog(g_hMainDlg, -1);
         return;
@@ -57,8 +57,8 @@ void StartMainWindow(LPCWSTR openedFile) {
     SetIdleState(TRUE);
     SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     // After the settings, so that it wins over the file chosen last time.
-    if (openedFile && openedFile[0])
-        ChooseGivenFile(openedFile);
+    if (openedFiles && !openedFiles->empty())
+        ChooseGivenFiles(*openedFiles);
 }
 
 BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -68,7 +68,7 @@ BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         g_hMainDlg = window;
     switch (message) {
     case WM_INITDIALOG:
-        StartMainWindow((LPCWSTR)lParam);
+        StartMainWindow(reinterpret_cast<const std::vector<std::wstring>*>(lParam));
         return TRUE;
     case WM_DROPFILES:
         return TakeDroppedFiles((HDROP)wParam);

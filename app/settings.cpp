@@ -1,6 +1,7 @@
 // The three values kept between runs: the store directory, the recipient and
-// the file chosen last. Reading and writing are silent: a failing store leaves
-// the fields as they were and the program carries on.
+// the file chosen last. A failing store leaves the fields as they were and the
+// program carries on; a settings file that cannot be read is moved aside by
+// the registry, and the user is told once.
 #include "app/settings.h"
 
 #include <cwchar>
@@ -9,6 +10,8 @@
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
 #include "res/resource.h"
+#include "shared/saved_setting.h"
+#include "shared/status.h"
 #include "transfer/store_path.h"
 
 namespace {
@@ -31,10 +34,14 @@ void ReadSetting(HKEY key, LPCWSTR name, WCHAR (&text)[MAX_PATH]) {
     wcscpy(text, buffer);
 }
 
-void RestoreValues() {
+// False when the settings file could not be read (it was moved aside).
+bool RestoreValues() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
+    LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key);
+    if (opened == ERROR_REGISTRY_RECOVERED)
+        return false;
+    if (opened != ERROR_SUCCESS)
+        return true;
     WCHAR text[MAX_PATH];
     ReadSetting(key, L"Directory", text);
     SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), text);
@@ -44,12 +51,30 @@ void RestoreValues() {
     if (text[0] != L'\0')
         wcscpy(g_szBrowsePath, text);
     RegCloseKey(key);
+    return true;
+}
+
+// The server's first words take the status line at start: the sentence
+// about the settings follows them, unless the server could not start.
+DWORD ShowSettingsResetAtStart(LPVOID) {
+    const DWORD start = GetTickCount();
+    WCHAR status[64];
+    do {
+        GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STATUS), status, 64);
+        if (wcscmp(status, L"Server running") == 0) {
+            SetStatusText(SETTINGS_RESET_TEXT);
+            return 0;
+        }
+        Sleep(20);
+    } while (GetTickCount() - start < 5000);
+    return 0;
 }
 
 } // namespace
 
 void RestoreSettings() {
-    RestoreValues();
+    if (!RestoreValues() && TellSettingsReset())
+        CreateThread(nullptr, 0, ShowSettingsResetAtStart, nullptr, 0, nullptr);
     // Without a chosen directory the download folder is shown in its place;
     // it is stored only once the user confirms a directory.
     ShowDefaultStorePath();

@@ -1,21 +1,64 @@
 // The program's entry: one copy only, then the main dialog.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "app/main_window.h"
 #include "app/opened_file.h"
+#include "platform/shell/shell.h"
 #include "res/resource.h"
 
-int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
-    // A running copy (its set-up finished: the title is set) is brought
-    // forward instead, and takes the file this copy was opened with.
-    HWND running = FindWindowW(L"Dialog", L"Zaprel");
-    if (running) {
-        if (commandLine && commandLine[0])
-            SendFileToRunningCopy(running, commandLine);
-        SetForegroundWindow(running);
-        return 0;
+namespace {
+
+// How long a copy that lost the claim waits for the winner's window.
+constexpr DWORD WAIT_FOR_RUNNING_MS = 5000;
+constexpr DWORD LOOK_AGAIN_MS = 50;
+
+// The running copy (its set-up finished: the title is set) comes forward
+// and takes the files this copy was started with.
+int HandOverToRunningCopy(const std::vector<std::wstring>& files) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND running = FindWindowW(L"Dialog", L"Zaprel")) {
+            if (!files.empty())
+                SendFilesToRunningCopy(running, files);
+            SetForegroundWindow(running);
+            return 0;
+        }
+        if (GetTickCount() - start >= WAIT_FOR_RUNNING_MS)
+            break;
+        Sleep(LOOK_AGAIN_MS);
     }
+    std::fputs("zaprel: another copy is running but its window does not answer\n", stderr);
+    return 1;
+}
+
+} // namespace
+
+// commandLine: the files to choose, each ending with its NUL, an empty one
+// after the last (null or empty: none).
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+    // Each file that cannot be chosen is named on standard error; with
+    // none left the command line was wrong.
+    std::vector<std::wstring> given = SplitPathList(commandLine);
+    std::vector<std::wstring> files;
+    for (const std::wstring& path : given) {
+        GivenFile why = CheckGivenFile(path.c_str());
+        if (why == GivenFile::Usable)
+            files.push_back(path);
+        else
+            TellRefusedFile(path.c_str(), why);
+    }
+    if (!given.empty() && files.empty())
+        return 2;
+    // Claimed before any window exists, so that of two copies started at
+    // the same moment only one runs. Without a place to keep the claim the
+    // copy runs on its own.
+    HANDLE claim = CreateMutexW(nullptr, TRUE, L"Zaprel");
+    if (claim && GetLastError() == ERROR_ALREADY_EXISTS)
+        return HandOverToRunningCopy(files);
     g_hAppInstance = instance;
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(instance, found));
-    return (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc,
-                                        (LPARAM)commandLine);
+    return (int)DialogBoxIndirectParamW(instance, dialog, nullptr, MainDlgProc, (LPARAM)&files);
 }

@@ -25,7 +25,7 @@ ChooserShellResult InitChooserShell(HWND dialog) {
         return CHOOSER_SHELL_DESTROYED;
     }
 
-    // The Back key does nothing in a chooser: it only arrives as WM_HOTKEY.
+    // The Back key only arrives as WM_HOTKEY, which the chooser takes as Cancel.
     SendMessageW(SHFindMenuBar(dialog), SHCMBM_OVERRIDEKEY, VK_TBACK,
                  MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY, SHMBOF_NODEFAULT | SHMBOF_NOTIFY));
     return CHOOSER_SHELL_READY;

@@ -110,6 +110,9 @@ BOOL DirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         return FALSE;
     }
     case WM_HOTKEY:
+        // The Back key (Escape on a keyboard) cancels, as the Cancel key does.
+        if (HIWORD(lParam) == VK_TBACK)
+            EndDirChooser(dialog);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {

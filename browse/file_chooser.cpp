@@ -9,6 +9,7 @@
 #include "browse/file_list.h"
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi.h"
+#include "platform/shell/shell.h"
 #include "res/resource.h"
 
 WCHAR g_szBrowsePath[MAX_PATH] = L"\\";
@@ -69,6 +70,11 @@ BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             MoveWindow(list, 2, 2, LOWORD(lParam) - 4, HIWORD(lParam) - 4, FALSE);
         return FALSE;
     }
+    case WM_HOTKEY:
+        // The Back key (Escape on a keyboard) cancels, as the Cancel key does.
+        if (HIWORD(lParam) == VK_TBACK)
+            EndFileChooser(dialog);
+        return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDCANCEL:

@@ -4,6 +4,7 @@
 #include "browse/browse_path.h"
 #include "browse/file_chooser.h"
 #include "res/resource.h"
+#include "shared/chosen_files.h"
 #include "shared/globals.h"
 #include "shared/saved_setting.h"
 
@@ -12,7 +13,7 @@ bool PickFileToSend(LPCWSTR path) {
     if (n > kMaxPathLength)
         return false;
     wmemcpy(g_szBrowsePath, path, n + 1);
-    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_FILE_PATH), g_szBrowsePath);
+    ShowChosenFile(g_szBrowsePath);
     SaveSetting(L"LastFile", g_szBrowsePath);
     return true;
 }

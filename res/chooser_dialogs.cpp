@@ -18,9 +18,9 @@ const DLGITEMTEMPLATEW kFileChooserItems[] = {
 };
 
 const DLGTEMPLATEW kFileChooser = {
-    kChooserStyle, 0, 0, 0, 161, 214, L"Dialog", 8, L"MS Shell Dlg", 1, kFileChooserItems};
+    kChooserStyle, 0, 0, 0, 161, 214, L"Choose file", 8, L"MS Shell Dlg", 1, kFileChooserItems};
 
-const DLGTEMPLATEW kDirChooser = {kChooserStyle,   0, 0,      0, 156, 177, L"SelectDir", 8,
+const DLGTEMPLATEW kDirChooser = {kChooserStyle,   0, 0,      0, 156, 177, L"Choose directory", 8,
                                   L"MS Shell Dlg", 0, nullptr};
 
 const DLGITEMTEMPLATEW kNearbyChooserItems[] = {

@@ -6,6 +6,12 @@
 
 #define SETTINGS_KEY L"Software\\Velstro\\Zaprel"
 
+// The status line's sentence for settings that could not be read.
+extern const WCHAR SETTINGS_RESET_TEXT[];
+// Says on standard error, once a run, that the settings file could not be
+// read and was moved aside; true for the call that said it.
+bool TellSettingsReset();
+
 // Stores a text value under the settings key; silent when the store fails,
 // so the program carries on with the value shown.
 void SaveSetting(LPCWSTR name, LPCWSTR text);

@@ -34,7 +34,8 @@ bool IsTransferHeaderComplete(const char* data, int count);
 // the offset of the first file byte.
 bool ParseTransferHeader(const char* data, int count, TransferHeader* header, int* dataOffset);
 
-enum class TransferName { Ok, NotText, TooLong };
+// LineBreak: the name holds a line feed, which would end its header line.
+enum class TransferName { Ok, NotText, TooLong, LineBreak };
 
 // The name a path travels under: the text after its last backslash, in UTF-8,
 // NUL-terminated into name (TRANSFER_NAME_MAX + 1 bytes).

@@ -21,7 +21,7 @@ TransferName TransferNameFromPath(LPCWSTR path, char* name) {
                             nullptr) != bytes)
         return TransferName::NotText;
     name[bytes] = '\0';
-    return TransferName::Ok;
+    return std::strchr(name, '\n') ? TransferName::LineBreak : TransferName::Ok;
 }
 
 bool SendTransferHeader(SOCKET s, LPCWSTR path, int64_t size) {

@@ -74,8 +74,10 @@ void SetLastError(DWORD error);
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_INVALID_DATA 13L
 #define ERROR_WRITE_FAULT 29L
+#define ERROR_ALREADY_EXISTS 183L
 #define ERROR_NO_DATA 232L
 #define ERROR_BADDB 1009L
+#define ERROR_REGISTRY_RECOVERED 1014L
 #define ERROR_NOT_FOUND 1168L
 
 // ---- Text conversion ----

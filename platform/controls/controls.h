@@ -20,6 +20,7 @@
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
 // wParam: the most characters the user may type; 0 lifts the limit.
+#define EM_SETSEL 0x00B1
 #define EM_LIMITTEXT 0x00C5
 
 // ---- Button ----

@@ -117,13 +117,19 @@ class EditControl : public WindowObject {
         edit_->installEventFilter(new FocusNotifier(self, edit_));
     }
 
-    bool handleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
-        if (message != EM_LIMITTEXT)
-            return false;
-        // Limits what the user types; 0 stands for the largest limit.
-        edit_->setMaxLength(wParam == 0 || wParam > 32767 ? 32767 : (int)wParam);
-        *result = 0;
-        return true;
+    bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        if (message == EM_LIMITTEXT) {
+            // Limits what the user types; 0 stands for the largest limit.
+            edit_->setMaxLength(wParam == 0 || wParam > 32767 ? 32767 : (int)wParam);
+            *result = 0;
+            return true;
+        }
+        if (message == EM_SETSEL) {
+            select((int)wParam, (int)lParam);
+            *result = 0;
+            return true;
+        }
+        return false;
     }
 
     void paintText(const std::wstring& text) override {
@@ -137,6 +143,32 @@ class EditControl : public WindowObject {
     }
 
   private:
+    // Selects from start to end (-1: the text's end); start -1 only removes
+    // the selection. The caret goes to end, which scrolls it into view. The
+    // text set last is shown first, so that its later paint (which puts the
+    // caret at the start) does not undo this.
+    void select(int start, int end) {
+        std::wstring text;
+        {
+            std::lock_guard<std::mutex> guard(StateLock());
+            text = mirrorText();
+        }
+        paintText(text);
+        if (start == -1) {
+            edit_->deselect();
+            return;
+        }
+        int length = edit_->text().size();
+        if (end < 0 || end > length)
+            end = length;
+        if (start > length)
+            start = length;
+        if (start == end)
+            edit_->setCursorPosition(end);
+        else
+            edit_->setSelection(start, end - start);
+    }
+
     CaretLineEdit* edit_;
     bool painting_ = false;
 };

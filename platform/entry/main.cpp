@@ -82,7 +82,11 @@ int main(int argc, char** argv) {
     WriteHeldMessages();
     QApplication::setApplicationName(QStringLiteral("zaprel"));
     QApplication::setQuitOnLastWindowClosed(false);
-    int code = WinMain(ThisModuleInstance(), nullptr, command.file.data(), SW_SHOWNORMAL);
+    // The files as WinMain takes them: each with its NUL, an empty one last.
+    std::wstring files;
+    if (!command.file.empty())
+        files = command.file + L'\0';
+    int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
     std::fflush(stdout);
     // Running workers are not waited for.
     _exit(code);

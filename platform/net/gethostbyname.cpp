@@ -1,7 +1,13 @@
 // Host name lookup with the answer kept per thread.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "platform/net/socket_handles.h"
 #include "platform/net/sys_net.h"
 #include "platform/net/winsock.h"
 #include "platform/net/wsa_error.h"
@@ -20,20 +26,9 @@ struct HostAnswer {
 
 thread_local HostAnswer t_answer;
 
-} // namespace
-
-hostent* gethostbyname(const char* name) {
-    if (!name) {
-        WsaSetError(WSAEFAULT);
-        return nullptr;
-    }
+// Puts count addresses found for name into the calling thread's answer.
+hostent* Answer(const char* name, const uint32_t* addresses, int count) {
     HostAnswer& a = t_answer;
-    int error = 0;
-    int count = sysnet::Resolve(name, a.addresses, kMaxAddresses, &error);
-    if (count <= 0) {
-        WsaSetError(error);
-        return nullptr;
-    }
     try {
         a.name = name;
     } catch (...) {
@@ -41,8 +36,10 @@ hostent* gethostbyname(const char* name) {
         return nullptr;
     }
     a.aliases[0] = nullptr;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        a.addresses[i] = addresses[i];
         a.addressList[i] = reinterpret_cast<char*>(&a.addresses[i]);
+    }
     a.addressList[count] = nullptr;
     a.entry.h_name = a.name.data();
     a.entry.h_aliases = a.aliases;
@@ -50,4 +47,78 @@ hostent* gethostbyname(const char* name) {
     a.entry.h_length = 4;
     a.entry.h_addr_list = a.addressList;
     return &a.entry;
+}
+
+// One lookup on a thread of its own, shared by that thread and its caller:
+// whichever leaves last releases it.
+struct Lookup {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::string name;
+    int count = 0;
+    int error = 0;
+    uint32_t addresses[kMaxAddresses];
+};
+
+// How often a waiting caller looks whether its socket was closed.
+constexpr auto kCloseCheck = std::chrono::milliseconds(20);
+
+} // namespace
+
+hostent* gethostbyname(const char* name) {
+    if (!name) {
+        WsaSetError(WSAEFAULT);
+        return nullptr;
+    }
+    uint32_t addresses[kMaxAddresses];
+    int error = 0;
+    int count = sysnet::Resolve(name, addresses, kMaxAddresses, &error);
+    if (count <= 0) {
+        WsaSetError(error);
+        return nullptr;
+    }
+    return Answer(name, addresses, count);
+}
+
+hostent* WSAGetHostByNameWhileOpen(SOCKET s, const char* name) {
+    if (!name) {
+        WsaSetError(WSAEFAULT);
+        return nullptr;
+    }
+    std::shared_ptr<Lookup> lookup;
+    try {
+        lookup = std::make_shared<Lookup>();
+        lookup->name = name;
+        std::thread([lookup] {
+            int error = 0;
+            int count =
+                sysnet::Resolve(lookup->name.c_str(), lookup->addresses, kMaxAddresses, &error);
+            std::lock_guard<std::mutex> hold(lookup->lock);
+            lookup->count = count;
+            lookup->error = error;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+    } catch (...) {
+        WsaSetError(WSAENOBUFS);
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> hold(lookup->lock);
+    while (!lookup->finished) {
+        if (sockhandles::IsClosed(s)) {
+            WsaSetError(WSAEINTR);
+            return nullptr;
+        }
+        lookup->done.wait_for(hold, kCloseCheck);
+    }
+    if (sockhandles::IsClosed(s)) {
+        WsaSetError(WSAEINTR);
+        return nullptr;
+    }
+    if (lookup->count <= 0) {
+        WsaSetError(lookup->error);
+        return nullptr;
+    }
+    return Answer(name, lookup->addresses, lookup->count);
 }

@@ -12,6 +12,10 @@ int Accept(int fd, Endpoint* peer, int* error) {
     return host::Accept(fd, peer, error);
 }
 
+int Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
+    return host::Connect(fd, remote, limitMs, error);
+}
+
 long Recv(int fd, void* buffer, size_t length, int* error) {
     return host::Recv(fd, buffer, length, error);
 }

@@ -15,6 +15,7 @@ struct Entry {
     int fd;
     int pins;
     bool closed;
+    unsigned connectLimitMs;
 };
 
 std::mutex s_lock;
@@ -27,7 +28,7 @@ uintptr_t Add(int fd) {
     std::lock_guard<std::mutex> hold(s_lock);
     uintptr_t handle = s_next++;
     try {
-        s_table.emplace(handle, Entry{fd, 0, false});
+        s_table.emplace(handle, Entry{fd, 0, false, 0});
     } catch (...) {
         sysnet::Close(fd);
         return 0;
@@ -89,6 +90,21 @@ bool IsClosed(uintptr_t handle) {
     std::lock_guard<std::mutex> hold(s_lock);
     auto it = s_table.find(handle);
     return it == s_table.end() || it->second.closed;
+}
+
+bool SetConnectLimit(uintptr_t handle, unsigned milliseconds) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    auto it = s_table.find(handle);
+    if (it == s_table.end() || it->second.closed)
+        return false;
+    it->second.connectLimitMs = milliseconds;
+    return true;
+}
+
+unsigned ConnectLimit(uintptr_t handle) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    auto it = s_table.find(handle);
+    return it == s_table.end() ? 0 : it->second.connectLimitMs;
 }
 
 } // namespace sockhandles

@@ -31,4 +31,9 @@ bool Close(uintptr_t handle);
 // the shutdown made the system report.
 bool IsClosed(uintptr_t handle);
 
+// The connect limit set for the handle (TCP_MAXRT), in milliseconds; 0 for
+// none. Setting fails when the handle is unknown or closed.
+bool SetConnectLimit(uintptr_t handle, unsigned milliseconds);
+unsigned ConnectLimit(uintptr_t handle);
+
 } // namespace sockhandles

@@ -3,7 +3,9 @@
 #include "platform/net/sys_net.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,16 +31,31 @@ int Fail(int* error) {
     return -1;
 }
 
-// A blocking connect that a signal interrupted goes on in the background:
-// wait for it to finish and take its result.
-int FinishInterruptedConnect(int fd, int* error) {
+// Waits for a connect under way to finish and takes its result: a blocking
+// one that a signal interrupted, or one started without blocking. limitMs 0
+// waits as long as the system tries.
+int FinishConnect(int fd, unsigned limitMs, int* error) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
+        int wait = -1;
+        if (limitMs != 0) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                *error = 10060; // timed out
+                return -1;
+            }
+            wait = (int)left.count();
+        }
         pollfd p{fd, POLLOUT, 0};
-        int n = poll(&p, 1, -1);
+        int n = poll(&p, 1, wait);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return Fail(error);
+        if (n == 0)
+            continue; // the deadline is checked above
         int soError = 0;
         socklen_t len = sizeof soError;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) < 0)
@@ -83,13 +100,33 @@ int host::Accept(int fd, Endpoint* peer, int* error) {
     return c;
 }
 
-int Connect(int fd, Endpoint remote, int* error) {
+int host::Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
     sockaddr_in a = ToSockaddr(remote);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-        return 0;
-    if (errno == EINTR)
-        return FinishInterruptedConnect(fd, error);
-    return Fail(error);
+    if (limitMs == 0) {
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            return 0;
+        if (errno == EINTR)
+            return FinishConnect(fd, 0, error);
+        return Fail(error);
+    }
+    // A bounded connect runs without blocking and waits for its answer in
+    // poll; the socket blocks again afterwards.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return Fail(error);
+    int result = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (errno == EINPROGRESS || errno == EINTR)
+            result = FinishConnect(fd, limitMs, error);
+        else
+            result = Fail(error);
+    }
+    fcntl(fd, F_SETFL, flags);
+    return result;
+}
+
+int ShutdownSend(int fd, int* error) {
+    return ::shutdown(fd, SHUT_WR) < 0 ? Fail(error) : 0;
 }
 
 long host::Recv(int fd, void* buffer, size_t length, int* error) {

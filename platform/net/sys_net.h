@@ -27,7 +27,11 @@ int Bind(int fd, Endpoint local, int* error);
 int Listen(int fd, int backlog, int* error);
 // [seam]
 int Accept(int fd, Endpoint* peer, int* error);
-int Connect(int fd, Endpoint remote, int* error);
+// [seam] limitMs: give up after this long without an answer (WSAETIMEDOUT);
+// 0 waits as long as the system does.
+int Connect(int fd, Endpoint remote, unsigned limitMs, int* error);
+// Ends the sending direction: the peer reads the end of the stream.
+int ShutdownSend(int fd, int* error);
 // [seam] Bytes read, 0 at end of stream; retries interrupted calls.
 long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.
@@ -108,6 +112,7 @@ namespace sysnet::host {
 
 int TcpSocket(int* error);
 int Accept(int fd, Endpoint* peer, int* error);
+int Connect(int fd, Endpoint remote, unsigned limitMs, int* error);
 long Recv(int fd, void* buffer, size_t length, int* error);
 int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
 void Shutdown(int fd);

@@ -116,9 +116,12 @@ int connect(SOCKET s, const sockaddr* name, int nameLength) {
         Pinned pin(s);
         if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
-        result = sysnet::Connect(pin.fd(), remote, &error);
+        result = sysnet::Connect(pin.fd(), remote, sockhandles::ConnectLimit(s), &error);
     }
-    return result < 0 ? Fail(sockhandles::IsClosed(s) ? WSAEINTR : error) : 0;
+    // A connect that a close woke is broken off, whatever the system reports.
+    if (sockhandles::IsClosed(s))
+        return Fail(WSAEINTR);
+    return result < 0 ? Fail(error) : 0;
 }
 
 int recv(SOCKET s, char* buffer, int length, int flags) {
@@ -159,6 +162,15 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
 }
 
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength) {
+    if (level == IPPROTO_TCP && optionName == TCP_MAXRT) {
+        if (!optionValue || optionLength < (int)sizeof(DWORD))
+            return Fail(WSAEFAULT);
+        DWORD seconds;
+        std::memcpy(&seconds, optionValue, sizeof seconds);
+        if (seconds > 0xFFFFFFFFu / 1000)
+            return Fail(WSAEINVAL);
+        return sockhandles::SetConnectLimit(s, seconds * 1000) ? 0 : Fail(WSAENOTSOCK);
+    }
     if (level != SOL_SOCKET || (optionName != SO_KEEPALIVE && optionName != SO_RCVTIMEO))
         return Fail(WSAENOPROTOOPT);
     if (!optionValue || optionLength < (int)sizeof(DWORD))
@@ -176,6 +188,21 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
         result = sysnet::SetReceiveTimeout(pin.fd(), value, &error);
     }
     return result < 0 ? Fail(error) : 0;
+}
+
+int shutdown(SOCKET s, int how) {
+    if (how != SD_SEND && how != SD_RECEIVE && how != SD_BOTH)
+        return Fail(WSAEINVAL);
+    Pinned pin(s);
+    if (pin.fd() < 0)
+        return Fail(WSAENOTSOCK);
+    int error = 0;
+    if (how == SD_SEND)
+        return sysnet::ShutdownSend(pin.fd(), &error) < 0 ? Fail(error) : 0;
+    // Reading ends too: what the program asks of a shutdown that is not a
+    // sender's end is to wake the calls on the socket.
+    sysnet::Shutdown(pin.fd());
+    return 0;
 }
 
 int closesocket(SOCKET s) {

@@ -14,6 +14,14 @@
 #define SOL_SOCKET 0xffff
 #define SO_KEEPALIVE 0x0008
 #define SO_RCVTIMEO 0x1006
+// At level IPPROTO_TCP: a DWORD of seconds after which a connect that has no
+// answer gives up with WSAETIMEDOUT; 0 leaves it to the system.
+#define TCP_MAXRT 5
+
+// shutdown: which directions end.
+#define SD_RECEIVE 0
+#define SD_SEND 1
+#define SD_BOTH 2
 
 #define INADDR_ANY ((ULONG)0x00000000)
 #define INADDR_NONE ((ULONG)0xffffffff)
@@ -85,7 +93,12 @@ int send(SOCKET s, const char* buffer, int length, int flags);
 // connection so that a vanished peer ends it; SO_RCVTIMEO (a DWORD of
 // milliseconds, 0 for none) makes a recv that waits that long for a byte fail
 // with WSAETIMEDOUT. Other levels and options fail with WSAENOPROTOOPT.
+// At level IPPROTO_TCP, TCP_MAXRT (a DWORD of seconds) bounds the connect.
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength);
+// Ends one or both directions of a connection; with SD_SEND the peer reads
+// the end of the stream after the last byte sent, and this side can still
+// read what the peer sends until it closes.
+int shutdown(SOCKET s, int how);
 // Closes a socket from any thread; a recv or send blocked on it fails at once.
 // Closing a handle that is already closed fails harmlessly.
 int closesocket(SOCKET s);
@@ -132,6 +145,10 @@ ULONG inet_addr(const char* text);
 // IPv4 addresses of a host name. The answer belongs to the calling thread and
 // stays valid until its next call. Null when nothing is found.
 hostent* gethostbyname(const char* name);
+// gethostbyname for the connection s is about to make: it fails with WSAEINTR
+// as soon as s is closed (by Stop), however long the lookup itself takes. The
+// lookup then ends on its own in the background and its answer is dropped.
+hostent* WSAGetHostByNameWhileOpen(SOCKET s, const char* name);
 
 // ---- Error numbers ----
 #define WSAEINTR 10004

@@ -101,6 +101,49 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
     return ERROR_SUCCESS;
 }
 
+// Moves a file that cannot be parsed out of the way, so that it neither
+// hides the values written from now on nor is lost: the user may mend it.
+LONG MoveAside(const std::string& file, Store& store) {
+    store.keys.clear();
+    if (rename(file.c_str(), (file + ".broken").c_str()) != 0)
+        return ERROR_BADDB;
+    return ERROR_REGISTRY_RECOVERED;
+}
+
+// Holds the registry's file lock in dir for as long as it lives.
+class StoreLock {
+  public:
+    explicit StoreLock(const std::string& dir)
+        : fd_(open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) {
+            error_ = ErrorFromErrno(errno);
+            return;
+        }
+        int locked;
+        do {
+            locked = flock(fd_, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            error_ = ErrorFromErrno(errno);
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0)
+            close(fd_); // releases the lock
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    // ERROR_SUCCESS while held.
+    LONG error() const { return error_; }
+
+  private:
+    int fd_;
+    LONG error_ = ERROR_SUCCESS;
+};
+
 } // namespace
 
 std::string StoreDirectory() {
@@ -122,13 +165,27 @@ std::string StoreFile() {
     return dir.empty() ? dir : dir + "/registry";
 }
 
+std::string BrokenStoreFile() {
+    std::string file = StoreFile();
+    return file.empty() ? file : file + ".broken";
+}
+
 LONG LoadStore(Store& store) {
     std::string file = StoreFile();
     if (file.empty()) {
         store.keys.clear();
         return ERROR_PATH_NOT_FOUND;
     }
-    return LoadFrom(file, store);
+    LONG loaded = LoadFrom(file, store);
+    if (loaded != ERROR_BADDB)
+        return loaded;
+    // Looked at again under the lock: a writer may have replaced it, or
+    // another reader moved it aside, meanwhile.
+    StoreLock lock(StoreDirectory());
+    if (lock.error() != ERROR_SUCCESS)
+        return lock.error();
+    loaded = LoadFrom(file, store);
+    return loaded == ERROR_BADDB ? MoveAside(file, store) : loaded;
 }
 
 LONG UpdateStore(const std::function<bool(Store&)>& change) {
@@ -136,20 +193,18 @@ LONG UpdateStore(const std::function<bool(Store&)>& change) {
     if (dir.empty() || !MakeDirectories(dir, 0700))
         return ERROR_PATH_NOT_FOUND;
     std::string file = dir + "/registry";
-    int lock = open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0)
-        return ErrorFromErrno(errno);
-    int locked;
-    do {
-        locked = flock(lock, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        LONG error = ErrorFromErrno(errno);
-        close(lock);
-        return error;
-    }
+    StoreLock lock(dir);
+    if (lock.error() != ERROR_SUCCESS)
+        return lock.error();
     Store store;
     LONG result = LoadFrom(file, store);
+    bool recovered = false;
+    if (result == ERROR_BADDB) {
+        result = MoveAside(file, store);
+        recovered = result == ERROR_REGISTRY_RECOVERED;
+        if (recovered)
+            result = ERROR_SUCCESS;
+    }
     if (result == ERROR_SUCCESS) {
         try {
             if (change(store))
@@ -158,8 +213,7 @@ LONG UpdateStore(const std::function<bool(Store&)>& change) {
             result = ERROR_NOT_ENOUGH_MEMORY;
         }
     }
-    close(lock); // releases the lock
-    return result;
+    return result == ERROR_SUCCESS && recovered ? ERROR_REGISTRY_RECOVERED : result;
 }
 
 } // namespace reg

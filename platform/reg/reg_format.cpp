@@ -263,6 +263,10 @@ bool ParseStore(const std::string& text, Store& store) {
             end = text.size();
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
+        // A line end that an editor made CRLF: the CR is no part of the line
+        // (a CR in data is always written escaped).
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         Cursor cur{line};
         if (cur.AtEnd() || line[cur.i] == '#')
             continue;

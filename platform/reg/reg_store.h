@@ -32,12 +32,18 @@ std::string StoreFile();
 std::string FormatStore(const Store& store);
 bool ParseStore(const std::string& text, Store& store);
 
+// Where a file that cannot be parsed is moved, replacing an older one.
+std::string BrokenStoreFile();
+
 // Reads the file; a missing file is an empty store. ERROR_SUCCESS or an error
-// number (ERROR_BADDB for a file that cannot be parsed).
+// number. A file that cannot be parsed is moved aside (under the lock) and
+// the store is empty: ERROR_REGISTRY_RECOVERED then, for this call only.
 LONG LoadStore(Store& store);
 
 // Under the file lock: reads the store again, lets `change` alter it, and
-// when `change` returns true writes it back atomically.
+// when `change` returns true writes it back atomically. A file that cannot
+// be parsed is moved aside first and the change starts from an empty store:
+// ERROR_REGISTRY_RECOVERED when the change was written so.
 LONG UpdateStore(const std::function<bool(Store&)>& change);
 
 // REG_SZ data between the caller's WCHAR units and the stored UTF-16LE units.

@@ -124,11 +124,12 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, LPS
             created = true;
             return true;
         });
-        if (updated != ERROR_SUCCESS)
+        if (updated != ERROR_SUCCESS && updated != ERROR_REGISTRY_RECOVERED)
             return updated;
         if (disposition)
             *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-        return OpenHandle(path, result);
+        LONG opened = OpenHandle(path, result);
+        return opened == ERROR_SUCCESS ? updated : opened;
     });
 }
 

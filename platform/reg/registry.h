@@ -17,6 +17,13 @@
 // the way out. Every unit is kept, the NUL and whatever follows it included.
 // Data of other types is kept byte for byte as given.
 //
+// Lines may end in CRLF, as an editor of another system leaves them. A file
+// that still cannot be read (a hand edit gone wrong) never blocks the
+// registry: the first call that meets it moves it to zaprel/registry.broken
+// (replacing an older one) and goes on with an empty registry, returning
+// ERROR_REGISTRY_RECOVERED; RegCreateKeyExW then also gives its handle, and
+// RegSetValueExW has stored its value. Later calls see the new file.
+//
 // Key and value names compare exactly. The access masks are accepted and not
 // checked. All functions return ERROR_SUCCESS or an error number.
 #pragma once

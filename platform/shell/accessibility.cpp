@@ -105,9 +105,87 @@ class ScreenAccessible : public QAccessibleWidget {
     }
 };
 
+// A read-only edit ("Your IP:", the two paths): its text can be read,
+// selected and walked, but assistive technology can no more change it than
+// the keyboard can. The stock interface of a line edit reports every one as
+// editable and takes new text through its editable-text calls.
+class ReadOnlyEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+  public:
+    explicit ReadOnlyEditAccessible(QLineEdit* edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+    QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.editable = false;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return edit()->text();
+        QString own = QAccessibleWidget::text(t);
+        // Named by its label, as the stock interface names an edit.
+        if (t == QAccessible::Name && own.isEmpty()) {
+            for (auto& relation : relations(QAccessible::Label))
+                return relation.first->text(QAccessible::Name);
+        }
+        return own;
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t != QAccessible::Value) // the value is not for others to change
+            QAccessibleWidget::setText(t, text);
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The text interface, over the edit's own text and selection.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && edit()->hasSelectedText()) {
+            *start = edit()->selectionStart();
+            *end = edit()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0)
+            edit()->deselect();
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0)
+            edit()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        return edit()->text().mid(start, end - start);
+    }
+    int characterCount() const override { return (int)edit()->text().size(); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint& point) const override {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int end) override { edit()->setCursorPosition(end); }
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return QString();
+    }
+};
+
 QAccessibleInterface* ScreenFactory(const QString&, QObject* object) {
-    auto* screen = dynamic_cast<DeviceScreen*>(object);
-    return screen ? new ScreenAccessible(screen) : nullptr;
+    if (auto* screen = dynamic_cast<DeviceScreen*>(object))
+        return new ScreenAccessible(screen);
+    if (auto* edit = qobject_cast<QLineEdit*>(object); edit && edit->isReadOnly())
+        return new ReadOnlyEditAccessible(edit);
+    return nullptr;
 }
 
 } // namespace

@@ -3,14 +3,14 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <atomic>
 #include <map>
-#include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/fs/host_dirs.h"
 #include "platform/shell/internal/device_screen.h"
 #include "platform/shell/internal/rendezvous.h"
+#include "platform/shell/internal/rendezvous_seam.h"
 #include "platform/window/internal/window_object.h"
 
 namespace {
@@ -45,9 +45,6 @@ class RemoteWindow : public WindowObject {
 
 std::map<HWND, QLocalServer*> s_published; // UI thread
 std::map<QString, HWND> s_remotes;         // UI thread
-std::atomic<int> s_requests{0};
-std::mutex s_tokenLock;
-std::string s_lastToken; // under s_tokenLock
 
 // A token is the compositor's opaque text; one that could not travel in the
 // line (a space, a control, far too long) is not handed on.
@@ -60,25 +57,25 @@ bool UsableToken(const QByteArray& token) {
     return true;
 }
 
+// Empty when this user has no directory that others cannot reach: then
+// nothing is published and nothing found.
 QString RuntimeDirectory() {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!dir.isEmpty() && QDir(dir).exists())
-        return dir;
-    return QDir::tempPath();
+    return QString::fromStdString(UserRuntimeDirectory());
 }
 
 QString NameFor(const std::wstring& className, const std::wstring& title) {
+    QString dir = RuntimeDirectory();
+    if (dir.isEmpty())
+        return {};
     QByteArray key = QString::fromStdWString(className).toLower().toUtf8() + '\x1f' +
                      QString::fromStdWString(title).toUtf8();
     QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20);
-    return RuntimeDirectory() + QStringLiteral("/zaprel-win-%1-").arg(getuid()) +
-           QString::fromLatin1(hash);
+    return dir + QStringLiteral("/zaprel-win-%1-").arg(getuid()) + QString::fromLatin1(hash);
 }
 
-// The process at the other end runs as this user. A name outside the
-// per-user runtime directory (in the shared temporary directory) may have
-// been planted by another user: their process is no copy of ours, and a copy
-// of ours takes nothing from theirs.
+// The process at the other end runs as this user. The directory is the
+// user's own, yet a check at each end costs little: a process of another
+// user is no copy of ours, and a copy of ours takes nothing from theirs.
 bool SameUserPeer(const QLocalSocket& socket) {
     ucred peer = {};
     socklen_t length = sizeof peer;
@@ -118,11 +115,7 @@ void Serve(HWND window, QLocalSocket* socket) {
                 QByteArray token = line.mid(sizeof kRaise).trimmed();
                 if (!UsableToken(token))
                     token.clear();
-                {
-                    std::lock_guard<std::mutex> guard(s_tokenLock);
-                    s_lastToken = token.toStdString();
-                }
-                ++s_requests;
+                rendezvousseam::RaiseRequested(token.toStdString());
                 DeviceScreen::Instance()->bringToFront(QString::fromLatin1(token));
             } else if (line.startsWith(kCopyData)) {
                 DeliverCopyData(window, line);
@@ -145,6 +138,8 @@ void Publish(HWND window, const std::wstring& className, const std::wstring& tit
     if (title.empty())
         return;
     QString name = NameFor(className, title);
+    if (name.isEmpty())
+        return;
     auto* server = new QLocalServer;
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(name) && server->serverError() == QAbstractSocket::AddressInUseError &&
@@ -181,13 +176,15 @@ HWND FindRemote(const std::wstring& className, const std::wstring& title) {
     if (title.empty())
         return nullptr;
     QString name = NameFor(className, title);
+    if (name.isEmpty())
+        return nullptr;
     QLocalSocket probe;
     probe.connectToServer(name);
-    if (!probe.waitForConnected(kConnectMs)) {
-        if (probe.error() == QLocalSocket::ConnectionRefusedError)
-            QLocalServer::removeServer(name); // stale: nobody behind it
+    // A name nobody answers on is left alone: the copy that publishes next
+    // replaces it (Publish). Removing it here could take away the name of a
+    // copy that publishes just now.
+    if (!probe.waitForConnected(kConnectMs))
         return nullptr;
-    }
     bool ours = SameUserPeer(probe);
     probe.disconnectFromServer();
     if (!ours)
@@ -245,15 +242,6 @@ bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data) {
             ' ' +
             QByteArray(static_cast<const char*>(data.lpData), (qsizetype)data.cbData).toBase64();
     return Request(window, line + '\n');
-}
-
-int ForegroundRequests() {
-    return s_requests.load();
-}
-
-std::string LastActivationToken() {
-    std::lock_guard<std::mutex> guard(s_tokenLock);
-    return s_lastToken;
 }
 
 } // namespace rendezvous

@@ -1,6 +1,7 @@
 // Dialogs from templates: building, the modal loop, ending.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPointer>
 #include <atomic>
 #include <cwchar>
 
@@ -214,7 +215,18 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND 
             // returned FALSE has set the focus itself, unless it left it outside.
             if (focusDefault || !page->isAncestorOf(QApplication::focusWidget()))
                 dialog->restoreFocus();
+            // The owner is inert while the dialog runs, as a modal dialog's
+            // owner is: nothing of it, assistive technology's actions
+            // included, reaches its procedure. Its controls keep their own
+            // enabled states and show them again at the end.
+            WindowObject* ownerObject = WindowOnUiThread(owner);
+            QPointer<QWidget> ownerWidget = ownerObject ? ownerObject->widget() : nullptr;
+            const bool ownerWasEnabled = ownerWidget && ownerWidget->isEnabled();
+            if (ownerWasEnabled)
+                ownerWidget->setEnabled(false);
             result = dialog->runModal();
+            if (ownerWasEnabled && ownerWidget)
+                ownerWidget->setEnabled(true);
         }
         if (DialogWindow* still = DialogWindow::FromHandle(handle)) {
             screen->dialogEnded(still);

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "platform/window/internal/display_updates.h"
 #include "platform/window/internal/ui_thread.h"
 #include "platform/window/internal/window_object.h"
+#include "platform/window/internal/window_seam.h"
 
 namespace {
 
@@ -37,17 +39,6 @@ Queue& TheQueue() {
     return *queue;
 }
 
-struct Observer {
-    std::recursive_mutex lock;
-    std::function<void(const DisplayChange&)> observer;
-    std::atomic<bool> watching{false};
-};
-
-Observer& TheObserver() {
-    static Observer* observer = new Observer;
-    return *observer;
-}
-
 Clock::time_point s_lastFlush; // UI thread
 
 // Returns true when the caller must post a flush to the UI thread.
@@ -58,6 +49,7 @@ bool Enqueue(const Paint& paint) {
     if (it != q.paints.end())
         q.paints.erase(it);
     q.paints.push_back(paint);
+    windowseam::PaintsWaiting((int)q.paints.size());
     if (q.flushPosted)
         return false;
     q.flushPosted = true;
@@ -92,20 +84,16 @@ void PaintOne(const Paint& paint) {
 } // namespace
 
 DisplayUpdate::DisplayUpdate() {
-    Observer& o = TheObserver();
-    if (o.watching.load())
-        order_ = std::unique_lock<std::recursive_mutex>(o.lock);
+    windowseam::DisplayCallBegins();
 }
 
 DisplayUpdate::~DisplayUpdate() {
-    if (!change.kind)
+    if (!change.kind) {
+        windowseam::DisplayCallEnds(change);
         return;
-    bool post = Enqueue(Paint{change.window, change.menu, (UINT)change.id, change.kind});
-    if (order_.owns_lock()) {
-        if (TheObserver().observer)
-            TheObserver().observer(change);
-        order_.unlock();
     }
+    bool post = Enqueue(Paint{change.window, change.menu, (UINT)change.id, change.kind});
+    windowseam::DisplayCallEnds(change);
     if (IsUiThread())
         PaintPendingNow();
     else if (post)
@@ -123,23 +111,11 @@ void PaintPendingNow() {
         std::lock_guard<std::mutex> guard(q.lock);
         batch.swap(q.paints);
         q.flushPosted = false;
+        windowseam::PaintsWaiting(0);
     }
     s_lastFlush = Clock::now();
     // A paint may run program code (an edit's EN_CHANGE); each is looked up
     // afresh, and what that code changes is queued or painted on its own.
     for (const Paint& paint : batch)
         PaintOne(paint);
-}
-
-int PendingPaintCount() {
-    Queue& q = TheQueue();
-    std::lock_guard<std::mutex> guard(q.lock);
-    return (int)q.paints.size();
-}
-
-void SetDisplayObserver(std::function<void(const DisplayChange&)> observer) {
-    Observer& o = TheObserver();
-    std::lock_guard<std::recursive_mutex> guard(o.lock);
-    o.observer = std::move(observer);
-    o.watching = (bool)o.observer;
 }

@@ -2,14 +2,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <atomic>
 
 #include "platform/window/internal/display_updates.h"
 #include "platform/window/internal/ui_thread.h"
-
-namespace {
-std::atomic<unsigned long> s_roundTrips{0};
-}
+#include "platform/window/internal/window_seam.h"
 
 bool IsUiThread() {
     QCoreApplication* app = QCoreApplication::instance();
@@ -22,7 +18,7 @@ void RunOnUiThread(const std::function<void()>& work) {
         work();
         return;
     }
-    ++s_roundTrips;
+    windowseam::CallCarriedOver();
     // Events posted to the application object are served by whichever event
     // loop the UI thread runs, the innermost modal one included. What this
     // thread changed on the display before is painted first, so the call sees
@@ -43,8 +39,4 @@ void PostToUiThread(std::function<void()> work) {
         return;
     }
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-}
-
-unsigned long UiRoundTrips() {
-    return s_roundTrips.load();
 }

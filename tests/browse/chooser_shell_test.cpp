@@ -1,4 +1,5 @@
-// Both choosers when the shell set-up fails: without soft keys the user is
+// Both choosers: their titles, Escape as Cancel, the main window inert
+// under them; and when the shell set-up fails: without soft keys the user is
 // told and the chooser goes away; without full screen it stays, bare.
 #include "tests/support/main_window.h"
 
@@ -11,8 +12,8 @@ struct Chooser {
     int control;
 };
 const Chooser kChoosers[] = {
-    {"file chooser", IDM_SELECT_FILE, L"Dialog", IDC_FILE_LIST},
-    {"directory chooser", IDM_SELECT_DIR, L"SelectDir", IDC_DIR_TREE},
+    {"file chooser", IDM_SELECT_FILE, L"Choose file", IDC_FILE_LIST},
+    {"directory chooser", IDM_SELECT_DIR, L"Choose directory", IDC_DIR_TREE},
 };
 
 class ChooserShellTest : public ProgramTest {};
@@ -55,6 +56,52 @@ TEST_F(ChooserShellTest, WithoutFullScreenTheChooserStaysWithoutKeys) {
             EXPECT_TRUE(uitest::PressKey(VK_ESCAPE));
             EXPECT_TRUE(BackAtMainWindow());
         }
+    });
+}
+// Each chooser shows its own title in the title bar (OpenChooser waits for
+// it); Escape, the Back key, cancels it and changes nothing.
+TEST_F(ChooserShellTest, EscapeCancelsEitherChooser) {
+    RunProgram([] {
+        const std::wstring file = MainText(IDC_FILE_PATH);
+        const std::wstring store = MainText(IDC_STORE_PATH);
+        for (const Chooser& c : kChoosers) {
+            SCOPED_TRACE(c.what);
+            HWND chooser = OpenChooser(c.command, c.title);
+            ASSERT_TRUE(chooser);
+            EXPECT_TRUE(uitest::PressKey(VK_ESCAPE));
+            EXPECT_TRUE(BackAtMainWindow());
+            EXPECT_EQ(uitest::OpenDialogs().size(), 1u);
+            EXPECT_EQ(MainText(IDC_FILE_PATH), file);
+            EXPECT_EQ(MainText(IDC_STORE_PATH), store);
+        }
+    });
+}
+
+// While a chooser is open the main window under it answers nothing, also not
+// a screen reader's press: no second chooser is stacked, no send starts.
+// Closed again, it answers as before.
+TEST_F(ChooserShellTest, MainWindowIsInertWhileAChooserIsOpen) {
+    RunProgram([] {
+        for (const Chooser& c : kChoosers) {
+            SCOPED_TRACE(c.what);
+            HWND chooser = OpenChooser(c.command, c.title);
+            ASSERT_TRUE(chooser);
+            for (int button : {IDC_BROWSE_FILE, IDC_BROWSE_DIR, IDC_SEND})
+                uitest::AccessiblePress(GetDlgItem(g_hMainDlg, button));
+            SendMessageW(chooser, WM_NULL, 0, 0);
+            EXPECT_EQ(uitest::OpenDialogs().size(), 2u);
+            EXPECT_EQ(uitest::ActiveDialog(), chooser);
+            EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+            EXPECT_TRUE(MainEnabled(IDC_SEND)) << "its own state is kept";
+            uitest::PostCommand(chooser, IDM_CANCEL);
+            ASSERT_TRUE(BackAtMainWindow());
+        }
+        // Enabled again: the press reaches "Send file", which asks for a file.
+        EXPECT_TRUE(uitest::AccessiblePress(GetDlgItem(g_hMainDlg, IDC_SEND)));
+        uitest::MessageBoxInfo box;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
+        EXPECT_EQ(box.text, L"You must choose file.");
+        uitest::AnswerMessageBox(box.id);
     });
 }
 

@@ -110,7 +110,7 @@ class FileChooserTest : public ProgramTest {};
 
 TEST_F(FileChooserTest, ListsTheRootWithoutParentEntry) {
     RunProgram([] {
-        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         std::vector<std::wstring> entries = Entries(chooser);
         EXPECT_EQ(std::count(entries.begin(), entries.end(), L".."), 0);
@@ -126,7 +126,7 @@ TEST_F(FileChooserTest, ListsOneDirectorySortedAndWalksIt) {
     ListingFixture f;
     SetBrowsePath(f.dir);
     RunProgram([&] {
-        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         ExpectListing(chooser,
                       {L"..", L".x", L"\\.hidden", L"\\empty", L"\\sub", L"A.txt", L"b.txt"});
@@ -179,7 +179,7 @@ TEST_F(FileChooserTest, PickingAFileFillsTheFieldAndTheSetting) {
                      {Act::TitleOk, L".x"}};
         for (const Pick& pick : picks) {
             SCOPED_TRACE(std::string(pick.entry.begin(), pick.entry.end()));
-            HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+            HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
             ASSERT_TRUE(chooser);
             // Reopening starts in the picked file's directory, first entry selected.
             ExpectListing(chooser,
@@ -206,7 +206,7 @@ TEST_F(FileChooserTest, PickingAFileFillsTheFieldAndTheSetting) {
 
 TEST_F(FileChooserTest, PickingInTheRootGivesBackslashAndName) {
     RunProgram([] {
-        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         // Any plain file of the host's root will do; without one there is nothing to show.
         std::wstring file;
@@ -229,7 +229,7 @@ TEST_F(FileChooserTest, CancelKeepsTheDirectoryReachedAndNothingElse) {
     ListingFixture f;
     SetBrowsePath(f.dir);
     RunProgram([&] {
-        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         Select(chooser, L"\\sub");
         ActOnSelection(chooser, Act::OkKey);
@@ -238,17 +238,14 @@ TEST_F(FileChooserTest, CancelKeepsTheDirectoryReachedAndNothingElse) {
         ActOnSelection(chooser, Act::OkKey);
         ExpectListing(chooser, {L"..", L"f.bin"});
 
-        // The Back key does nothing; Cancel closes.
-        EXPECT_TRUE(uitest::PressKey(VK_ESCAPE));
-        EXPECT_EQ(uitest::ActiveDialog(), chooser);
-        EXPECT_TRUE(uitest::PressSoftKey(0));
+        EXPECT_TRUE(uitest::PressSoftKey(0)); // Cancel
         ASSERT_TRUE(BackAtMainWindow());
         EXPECT_EQ(MainText(IDC_FILE_PATH), L"");
         HKEY key = nullptr;
         EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key), ERROR_SUCCESS)
             << "nothing stored";
 
-        chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         ExpectListing(chooser, {L"..", L"f.bin"});
     });
@@ -279,7 +276,7 @@ TEST_F(FileChooserTest, StartsInTheDirectoryOfTheFileChosenLast) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             SetBrowsePath(c.browsePath);
-            HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+            HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
             ASSERT_TRUE(chooser);
             EXPECT_EQ(BrowsePath(), c.expectedStart);
             std::vector<std::wstring> entries = Entries(chooser);
@@ -296,7 +293,7 @@ TEST_F(FileChooserTest, StartsInTheDirectoryOfTheFileChosenLast) {
 
 TEST_F(FileChooserTest, ListFillsTheScreenInTheLargerFont) {
     RunProgram([] {
-        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         HWND list = GetDlgItem(chooser, IDC_FILE_LIST);
         uitest::Rect area = uitest::DialogRect(chooser);
@@ -334,7 +331,7 @@ TEST_F(FileChooserTest, PathsThatWouldNotFitAreNeitherEnteredNorPicked) {
     tree.Dir(deep + dirTooDeep);
     SetBrowsePath(dir);
     RunProgram([&] {
-        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         std::wstring dirEntry = L"\\" + std::wstring(dirTooDeep.begin(), dirTooDeep.end());
         std::vector<std::wstring> listing = {L"..", dirEntry,

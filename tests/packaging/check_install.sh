@@ -80,6 +80,14 @@ if [ -f "$page" ]; then
         cat "$work/man.log"
         fail "the manual page does not render cleanly"
     fi
+    # Every status the program ends with is listed; the environment lists only
+    # what the program reads from it (XDG_DOWNLOAD_DIR comes from user-dirs.dirs).
+    section() { awk -v name="$1" '/^[A-Z]/ { on = ($0 == name) } on' "$work/man.txt"; }
+    for status in 0 1 2 255; do
+        section "EXIT STATUS" | grep -Eq "^ +$status( |\$)" || fail "exit status $status is not listed"
+    done
+    ! section ENVIRONMENT | grep -q XDG_DOWNLOAD_DIR ||
+        fail "XDG_DOWNLOAD_DIR is listed as an environment variable"
 else
     fail "share/man/man1/zaprel.1 is not installed"
 fi

@@ -1,11 +1,14 @@
 // The three settings through the real program: restored at start, written by
 // Send and the two choosers, kept across a restart, and silent on failure.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <cwchar>
+#include <fstream>
+#include <iterator>
 
 #include "app/settings.h"
 #include "browse/file_chooser.h"
@@ -77,13 +80,13 @@ void SendWithoutFile(const std::wstring& recipient) {
 void UseTheProgram(const std::wstring& dir, const std::wstring& recipient) {
     SendWithoutFile(recipient);
     RunOnUiThread([&] { wcscpy(g_szBrowsePath, dir.c_str()); });
-    HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+    HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
     ASSERT_TRUE(chooser);
     SelectEntry(chooser, L"picked.txt");
     ASSERT_TRUE(uitest::PressSoftKey(1));
     ASSERT_TRUE(BackAtMainWindow());
     SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), dir.c_str());
-    chooser = OpenChooser(IDM_SELECT_DIR, L"SelectDir");
+    chooser = OpenChooser(IDM_SELECT_DIR, L"Choose directory");
     ASSERT_TRUE(chooser);
     ASSERT_TRUE(uitest::PressSoftKey(1));
     ASSERT_TRUE(BackAtMainWindow());
@@ -146,7 +149,7 @@ TEST_F(SettingsTest, ValuesSurviveARestart) {
         EXPECT_EQ(MainText(IDC_STORE_PATH), tree.Device());
         EXPECT_EQ(MainText(IDC_FILE_PATH), L"") << "the file is picked again after a restart";
         EXPECT_EQ(BrowsePath(), tree.Device() + L"picked.txt");
-        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Dialog");
+        HWND chooser = OpenChooser(IDM_SELECT_FILE, L"Choose file");
         ASSERT_TRUE(chooser);
         EXPECT_EQ(SendDlgItemMessageW(chooser, IDC_FILE_LIST, LB_GETCOUNT, 0, 0), 3);
     });
@@ -255,6 +258,63 @@ TEST_F(SettingsTest, RestoresTheTextBeforeTheFirstNulAndOnlyWhatFits) {
             EXPECT_EQ(BrowsePath(), c.browsePath);
         }
     });
+}
+
+// Standard error of this process, captured into a file while it lives.
+class CapturedErrors {
+  public:
+    explicit CapturedErrors(const std::string& file) : file_(file), saved_(dup(2)) {
+        std::fflush(stderr);
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~CapturedErrors() { Restore(); }
+    std::string Restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream in(file_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    std::string file_;
+    int saved_;
+};
+
+TEST_F(SettingsTest, BrokenFileIsMovedAsideTheUserToldOnceAndTheNextChangeStored) {
+    FixtureTree tree;
+    tree.File("picked.txt");
+    const std::string dir = config_ + "/zaprel";
+    std::filesystem::create_directories(dir);
+    const std::string text = "key \"Software\\\\Velstro\\\\Zaprel\"\r\n  value \"IP\" sz tex";
+    std::ofstream(dir + "/registry") << text;
+    CapturedErrors errors(MakeTempDir("errors") + "/stderr");
+    testsupport::RunWinMain([&] {
+        ASSERT_TRUE(uitest::WaitForDialog(L"Zaprel"));
+        // Once the server has spoken, the status line says what happened.
+        EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == SETTINGS_RESET_TEXT; }));
+        EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"");
+        EXPECT_EQ(MainText(IDC_STORE_PATH), Downloads());
+        UseTheProgram(tree.Device(), L"10.0.0.9");
+        uitest::PostCommand(g_hMainDlg, IDM_EXIT);
+    });
+    // Said once, among whatever else the window system writes.
+    const std::string told = errors.Restore();
+    const std::string line = "zaprel: the settings file could not be read: it was kept as "
+                             "registry.broken and the settings start afresh\n";
+    size_t at = told.find(line);
+    EXPECT_NE(at, std::string::npos) << told;
+    EXPECT_EQ(told.find(line, at + 1), std::string::npos) << told;
+    std::ifstream in(dir + "/registry.broken");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    const std::wstring store = tree.Device();
+    EXPECT_EQ(StoredBytes(L"IP"), Utf16(std::u16string(u"10.0.0.9") + u'\0'));
+    EXPECT_EQ(StoredBytes(L"Directory"), Utf16(std::u16string(store.begin(), store.end()) + u'\0'));
 }
 
 TEST_F(SettingsTest, AStoreThatCannotBeWrittenIsNeverReported) {

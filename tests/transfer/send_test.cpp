@@ -74,7 +74,8 @@ TEST_F(Send, WholeFileAfterItsHeader) {
         std::string got = SendToListener(dir.path() + "photo.jpg");
         ASSERT_TRUE(WaitForEnd(kSent));
         EXPECT_TRUE(got == Header("photo.jpg", (int64_t)c.size) + data) << got.size();
-        EXPECT_EQ(fakewin::StatusTexts(), (std::vector<std::wstring>{L"Sending", kSent}));
+        EXPECT_EQ(fakewin::StatusTexts(),
+                  (std::vector<std::wstring>{L"Connecting", L"Sending", kSent}));
         EXPECT_EQ(fakewin::Position(), 100);
         EXPECT_TRUE(fakewin::Boxes().empty());
         ExpectReleased();
@@ -181,28 +182,40 @@ TEST_F(SendToNamedHost, UnknownNameIsNamedInTheBox) {
 TEST_F(Send, ChecksAndErrorsShowABoxAndMakeNoConnection) {
     WriteFile(dir.path() + "empty", "");
     WriteFile(dir.path() + "ok.txt", "data");
+    WriteFile(dir.path() + "two\nlines.txt", "data");
     const std::wstring longName = DevicePath(dir.path()) + std::wstring(260, L'n');
     const std::wstring tooLongPath = DevicePath(dir.path()) + std::wstring(260, L'p');
+    // Checks leave the status line as it was; a failure once the worker
+    // connects says so there before the box says why.
+    const std::vector<std::wstring> kept;
+    const std::vector<std::wstring> notSent{L"Connecting", kNotSent};
     struct Case {
         const char* what;
         std::wstring file;
         std::wstring recipient;
         std::wstring box;
+        std::vector<std::wstring> status;
     } cases[] = {
-        {"no file chosen", L"", L"127.0.0.1", L"You must choose file."},
-        {"empty file", DevicePath(dir.path() + "empty"), L"127.0.0.1", L"File is empty!"},
-        {"missing file", DevicePath(dir.path() + "missing"), L"127.0.0.1",
-         L"File is not readable."},
-        {"a directory", DevicePath(dir.path()), L"127.0.0.1", L"File is not readable."},
-        {"path longer than a path holds", tooLongPath, L"127.0.0.1", L"File is not readable."},
+        {"no file chosen", L"", L"127.0.0.1", L"You must choose file.", kept},
+        {"empty file", DevicePath(dir.path() + "empty"), L"127.0.0.1", L"File is empty!", kept},
+        {"missing file", DevicePath(dir.path() + "missing"), L"127.0.0.1", L"File is not readable.",
+         kept},
+        {"a directory", DevicePath(dir.path()), L"127.0.0.1", L"File is not readable.", kept},
+        {"path longer than a path holds", tooLongPath, L"127.0.0.1", L"File is not readable.",
+         kept},
+        {"a line feed in the name", DevicePath(dir.path() + "two\nlines.txt"), L"127.0.0.1",
+         L"File name cannot be sent: it holds a line break. Rename the file and choose it again.",
+         kept},
         {"refused connection", DevicePath(dir.path() + "ok.txt"), L"127.0.0.1",
-         L"Connect error 10061\nNothing is listening at that address: is Zaprel running there?"},
+         L"Connect error 10061\nNothing is listening at that address: is Zaprel running there?",
+         notSent},
         {"empty recipient", DevicePath(dir.path() + "ok.txt"), L"",
-         L"Invalid address \nNo computer of that name was found."},
+         L"Invalid address \nNo computer of that name was found.", notSent},
         {"recipient that does not convert", DevicePath(dir.path() + "ok.txt"),
          L"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
          L"Invalid address \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n"
-         L"No computer of that name was found."},
+         L"No computer of that name was found.",
+         notSent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,9 +226,8 @@ TEST_F(Send, ChecksAndErrorsShowABoxAndMakeNoConnection) {
         Start();
         ASSERT_TRUE(fakewin::WaitFor([&] { return !fakewin::Boxes().empty(); }));
         EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{c.box});
-        // The status line and the bar keep what they showed.
-        EXPECT_TRUE(fakewin::StatusTexts().empty());
-        EXPECT_EQ(fakewin::Text(IDC_STATUS), L"earlier");
+        EXPECT_EQ(fakewin::StatusTexts(), c.status);
+        EXPECT_EQ(fakewin::Text(IDC_STATUS), c.status.empty() ? L"earlier" : c.status.back());
         ExpectReleased();
     }
 }
@@ -308,23 +320,138 @@ TEST(ErrorHints, ConnectFailuresInPlainWords) {
     EXPECT_STREQ(small, L"Connect error 10061\n");
 }
 
-TEST_F(Send, StopWhileConnectingShowsNoBox) {
-    WriteFile(dir.path() + "f.bin", "data");
-    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "f.bin"));
-    // A listener whose queue is full drops further connection requests, so
-    // the worker's connect waits.
-    peer::Listener listener(2904, 0, 0);
-    ASSERT_TRUE(listener.ok());
-    int queued = peer::Connect();
-    ASSERT_GE(queued, 0);
+// A listener whose queue is full drops further connection requests, so a
+// connect to it waits for an answer that does not come.
+class SendToSilentAddress : public Send {
+  protected:
+    void SetUp() override {
+        Send::SetUp();
+        ASSERT_TRUE(listener.ok());
+        queued = peer::Connect();
+        ASSERT_GE(queued, 0);
+        WriteFile(dir.path() + "f.bin", "data");
+        fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "f.bin"));
+    }
+    void TearDown() override {
+        SetConnectLimitOverride(0);
+        peer::Close(queued);
+    }
+
+    // The worker waits for its connect's answer, saying so.
+    void WaitUntilConnecting() {
+        ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_poll));
+        EXPECT_EQ(fakewin::Text(IDC_STATUS), L"Connecting");
+        EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
+    }
+
+    peer::Listener listener{2904, 0, 0};
+    int queued = -1;
+};
+
+TEST_F(SendToSilentAddress, ConnectGivesUpAfterItsLimit) {
+    // The limit (15 s) made short.
+    SetConnectLimitOverride(300);
     Start();
-    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_connect));
+    WaitUntilConnecting();
+    ASSERT_TRUE(fakewin::WaitFor([] { return !fakewin::Boxes().empty(); }));
+    EXPECT_EQ(fakewin::Boxes(),
+              std::vector<std::wstring>{
+                  L"Connect error 10060\nNo answer: the address may be wrong or a firewall "
+                  L"blocks port 2904."});
+    EXPECT_EQ(fakewin::StatusTexts(), (std::vector<std::wstring>{L"Connecting", kNotSent}));
+    ExpectReleased();
+}
+
+TEST_F(SendToSilentAddress, StopWhileConnectingShowsNoBox) {
+    Start();
+    WaitUntilConnecting();
     CancelTransfers();
     ASSERT_TRUE(WaitForEnd(L"Canceled."));
-    EXPECT_EQ(fakewin::StatusTexts(), std::vector<std::wstring>{L"Canceled."});
+    EXPECT_EQ(fakewin::StatusTexts(), (std::vector<std::wstring>{L"Connecting", L"Canceled."}));
     EXPECT_TRUE(fakewin::Boxes().empty());
     ExpectReleased();
-    peer::Close(queued);
+}
+
+TEST_F(SendToNamedHost, StopDuringTheLookupEndsAtOnceAndDropsItsAnswer) {
+    // A name server that does not answer yet; then one that finds nothing.
+    NetTestHoldLookups(true);
+    WriteFile(dir.path() + "ok.txt", "data");
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "ok.txt"));
+    fakewin::SetText(IDC_RECIPIENT_IP, L"nosuch.invalid");
+    Start();
+    ASSERT_TRUE(fakewin::WaitFor([] { return NetTestHeldLookups() == 1; }));
+    EXPECT_EQ(fakewin::Text(IDC_STATUS), L"Connecting");
+    CancelTransfers();
+    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    ExpectReleased();
+    // The lookup ends later; nobody shows what it found.
+    NetTestHoldLookups(false);
+    ASSERT_TRUE(fakewin::WaitFor([] { return NetTestHeldLookups() == 0; }));
+    EXPECT_TRUE(fakewin::Boxes().empty());
+    EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
+}
+
+// How a receiver ends after it has read to the sender's end.
+enum class ReceiverEnd { Close, Reset, Hold, Stop };
+
+TEST_F(Send, FileSentOnlyOnceTheReceiverHasClosed) {
+    struct Case {
+        const char* what;
+        size_t size;
+        bool slowReader;
+        ReceiverEnd end;
+        std::wstring verdict;
+    } cases[] = {
+        {"closes late", 100001, false, ReceiverEnd::Close, kSent},
+        {"reads slowly, then closes", 300000, true, ReceiverEnd::Close, kSent},
+        {"resets", 100001, false, ReceiverEnd::Reset, kNotSent},
+        {"never closes", 5000, false, ReceiverEnd::Hold, kNotSent},
+        {"Stop while waiting", 5000, false, ReceiverEnd::Stop, L"Canceled."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakewin::Reset();
+        fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
+        // The wait for the close (30 s) made short for the one that never
+        // closes.
+        SetReceiveTimeoutOverride(c.end == ReceiverEnd::Hold ? 300 : 0);
+        const std::string data = Pattern(c.size, 7);
+        WriteFile(dir.path() + "f.bin", data);
+        peer::Listener listener(2904, c.slowReader ? 4096 : 0);
+        fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "f.bin"));
+        Start();
+        int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        // Up to the sender's end, which it marks before it waits.
+        std::string got;
+        for (;;) {
+            std::string more = peer::ReadSome(fd, c.slowReader ? 1000 : 65536);
+            if (more.empty())
+                break;
+            got += more;
+            EXPECT_EQ(fakewin::Text(IDC_STATUS).rfind(L"File", 0), std::wstring::npos);
+        }
+        EXPECT_TRUE(got == Header("f.bin", (int64_t)c.size) + data) << got.size();
+        if (c.end != ReceiverEnd::Hold) {
+            // Every byte is here, yet the sender waits for the close.
+            ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_recvfrom));
+            EXPECT_FALSE(SawStatus(kSent));
+            EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
+        }
+        if (c.end == ReceiverEnd::Close)
+            peer::Close(fd);
+        else if (c.end == ReceiverEnd::Reset)
+            peer::Reset(fd);
+        else if (c.end == ReceiverEnd::Stop)
+            CancelTransfers();
+        ASSERT_TRUE(WaitForEnd(c.verdict));
+        EXPECT_EQ(fakewin::StatusTexts().back(), c.verdict);
+        EXPECT_TRUE(fakewin::Boxes().empty());
+        ExpectReleased();
+        if (c.end == ReceiverEnd::Hold || c.end == ReceiverEnd::Stop)
+            peer::Close(fd);
+    }
+    SetReceiveTimeoutOverride(0);
 }
 
 } // namespace

@@ -2,12 +2,17 @@
 // busy state and the error box, as a user sees them.
 #include <gtest/gtest.h>
 
+#include "platform/testing/shell/drop_testing.h"
 #include "tests/support/files.h"
 #include "tests/support/main_window.h"
 #include "tests/support/peer.h"
 #include "transfer/header.h"
 
 namespace {
+
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 TEST(TransferWindow, ReceiveShowsBusyProgressAndResult) {
     TempDir store;
@@ -65,6 +70,39 @@ TEST(TransferWindow, SendToItselfThroughTheSendButton) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ReadFile(store.path() + "photo.jpg") == data);
+}
+
+TEST(TransferWindow, SeveralDroppedFilesGoWithOnePress) {
+    // Each arrives as an ordinary transfer of its own; the window sums up.
+    TempDir from, store;
+    const std::string first = Pattern(120000, 3), second = Pattern(5000, 4);
+    WriteFile(from.path() + "first.jpg", first);
+    WriteFile(from.path() + "second.txt", second);
+    int code = testsupport::RunMainWindow([&](HWND main) {
+        SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+        SetWindowTextW(GetDlgItem(main, IDC_RECIPIENT_IP), L"127.0.0.1");
+        ASSERT_TRUE(
+            uitest::DropFiles({Wide(from.path() + "first.jpg"), Wide(from.path() + "second.txt")}));
+        ASSERT_TRUE(uitest::WaitUntil(
+            [] { return MainText(IDC_FILE_PATH) == L"2 files: first.jpg, second.txt"; }));
+        StatusWatch watch;
+        ASSERT_TRUE(uitest::PostCommand(main, IDC_SEND));
+        EXPECT_TRUE(
+            uitest::WaitUntil([&] { return watch.saw(L"2 files sent.") && ShowsIdle(); }, 20000));
+        EXPECT_TRUE(watch.saw(L"Sending 1 of 2"));
+        EXPECT_TRUE(watch.saw(L"Sending 2 of 2"));
+        EXPECT_TRUE(uitest::OpenMessageBoxes().empty());
+        // The receives end on their own, after the sends.
+        EXPECT_TRUE(uitest::WaitUntil(
+            [&] {
+                return FileExists(store.path() + "first.jpg") &&
+                       FileExists(store.path() + "second.txt");
+            },
+            20000));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ReadFile(store.path() + "first.jpg") == first);
+    EXPECT_TRUE(ReadFile(store.path() + "second.txt") == second);
 }
 
 TEST(TransferWindow, SendFromTheStoreDirectoryToItself) {

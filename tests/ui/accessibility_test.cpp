@@ -70,6 +70,39 @@ TEST(Accessibility, MainWindowControlsHaveNamesAndRoles) {
     EXPECT_EQ(0, code);
 }
 
+// Fields the user cannot type into are read-only to a screen reader too: it
+// reads them, and cannot change them; the recipient field stays editable.
+TEST(Accessibility, ReadOnlyFieldsCannotBeChangedThroughIt) {
+    int code = RunWinMain([] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        SetWindowTextW(GetDlgItem(main, IDC_LOCAL_IP), L"192.0.2.5");
+        struct Case {
+            int id;
+            bool readOnly;
+        } cases[] = {{IDC_LOCAL_IP, true},
+                     {IDC_FILE_PATH, true},
+                     {IDC_STORE_PATH, true},
+                     {IDC_RECIPIENT_IP, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            HWND field = GetDlgItem(main, c.id);
+            const std::wstring before = MainText(c.id);
+            uitest::AccessibleNode node = uitest::AccessibleOf(field);
+            EXPECT_EQ(c.readOnly, node.readOnly);
+            EXPECT_EQ(!c.readOnly, node.editable);
+            EXPECT_EQ(QAccessible::EditableText, node.role);
+            EXPECT_EQ(before, node.value);
+            uitest::AccessibleSetValue(field, L"changed");
+            EXPECT_EQ(c.readOnly ? before : L"changed", uitest::AccessibleOf(field).value);
+            EXPECT_EQ(c.readOnly ? before : L"changed", MainText(c.id));
+        }
+        EXPECT_EQ(L"Your IP:", uitest::AccessibleOf(GetDlgItem(main, IDC_LOCAL_IP)).name);
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
 // The popup and its items are on the tree while shown, grayed ones disabled.
 TEST(Accessibility, MenuPopupIsOnTheTreeWhileShown) {
     int code = RunWinMain([] {
@@ -113,9 +146,9 @@ TEST(Accessibility, ChooserListAndTreeHaveNamedItems) {
             QAccessible::Role role, itemRole;
             const wchar_t *name, *item;
         } cases[] = {
-            {IDM_SELECT_FILE, L"Dialog", QAccessible::List, QAccessible::ListItem, L"Select file",
-             L"\\tmp"},
-            {IDM_SELECT_DIR, L"SelectDir", QAccessible::Tree, QAccessible::TreeItem,
+            {IDM_SELECT_FILE, L"Choose file", QAccessible::List, QAccessible::ListItem,
+             L"Select file", L"\\tmp"},
+            {IDM_SELECT_DIR, L"Choose directory", QAccessible::Tree, QAccessible::TreeItem,
              L"Select directory", L"tmp"},
             {IDM_NEARBY, L"Nearby computers", QAccessible::List, QAccessible::ListItem,
              L"Nearby computers", L"beta (198.18.0.2)"},

@@ -44,14 +44,14 @@ TEST(Keyboard, MenuPopupAndChooserSoftKeysByKeys) {
         EXPECT_EQ(main, uitest::ActiveDialog()) << "Escape closes the popup only";
 
         Press({uitest::kKeyF2, VK_RETURN}); // "Select file"
-        HWND files = uitest::WaitForDialog(L"Dialog");
+        HWND files = uitest::WaitForDialog(L"Choose file");
         ASSERT_TRUE(files) << "Enter chose the first item";
         Press({uitest::kKeyF1}); // Cancel
         ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::ActiveDialog() == main; }));
 
         // Down, Down: "Send file", then past the grayed "Stop" to "Select directory".
         Press({uitest::kKeyF2, uitest::kKeyDown, uitest::kKeyDown, VK_RETURN});
-        HWND dirs = uitest::WaitForDialog(L"SelectDir");
+        HWND dirs = uitest::WaitForDialog(L"Choose directory");
         ASSERT_TRUE(dirs);
         EXPECT_TRUE(uitest::OpenMessageBoxes().empty()) << "no send was started";
         // Ok confirms the directory the tree opened at: with none chosen

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "app/opened_file.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
 #include "platform/testing/shell/drop_testing.h"
@@ -15,8 +16,6 @@
 #include "tests/support/main_window.h"
 
 namespace {
-
-const wchar_t kDropOneFile[] = L"Drop one file to send it.";
 
 std::string MakeFile(const std::string& name) {
     std::string path = testsupport::TempDirectory() + "/" + name;
@@ -97,36 +96,76 @@ TEST(DropOnWindow, OneFileIsChosenAsInTheChooser) {
     EXPECT_EQ(0, code);
 }
 
-struct RefusedDrop {
+// What a drop of several items chooses, and what the status line says of
+// the items left out.
+// A path longer than the field shows its end, the name, not its start.
+TEST(DropOnWindow, ALongPathShowsItsName) {
+    std::string deep = "deep";
+    MakeDirectory(deep);
+    for (int i = 0; i < 6; ++i)
+        MakeDirectory(deep += "/" + std::string(20, (char)('a' + i)));
+    std::string file = MakeFile(deep + "/the name to see.txt");
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(uitest::DropFiles({Wide(file)}));
+        ExpectChosen(Device(file));
+        HWND field = GetDlgItem(main, IDC_FILE_PATH);
+        EXPECT_EQ((int)Device(file).size(), uitest::EditCursorPosition(field));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+struct DropCase {
     const char* what;
     std::vector<std::string> items;
+    std::wstring field;    // the file field afterwards
+    std::wstring lastFile; // the "LastFile" setting afterwards
+    std::wstring status;   // the status line afterwards
 };
 
-TEST(DropOnWindow, DirectoryOrSeveralItemsPickNothing) {
-    std::string a = MakeFile("a.txt"), b = MakeFile("b.txt");
+TEST(DropOnWindow, EveryRegularFileIsChosenInOrderTheRestLeftOut) {
+    std::string a = MakeFile("a.txt"), b = MakeFile("b.txt"), c = MakeFile("c.txt");
     std::string dir = MakeDirectory("folder");
     std::string fifo = testsupport::TempDirectory() + "/pipe";
     mkfifo(fifo.c_str(), 0600);
-    std::vector<RefusedDrop> cases = {
-        {"a directory", {dir}},
-        {"two files", {a, b}},
-        {"a file and a directory", {a, dir}},
-        {"a FIFO", {fifo}},
+    const std::wstring onlyFiles = L"File not chosen: only regular files can be sent.";
+    std::vector<DropCase> cases = {
+        {"a directory", {dir}, L"", L"<no key>", onlyFiles},
+        {"a FIFO", {fifo}, L"", L"<no key>", onlyFiles},
+        {"three files, kept in their order",
+         {c, a, b},
+         L"3 files: c.txt, a.txt, b.txt",
+         Device(b),
+         L""},
+        {"a file and a directory",
+         {a, dir},
+         Device(a),
+         Device(a),
+         L"folder left out: only regular files can be sent."},
+        {"two files, a directory and a FIFO",
+         {b, dir, fifo, c},
+         L"2 files: b.txt, c.txt",
+         Device(c),
+         L"2 items left out: only regular files that can be read are sent."},
     };
     int code = testsupport::RunWinMain([&] {
         HWND main = WaitForMainWindow();
         ASSERT_TRUE(main);
-        for (const RefusedDrop& c : cases) {
+        for (const DropCase& k : cases) {
+            SCOPED_TRACE(k.what);
             SetWindowTextW(GetDlgItem(main, IDC_STATUS), L"");
             std::vector<std::wstring> items;
-            for (const std::string& i : c.items)
+            for (const std::string& i : k.items)
                 items.push_back(Wide(i));
-            EXPECT_TRUE(uitest::DropFiles(items)) << c.what;
-            EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == kDropOneFile; }))
-                << c.what;
-            EXPECT_EQ(L"", MainText(IDC_FILE_PATH)) << c.what;
-            EXPECT_EQ(L"<no key>", LastFileSetting()) << c.what;
-            EXPECT_EQ(L"\\", BrowsePath()) << c.what;
+            EXPECT_TRUE(uitest::DropFiles(items));
+            EXPECT_TRUE(uitest::WaitUntil([&] {
+                return MainText(IDC_FILE_PATH) == k.field && MainText(IDC_STATUS) == k.status &&
+                       LastFileSetting() == k.lastFile;
+            })) << "field: "
+                << testing::PrintToString(MainText(IDC_FILE_PATH))
+                << " status: " << testing::PrintToString(MainText(IDC_STATUS));
         }
         uitest::PostCommand(main, IDM_EXIT);
     });
@@ -161,7 +200,11 @@ TEST(OpenWith, FirstCopyChoosesTheFileItWasStartedWith) {
     RegSetValueExW(key, L"LastFile", 0, REG_SZ, (const BYTE*)before, sizeof(before));
     RegCloseKey(key);
     int code = testsupport::RunProgram(
-        [&] { return WinMain(uitest::ProgramInstance(), nullptr, device.data(), SW_SHOWNORMAL); },
+        [&] {
+            // A list of one: the path, its NUL and the empty path after it.
+            std::wstring list = device + L'\0';
+            return WinMain(uitest::ProgramInstance(), nullptr, list.data(), SW_SHOWNORMAL);
+        },
         [&] {
             HWND main = WaitForMainWindow();
             ASSERT_TRUE(main);
@@ -193,26 +236,126 @@ TEST(OpenWith, SecondCopyHandsTheFileToTheRunningOne) {
     EXPECT_EQ(0, code);
 }
 
+// Several files handed over come as one list: each that can be chosen is,
+// in order; a list that is not well ended is refused whole.
+TEST(OpenWith, SeveralHandedFilesAreChosenAsAList) {
+    std::string a = MakeFile("list a.txt"), b = MakeFile("list b.txt");
+    std::string folder = MakeDirectory("list folder");
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        struct Malformed {
+            const char* what;
+            std::wstring data; // sent with its own terminator
+        } malformed[] = {
+            {"no empty path at the end", Device(a) + L'\0' + Device(b)},
+            {"nothing but the end", L""},
+        };
+        for (const Malformed& m : malformed) {
+            SCOPED_TRACE(m.what);
+            COPYDATASTRUCT data = {};
+            data.dwData = COPYDATA_CHOOSE_FILES;
+            data.cbData = (DWORD)((m.data.size() + 1) * sizeof(WCHAR));
+            data.lpData = (LPVOID)m.data.c_str();
+            EXPECT_EQ(FALSE, SendMessageW(main, WM_COPYDATA, 0, (LPARAM)&data));
+        }
+        EXPECT_EQ(L"", MainText(IDC_FILE_PATH));
+        SendFilesToRunningCopy(main, {Device(b), Device(folder), Device(a)});
+        EXPECT_TRUE(uitest::WaitUntil([&] {
+            return MainText(IDC_FILE_PATH) == L"2 files: list b.txt, list a.txt" &&
+                   LastFileSetting() == Device(a);
+        }));
+        EXPECT_EQ(L"list folder left out: only regular files can be sent.", MainText(IDC_STATUS));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// Runs `zaprel ARGUMENT` to the end; its exit code and what it wrote on
+// standard error.
+int RunSecondCopy(const std::string& argument, std::string* errors = nullptr) {
+    QProcess second;
+    second.setProgram(QStringLiteral(ZAPREL_BINARY));
+    second.setArguments({QString::fromStdString(argument)});
+    second.start();
+    if (!second.waitForFinished(10000))
+        return -1;
+    if (errors)
+        *errors = second.readAllStandardError().toStdString();
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
 // A file handed over while a chooser is open would move the chooser's
-// position under it: it is not taken, and the chooser stays as it was.
-TEST(OpenWith, HandedFileIsNotTakenWhileAChooserIsOpen) {
-    std::string file = MakeFile("during.txt");
+// position under it: it waits, and is chosen once the chooser closes; of
+// two, the later.
+TEST(OpenWith, HandedFileWaitsForTheOpenChooser) {
+    std::string first = MakeFile("during.txt");
+    std::string last = MakeFile("during, later.txt");
     int code = testsupport::RunWinMain([&] {
         HWND main = WaitForMainWindow();
         ASSERT_TRUE(main);
         uitest::PostCommand(main, IDC_BROWSE_FILE);
         ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::OpenDialogs().size() == 2; }));
         std::wstring position = BrowsePath();
-        QProcess second;
-        second.setProgram(QStringLiteral(ZAPREL_BINARY));
-        second.setArguments({QString::fromStdString(file)});
-        second.start();
-        ASSERT_TRUE(second.waitForFinished(10000));
-        EXPECT_EQ(0, second.exitCode());
+        EXPECT_EQ(0, RunSecondCopy(first));
+        EXPECT_EQ(0, RunSecondCopy(last));
         EXPECT_EQ(L"", MainText(IDC_FILE_PATH));
         EXPECT_EQ(position, BrowsePath());
         uitest::PostCommand(uitest::ActiveDialog(), IDM_CANCEL);
         ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::ActiveDialog() == main; }));
+        ExpectChosen(Device(last));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// A path nobody can send is refused where it is given: on the command line
+// with a line that says why and status 2, in the running copy (handed by a
+// copy that did not check) on the status line. The field keeps its file.
+TEST(OpenWith, PathThatCannotBeChosenIsRefusedAndSaysWhy) {
+    std::string kept = MakeFile("kept.txt");
+    // A real file whose path is past 259 characters.
+    std::string deep = testsupport::TempDirectory();
+    for (int i = 0; i < 3; ++i) {
+        deep += "/" + std::string(90, (char)('a' + i));
+        mkdir(deep.c_str(), 0700);
+    }
+    std::string tooLong = deep + "/far.txt";
+    std::ofstream(tooLong) << "x";
+    ASSERT_GT(tooLong.size(), 259u);
+    std::string directory = MakeDirectory("a folder");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string line;
+        std::wstring status;
+    } cases[] = {
+        {"too long", tooLong, "its path is longer than 259 characters",
+         L"File not chosen: its path is longer than 259 characters."},
+        {"a directory", directory, "", L"File not chosen: only regular files can be sent."},
+    };
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        EXPECT_EQ(0, RunSecondCopy(kept));
+        ExpectChosen(Device(kept));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::string errors;
+            EXPECT_EQ(2, RunSecondCopy(c.path, &errors));
+            if (!c.line.empty()) {
+                EXPECT_EQ("zaprel: cannot choose " + c.path + ": " + c.line + "\n", errors);
+            }
+            // Handed over directly, as a copy that does not check would.
+            std::wstring device = Device(c.path);
+            COPYDATASTRUCT data = {};
+            data.dwData = 0x5A46;
+            data.cbData = (DWORD)((device.size() + 1) * sizeof(wchar_t));
+            data.lpData = device.data();
+            SendMessageW(main, WM_COPYDATA, 0, (LPARAM)&data);
+            EXPECT_EQ(c.status, MainText(IDC_STATUS));
+            EXPECT_EQ(Device(kept), MainText(IDC_FILE_PATH));
+        }
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);

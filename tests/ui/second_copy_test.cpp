@@ -14,6 +14,11 @@
 
 namespace {
 
+// The names published windows take in a runtime directory.
+QStringList WindowNames(const QDir& runtime) {
+    return runtime.entryList({QStringLiteral("zaprel-win-*")}, QDir::System | QDir::Files);
+}
+
 // The name a user's main window ("Zaprel", of class "Dialog") is published
 // under in the runtime directory: class and title hashed, after the user id.
 QString MainWindowName(uid_t uid) {
@@ -25,7 +30,7 @@ QString MainWindowName(uid_t uid) {
 TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
     int code = testsupport::RunMainWindow([&](HWND main) {
         QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-        QStringList namesBefore = runtime.entryList(QDir::System | QDir::Files);
+        QStringList namesBefore = WindowNames(runtime);
         int requestsBefore = uitest::ForegroundRequestCount();
 
         QProcess second;
@@ -39,7 +44,7 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
 
         EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
         // The second copy published no window of its own.
-        EXPECT_EQ(namesBefore, runtime.entryList(QDir::System | QDir::Files));
+        EXPECT_EQ(namesBefore, WindowNames(runtime));
         EXPECT_EQ(main, uitest::ActiveDialog());
     });
     EXPECT_EQ(0, code);
@@ -99,9 +104,9 @@ TEST(SingleInstance, StaleNameOfAKilledCopyIsCleanedUp) {
     killed.kill();
     ASSERT_TRUE(killed.waitForFinished(5000));
     QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    EXPECT_EQ(1, runtime.entryList(QDir::System | QDir::Files).size()) << "the stale name";
+    EXPECT_EQ(1, WindowNames(runtime).size()) << "the stale name";
     EXPECT_EQ(nullptr, FindWindowW(L"Dialog", L"Zaprel")) << "nobody behind the name now";
-    EXPECT_EQ(0, runtime.entryList(QDir::System | QDir::Files).size()) << "cleaned up";
+    EXPECT_EQ(1, WindowNames(runtime).size()) << "left for the next copy to replace";
 
     int code = testsupport::RunMainWindow([&](HWND) {
         int requestsBefore = uitest::ForegroundRequestCount();
@@ -113,6 +118,75 @@ TEST(SingleInstance, StaleNameOfAKilledCopyIsCleanedUp) {
         EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
     });
     EXPECT_EQ(0, code);
+}
+
+// Two copies started at the same moment: one runs, the other raises it and
+// ends with 0, whichever of them wins.
+TEST(SingleInstance, TwoStartedTogetherLeaveOneRunning) {
+    testsupport::EnsureApplication();
+    QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QProcess copies[2];
+        for (QProcess& copy : copies) {
+            copy.setProgram(QStringLiteral(ZAPREL_BINARY));
+            copy.setStandardOutputFile(QProcess::nullDevice());
+        }
+        for (QProcess& copy : copies)
+            copy.start();
+        for (QProcess& copy : copies)
+            ASSERT_TRUE(copy.waitForStarted(5000));
+        // The loser ends by itself, once it has found the winner's window.
+        int loser = -1;
+        ASSERT_TRUE(uitest::WaitUntil(
+            [&] {
+                for (int i = 0; i < 2; ++i)
+                    if (copies[i].state() == QProcess::NotRunning || copies[i].waitForFinished(0))
+                        loser = i;
+                return loser >= 0;
+            },
+            15000));
+        QProcess& lost = copies[loser];
+        QProcess& won = copies[1 - loser];
+        EXPECT_EQ(QProcess::NormalExit, lost.exitStatus());
+        EXPECT_EQ(0, lost.exitCode()) << lost.readAllStandardError().toStdString();
+        EXPECT_EQ(QProcess::Running, won.state());
+        EXPECT_NE(nullptr, FindWindowW(L"Dialog", L"Zaprel"));
+        EXPECT_EQ(1, WindowNames(runtime).size());
+        won.terminate();
+        ASSERT_TRUE(won.waitForFinished(10000));
+    }
+}
+
+// Without XDG_RUNTIME_DIR the names live in a directory of the user's own,
+// made closed to others, not in the shared temporary directory.
+TEST(SingleInstance, WithoutRuntimeDirectoryAPrivateOneIsUsed) {
+    testsupport::EnsureApplication();
+    QString cache = QString::fromStdString(testsupport::TempDirectory()) + QStringLiteral("/cache");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    QProcess copies[2];
+    for (QProcess& copy : copies) {
+        copy.setProcessEnvironment(environment);
+        copy.setProgram(QStringLiteral(ZAPREL_BINARY));
+        copy.setStandardOutputFile(QProcess::nullDevice());
+    }
+    copies[0].start();
+    ASSERT_TRUE(copies[0].waitForStarted(5000));
+    QDir own(cache + QStringLiteral("/zaprel-runtime"));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return own.exists(MainWindowName(getuid())); }, 10000));
+    struct stat info;
+    ASSERT_EQ(0, stat(own.path().toUtf8().constData(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    EXPECT_EQ(getuid(), info.st_uid);
+    // A second copy there finds the first.
+    copies[1].start();
+    ASSERT_TRUE(copies[1].waitForFinished(10000));
+    EXPECT_EQ(0, copies[1].exitCode());
+    EXPECT_EQ(QProcess::Running, copies[0].state());
+    copies[0].terminate();
+    ASSERT_TRUE(copies[0].waitForFinished(10000));
 }
 
 // A copy that another user runs is not a running copy of ours, even where

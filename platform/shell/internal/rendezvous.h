@@ -24,8 +24,4 @@ bool RaiseRemote(HWND window);
 // Delivers WM_COPYDATA to a remote window and waits until it was handled;
 // false when it cannot be reached.
 bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data);
-// How many requests to come to the front this process has received, and the
-// activation token of the latest (empty when it came without one).
-int ForegroundRequests();
-std::string LastActivationToken();
 } // namespace rendezvous

@@ -17,6 +17,14 @@ void NetTestSetHostsFile(const char* path);
 // Every SO_RCVTIMEO set from now on waits this many milliseconds instead of
 // the time asked for; 0 ends it.
 void SetReceiveTimeoutOverride(unsigned milliseconds);
+// A connect bounded by TCP_MAXRT gives up after this many milliseconds
+// instead; 0 ends it.
+void SetConnectLimitOverride(unsigned milliseconds);
+// While held, every host name lookup through the test's hosts file waits
+// (as a slow name server holds it) until released.
+void NetTestHoldLookups(bool hold);
+// Lookups waiting while held.
+int NetTestHeldLookups();
 // The next count accept calls fail at once with this errno value (as the
 // system would report it), before they wait for a connection.
 void FailNextAccepts(int errnoValue, int count);

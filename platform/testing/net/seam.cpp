@@ -32,8 +32,21 @@ std::atomic<void (*)()> s_closeObserver{nullptr};
 std::atomic<bool> s_kernelCopyOff{false};
 std::atomic<size_t> s_sendFileLimit{0};
 
+std::atomic<unsigned> s_connectLimit{0};
+
 std::mutex s_hostsLock;
 std::string s_hostsFile;
+// While held, lookups through the hosts file wait, as for a slow name server.
+std::condition_variable s_lookupsReleased;
+bool s_holdLookups = false;
+int s_heldLookups = 0;
+
+void WaitWhileLookupsHeld() {
+    std::unique_lock<std::mutex> hold(s_hostsLock);
+    ++s_heldLookups;
+    s_lookupsReleased.wait(hold, [] { return !s_holdLookups; });
+    --s_heldLookups;
+}
 
 // Looks name up in the test's hosts file: every address listed for it
 // (names compare without regard to case, as DNS names do).
@@ -178,7 +191,13 @@ void Close(int fd) {
     host::Close(fd);
 }
 
+int Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
+    unsigned shorter = s_connectLimit.load();
+    return host::Connect(fd, remote, shorter && limitMs ? shorter : limitMs, error);
+}
+
 int Resolve(const char* name, uint32_t* addresses, int max, int* error) {
+    WaitWhileLookupsHeld();
     std::string file;
     {
         std::lock_guard<std::mutex> hold(s_hostsLock);
@@ -242,6 +261,23 @@ void SetSocketLayerStartError(int error) {
 void NetTestSetHostsFile(const char* path) {
     std::lock_guard<std::mutex> hold(s_hostsLock);
     s_hostsFile = path ? path : "";
+}
+
+void SetConnectLimitOverride(unsigned milliseconds) {
+    s_connectLimit = milliseconds;
+}
+
+void NetTestHoldLookups(bool hold) {
+    {
+        std::lock_guard<std::mutex> guard(s_hostsLock);
+        s_holdLookups = hold;
+    }
+    s_lookupsReleased.notify_all();
+}
+
+int NetTestHeldLookups() {
+    std::lock_guard<std::mutex> guard(s_hostsLock);
+    return s_heldLookups;
 }
 
 void SetReceiveTimeoutOverride(unsigned milliseconds) {

@@ -21,7 +21,6 @@
 #include "platform/shell/internal/input_panel.h"
 #include "platform/shell/internal/menu.h"
 #include "platform/shell/internal/menubar.h"
-#include "platform/shell/internal/rendezvous.h"
 #include "platform/testing/window/ui_testing.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/display_updates.h"
@@ -196,6 +195,15 @@ std::wstring WidgetText(HWND control) {
     });
 }
 
+int EditCursorPosition(HWND control) {
+    return CallOnUiThread<int>([&]() -> int {
+        PaintPendingNow();
+        QWidget* w = WidgetOf(control);
+        QVariant position = w ? w->property("cursorPosition") : QVariant();
+        return position.isValid() ? position.toInt() : -1;
+    });
+}
+
 bool WidgetEnabled(HWND control) {
     return CallOnUiThread<bool>([&] {
         PaintPendingNow();
@@ -290,6 +298,8 @@ AccessibleNode NodeOf(QAccessibleInterface* iface, int depth) {
     QAccessible::State state = iface->state();
     node.enabled = !state.disabled;
     node.focused = state.focused;
+    node.editable = state.editable;
+    node.readOnly = state.readOnly;
     return node;
 }
 
@@ -319,6 +329,34 @@ AccessibleNode AccessibleOf(HWND control) {
         QWidget* w = WidgetOf(control);
         QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
         return iface ? NodeOf(iface, 0) : AccessibleNode{};
+    });
+}
+
+void AccessibleSetValue(HWND control, const std::wstring& value) {
+    RunOnUiThread([&] {
+        QWidget* w = WidgetOf(control);
+        QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        if (!iface)
+            return;
+        QString text = QString::fromStdWString(value);
+        if (QAccessibleEditableTextInterface* editable = iface->editableTextInterface()) {
+            QAccessibleTextInterface* shown = iface->textInterface();
+            editable->replaceText(0, shown ? shown->characterCount() : 0, text);
+        } else {
+            iface->setText(QAccessible::Value, text);
+        }
+    });
+}
+
+bool AccessiblePress(HWND control) {
+    return CallOnUiThread<bool>([&] {
+        QWidget* w = WidgetOf(control);
+        QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
     });
 }
 
@@ -540,32 +578,6 @@ bool GrabScreen(const wchar_t* pngPath) {
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->grab().save(FromWide(pngPath), "PNG");
     });
-}
-
-int ForegroundRequestCount() {
-    return rendezvous::ForegroundRequests();
-}
-
-std::string LastActivationToken() {
-    return rendezvous::LastActivationToken();
-}
-
-void SetUiChangeObserver(std::function<void(const UiChange&)> observer) {
-    if (!observer) {
-        SetDisplayObserver(nullptr);
-        return;
-    }
-    SetDisplayObserver([observer = std::move(observer)](const DisplayChange& c) {
-        observer(UiChange{c.window, c.id, c.kind, c.text, c.value});
-    });
-}
-
-unsigned long UiRoundTripCount() {
-    return UiRoundTrips();
-}
-
-int PendingPaints() {
-    return PendingPaintCount();
 }
 
 } // namespace uitest

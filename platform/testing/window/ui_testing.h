@@ -59,6 +59,9 @@ struct Rect {
 // What the widget itself shows (the normal calls read the layer's copy),
 // once the UI thread has painted what other threads changed.
 std::wstring WidgetText(HWND control);
+// The caret of an edit control, in characters; the edit keeps it in view.
+// -1 for a control that has none.
+int EditCursorPosition(HWND control);
 bool WidgetEnabled(HWND control);
 // A control's rectangle in its dialog's client area, in pixels.
 Rect ControlRect(HWND control);
@@ -77,11 +80,19 @@ struct AccessibleNode {
     int role = 0;  // a QAccessible::Role
     std::wstring name, value;
     bool enabled = true, focused = false;
+    bool editable = false, readOnly = false;
 };
 // The device screen's accessibility tree, depth first (the open popup menu included).
 std::vector<AccessibleNode> AccessibleTree();
 // A control's own node (its children not included); role 0 when it has none.
 AccessibleNode AccessibleOf(HWND control);
+
+// Changes a control's value as assistive technology would: through its
+// editable text when it offers that, else by setting its value.
+void AccessibleSetValue(HWND control, const std::wstring& value);
+// Asks a control for its default action (a button's press), as assistive
+// technology does; false when it offers none.
+bool AccessiblePress(HWND control);
 
 // ---- Tree views ----
 // How a tree item is drawn: its text, the picture it shows (an index of the

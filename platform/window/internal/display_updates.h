@@ -21,8 +21,6 @@
 //   }                                              // reported and queued here
 #pragma once
 
-#include <functional>
-#include <mutex>
 #include <string>
 
 #include "platform/window/windows.h"
@@ -38,8 +36,9 @@ struct DisplayChange {
 };
 
 // One display call. Create it before taking StateLock and fill `change` while
-// holding it; when it goes out of scope (the lock released) the change goes to
-// the observer and its paint is queued, or on the UI thread done at once.
+// holding it; when it goes out of scope (the lock released) its paint is
+// queued, or on the UI thread done at once. Both ends are told to the window
+// seam (internal/window_seam.h).
 class DisplayUpdate {
   public:
     DisplayUpdate();
@@ -48,11 +47,6 @@ class DisplayUpdate {
     DisplayUpdate& operator=(const DisplayUpdate&) = delete;
 
     DisplayChange change;
-
-  private:
-    // Held from before the mirror changes until the observer has heard of it,
-    // while an observer watches: it hears of changes in the mirror's order.
-    std::unique_lock<std::recursive_mutex> order_;
 };
 
 // Menu items are the shell's: its menus paint an item's state ('m') through
@@ -62,10 +56,3 @@ void SetMenuItemPainter(MenuItemPainter painter);
 
 // UI thread: paints every queued change now, in call order.
 void PaintPendingNow();
-// Changes stored in the mirrors whose paint has not run yet (any thread).
-int PendingPaintCount();
-
-// The observer of changes: called on the thread that made each change, right
-// after the mirror took it, in the mirrors' order. It must not wait for the UI
-// thread. Setting it waits until no call of the previous one is running.
-void SetDisplayObserver(std::function<void(const DisplayChange&)> observer);

@@ -17,9 +17,6 @@ bool IsUiThread();
 // runs directly.
 void RunOnUiThread(const std::function<void()>& work);
 
-// Calls carried over from other threads to the UI thread so far.
-unsigned long UiRoundTrips();
-
 // Runs `work` on the UI thread later, from whichever loop serves events next.
 void PostToUiThread(std::function<void()> work);
 

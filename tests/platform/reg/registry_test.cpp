@@ -197,26 +197,53 @@ TEST_F(RegistryTest, WriteReplacesTheFileAndNeverRewritesIt) {
     EXPECT_EQ(names, (std::vector<std::string>{"old", "registry", "registry.lock"}));
 }
 
-TEST_F(RegistryTest, HandWrittenFileIsReadAndBrokenOneIsNeverOverwritten) {
-    WriteRegistryText("# by hand\n"
-                      "key \"Software\\\\Velstro\\\\Zaprel\"\n"
-                      "  value \"IP\" sz text \"host.example\"\n");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-    std::wstring out;
-    EXPECT_EQ(QueryWide(key, L"IP", out), ERROR_SUCCESS);
-    EXPECT_EQ(out, std::wstring(L"host.example", 13));
-    RegCloseKey(key);
+TEST_F(RegistryTest, HandWrittenFileIsReadWithEitherLineEnd) {
+    for (const char* eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol[0] == '\r' ? "CRLF" : "LF");
+        WriteRegistryText(std::string("# by hand") + eol + "key \"Software\\\\Velstro\\\\Zaprel\"" +
+                          eol + "  value \"IP\" sz text \"host.example\"" + eol);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+        std::wstring out;
+        EXPECT_EQ(QueryWide(key, L"IP", out), ERROR_SUCCESS);
+        EXPECT_EQ(out, std::wstring(L"host.example", 13));
+        RegCloseKey(key);
+    }
+}
 
-    for (const char* broken : {"key \"unterminated\n", "value \"IP\" sz text \"x\"\n",
-                               "key \"K\"\nvalue \"V\" sz hex:4\n", "nonsense\n"}) {
-        SCOPED_TRACE(broken);
-        WriteRegistryText(broken);
-        HKEY k = nullptr;
-        EXPECT_NE(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+// A file that cannot be read is moved aside by the first call that meets it,
+// reading or writing, and never blocks the values written afterwards.
+TEST_F(RegistryTest, BrokenFileIsMovedAsideAndTheNextChangeWritesANewOne) {
+    const std::string broken = RegistryFile() + ".broken";
+    const char* texts[] = {"key \"unterminated\n", "value \"IP\" sz text \"x\"\n",
+                           "key \"K\"\nvalue \"V\" sz hex:4\n", "nonsense\n"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        // Reading: told once, then an empty registry.
+        WriteRegistryText(text);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key),
+                  ERROR_REGISTRY_RECOVERED);
+        EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        // Writing: the broken file (replacing the older one) goes aside and
+        // the change is stored in a new file.
+        WriteRegistryText(std::string("# again\n") + text);
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                                   nullptr),
-                  ERROR_SUCCESS);
-        EXPECT_EQ(RegistryText(), broken);
+                  ERROR_REGISTRY_RECOVERED);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(SetWide(key, L"IP", std::wstring(L"10.0.0.2", 9)), ERROR_SUCCESS);
+        RegCloseKey(key);
+        std::ifstream in(broken);
+        std::stringstream aside;
+        aside << in.rdbuf();
+        EXPECT_EQ(aside.str(), std::string("# again\n") + text);
+        std::wstring out;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+        EXPECT_EQ(QueryWide(key, L"IP", out), ERROR_SUCCESS);
+        EXPECT_EQ(out, std::wstring(L"10.0.0.2", 9));
+        RegCloseKey(key);
     }
 }
 

@@ -1,0 +1,141 @@
+// Several files with one press of Send: one after another, each over its own
+// connection with the usual header; a failing file does not stop the rest,
+// Stop ends the one that runs and the rest.
+#include <gtest/gtest.h>
+
+#include "res/resource.h"
+#include "shared/status.h"
+#include "tests/support/files.h"
+#include "tests/support/peer.h"
+#include "tests/transfer/fake_window.h"
+#include "tests/transfer/worker_support.h"
+#include "transfer/send_queue.h"
+
+namespace {
+
+class SendQueue : public testing::Test {
+  protected:
+    void SetUp() override {
+        fakewin::Reset();
+        fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
+    }
+
+    void Start(const std::vector<std::wstring>& paths) {
+        auto* queue = new std::vector<std::wstring>(paths);
+        ASSERT_NE(CreateThread(nullptr, 0, SendQueueThread, queue, 0, nullptr), nullptr);
+    }
+
+    // The status texts but the rate texts, which a slow machine adds.
+    static std::vector<std::wstring> StepTexts() {
+        std::vector<std::wstring> texts;
+        for (const std::wstring& t : fakewin::StatusTexts())
+            if (t.find(L"kb/sec") == std::wstring::npos && (texts.empty() || texts.back() != t))
+                texts.push_back(t);
+        return texts;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(SendQueue, EachFileInOrderOverAConnectionOfItsOwn) {
+    const std::string names[] = {"one.txt", "two.jpg", "three.bin"};
+    std::vector<std::wstring> paths;
+    std::vector<std::string> data;
+    for (int i = 0; i < 3; ++i) {
+        data.push_back(Pattern(30000 + (size_t)i * 7000, (unsigned)i + 1));
+        WriteFile(dir.path() + names[i], data.back());
+        paths.push_back(DevicePath(dir.path() + names[i]));
+    }
+    peer::Listener listener;
+    ASSERT_TRUE(listener.ok());
+    Start(paths);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(peer::ReadAll(fd) ==
+                    Header(names[i], (int64_t)data[(size_t)i].size()) + data[(size_t)i]);
+        peer::Close(fd);
+    }
+    ASSERT_TRUE(WaitForEnd(L"3 files sent."));
+    EXPECT_EQ(StepTexts(), (std::vector<std::wstring>{
+                               L"Connecting", L"Sending 1 of 3", L"Connecting", L"Sending 2 of 3",
+                               L"Connecting", L"Sending 3 of 3", L"3 files sent."}));
+    EXPECT_EQ(fakewin::Position(), 100);
+    EXPECT_TRUE(fakewin::Boxes().empty());
+    EXPECT_EQ(listener.Accept(300), -1);
+}
+
+TEST_F(SendQueue, AFailingFileDoesNotStopTheOthersAndIsNamedInOneBox) {
+    WriteFile(dir.path() + "first.txt", "first");
+    WriteFile(dir.path() + "empty.txt", "");
+    WriteFile(dir.path() + "last.txt", "last");
+    std::vector<std::wstring> paths = {
+        DevicePath(dir.path() + "first.txt"), DevicePath(dir.path() + "missing.txt"),
+        DevicePath(dir.path() + "empty.txt"), DevicePath(dir.path() + "last.txt")};
+    peer::Listener listener;
+    ASSERT_TRUE(listener.ok());
+    fakewin::HoldBoxes(true);
+    Start(paths);
+    std::vector<std::string> got;
+    for (int i = 0; i < 2; ++i) {
+        int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        got.push_back(peer::ReadAll(fd));
+        peer::Close(fd);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{Header("first.txt", 5) + "first",
+                                             Header("last.txt", 4) + "last"}));
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 1; }));
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{L"These files were not sent:\n"
+                                                          L"missing.txt: File is not readable.\n"
+                                                          L"empty.txt: File is empty!"});
+    fakewin::HoldBoxes(false);
+    ASSERT_TRUE(WaitForEnd(L"2 of 4 files sent."));
+    EXPECT_EQ(StepTexts().back(), L"2 of 4 files sent.");
+}
+
+TEST_F(SendQueue, StopEndsTheFileThatRunsAndTheRest) {
+    // The second file is larger than the connection buffers: it is still
+    // being sent when Stop comes.
+    WriteFile(dir.path() + "a.txt", "aaaa");
+    WriteFile(dir.path() + "big.bin", Pattern(8 << 20, 3));
+    WriteFile(dir.path() + "c.txt", "cccc");
+    peer::Listener listener(2904, 4096);
+    ASSERT_TRUE(listener.ok());
+    Start({DevicePath(dir.path() + "a.txt"), DevicePath(dir.path() + "big.bin"),
+           DevicePath(dir.path() + "c.txt")});
+    int first = listener.Accept();
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(peer::ReadAll(first), Header("a.txt", 4) + "aaaa");
+    peer::Close(first);
+    int second = listener.Accept();
+    ASSERT_GE(second, 0);
+    ASSERT_TRUE(fakewin::WaitFor([] { return !fakewin::Enabled(IDC_SEND); }));
+    ASSERT_TRUE(fakewin::WaitFor([] {
+        std::vector<std::wstring> texts = fakewin::StatusTexts();
+        return !texts.empty() && texts.back().rfind(L"Sending 2 of 3", 0) == 0;
+    }));
+    CancelTransfers();
+    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    peer::Close(second);
+    EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
+    EXPECT_TRUE(fakewin::Boxes().empty());
+    // The third file is never sent.
+    EXPECT_EQ(listener.Accept(500), -1);
+}
+
+TEST(SendQueueText, SummaryAndBoxFitWhatTheyAreShownIn) {
+    EXPECT_EQ(QueueEndText(5, 5), L"5 files sent.");
+    EXPECT_EQ(QueueEndText(4, 5), L"4 of 5 files sent.");
+    EXPECT_EQ(QueueEndText(0, 2), L"0 of 2 files sent.");
+    std::vector<NotSentFile> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back({L"f" + std::to_wstring(i), L"File is empty!"});
+    std::wstring box = NotSentBoxText(many, 6);
+    EXPECT_EQ(box, L"These files were not sent:\nf0: File is empty!\nf1: File is empty!\n"
+                   L"f2: File is empty!\nf3: File is empty!\n16 more not sent.");
+    EXPECT_EQ(NotSentBoxText({{L"x", L"why"}}, 6), L"This file was not sent:\nx: why");
+}
+
+} // namespace
