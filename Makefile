@@ -1,14 +1,19 @@
-# Zaprel: the two commands that work on a fresh Debian machine are `make run`
-# and `make test`. Each installs only the packages it needs
+# Zaprel's developer targets. On a bare Debian system, where make itself may
+# be missing, ./run and ./test install what is needed and then call `make run`
+# and `make test`. Each target installs only the packages it needs
 # (scripts/install-deps SET) before it builds.
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+# What `make run` starts the program under, if anything (RUN_WITH=gdb --args).
+RUN_WITH ?=
 CMAKE_FLAGS ?=
-CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON $(CMAKE_FLAGS) \
-            >/dev/null
+CONFIGURE = >/dev/null cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPREL_WERROR=ON \
+            $(CMAKE_FLAGS)
+# The recursive calls say nothing of the directories they enter.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build program run test stress bench install fuzz screenshot clean
+.PHONY: all deps configure build program run test stress bench install fuzz screenshot bare-system clean
 
 all: build
 
@@ -24,19 +29,20 @@ $(BUILD)/CMakeCache.txt: Makefile
 # The program alone: what running and installing it need, no tests.
 program:
 	@scripts/install-deps program
-	@$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
+	@$(MAKE) $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target zaprel
 
-# Everything, configured again so that packages installed since are found.
+# Everything, the benchmarks too, configured again so that packages
+# installed since are found.
 configure:
 	@scripts/install-deps test bench
-	@$(CONFIGURE)
+	@$(CONFIGURE) -DZAPREL_BENCH=ON
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: program
-	$(BUILD)/zaprel
+	$(RUN_WITH) $(BUILD)/zaprel
 
 test:
 	@scripts/install-deps test
@@ -70,6 +76,13 @@ screenshot:
 	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS) --target zaprel_screenshot
 	@scripts/screenshot $(BUILD) docs/screenshot.png
+
+# As root: ./run and ./test on a fresh minimal Debian 12 made by debootstrap,
+# where only the clone is. Several minutes; skips when not root or when no
+# mirror answers.
+bare-system:
+	@scripts/install-deps test
+	@scripts/bare-system
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-clang build-release

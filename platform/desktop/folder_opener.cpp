@@ -1,5 +1,6 @@
 // "Open folder": the file manager's ShowItems selects the files; without a
-// file manager on the bus, xdg-open opens the directory.
+// file manager on the bus, xdg-open opens the directory. "Open": xdg-open
+// opens the file with the desktop's application for its type.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -10,11 +11,15 @@
 
 namespace {
 
-void OpenWithXdgOpen(const QString& directory) {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {directory});
+void OpenWithXdgOpen(const QString& path) {
+    QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
 } // namespace
+
+void sysdesktop::host::OpenFile(const QString& file) {
+    OpenWithXdgOpen(file);
+}
 
 void sysdesktop::host::OpenFolder(const QString& directory, const QStringList& files) {
     QDBusConnection bus = QDBusConnection::sessionBus();

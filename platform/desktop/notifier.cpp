@@ -18,6 +18,7 @@ const char kService[] = "org.freedesktop.Notifications";
 const char kPath[] = "/org/freedesktop/Notifications";
 const char kInterface[] = "org.freedesktop.Notifications";
 const char kOpenFolder[] = "open-folder";
+const char kOpen[] = "open";
 
 // A batch closes once no receive has ended for kQuietMs, or kLongestMs after
 // its first: a burst gives one notification, a steady stream one every few seconds.
@@ -127,7 +128,12 @@ void Notifier::notify(const std::vector<ReceiveNotice>& batch) {
         if (n.complete && n.directory == shown.directory)
             shown.files << n.file;
     }
+    // A single whole file can be opened itself, beside its folder.
+    if (batch.size() == 1 && shown.files.size() == 1)
+        shown.single = shown.files.front();
     QStringList actions;
+    if (actions_ && !shown.single.isEmpty())
+        actions << QString::fromLatin1(kOpen) << QStringLiteral("Open");
     if (actions_)
         actions << QString::fromLatin1(kOpenFolder) << QStringLiteral("Open folder");
     QVariantMap hints;
@@ -153,9 +159,12 @@ void Notifier::notify(const std::vector<ReceiveNotice>& batch) {
 
 void Notifier::onActionInvoked(uint id, const QString& action) {
     auto it = shown_.find(id);
-    if (it == shown_.end() || action != QLatin1String(kOpenFolder))
+    if (it == shown_.end())
         return;
-    sysdesktop::OpenFolder(it->second.directory, it->second.files);
+    if (action == QLatin1String(kOpenFolder))
+        sysdesktop::OpenFolder(it->second.directory, it->second.files);
+    else if (action == QLatin1String(kOpen) && !it->second.single.isEmpty())
+        sysdesktop::OpenFile(it->second.single);
 }
 
 void Notifier::onNotificationClosed(uint id, uint) {

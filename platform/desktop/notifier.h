@@ -38,6 +38,7 @@ class Notifier : public QObject {
     struct Shown {
         QString directory;
         QStringList files; // whole files to select in the file manager
+        QString single;    // the one whole file of a batch of one, for "Open"
     };
 
     QTimer* batchTimer_ = nullptr;

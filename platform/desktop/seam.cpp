@@ -8,6 +8,10 @@ void OpenFolder(const QString& directory, const QStringList& files) {
     host::OpenFolder(directory, files);
 }
 
+void OpenFile(const QString& file) {
+    host::OpenFile(file);
+}
+
 void BatchDone() {
     host::BatchDone();
 }

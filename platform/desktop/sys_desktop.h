@@ -2,7 +2,8 @@
 // and the end of each batch of receive notifications. The program links the
 // plain definitions (seam.cpp, each calling its host:: twin below); the tests
 // link the testing library's instead (platform/testing/desktop/), which can
-// stand in for the file manager and counts the batches, and otherwise calls
+// stand in for the file manager and the opening of a file and counts the
+// batches, and otherwise calls
 // the same host:: code.
 #pragma once
 
@@ -15,6 +16,9 @@ namespace sysdesktop {
 // where the file manager can.
 void OpenFolder(const QString& directory, const QStringList& files);
 
+// Opens a file with the desktop's application for its type.
+void OpenFile(const QString& file);
+
 // A batch of ended receives is done with: told, or given up for want of a bus
 // or a notification server. The host has nothing more to do then.
 void BatchDone();
@@ -24,6 +28,7 @@ void BatchDone();
 namespace sysdesktop::host {
 
 void OpenFolder(const QString& directory, const QStringList& files);
+void OpenFile(const QString& file);
 void BatchDone();
 
 } // namespace sysdesktop::host

@@ -2,18 +2,20 @@
 // whether a display is named.
 #include "platform/entry/command_line.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/base/base.h"
 #include "platform/fs/host_path.h"
 
 const char kUsageText[] =
     "Usage: zaprel [FILE]\n"
-    "       zaprel --help | --version\n"
+    "       zaprel -h | --help | --version\n"
     "\n"
     "Sends and receives single files over the local network. While its window is\n"
     "open, Zaprel listens on TCP port 2904 on every interface and stores each file\n"
@@ -23,19 +25,20 @@ const char kUsageText[] =
     "\n"
     "Settings: $XDG_CONFIG_HOME/zaprel/registry (normally ~/.config/zaprel/registry).\n"
     "\n"
-    "  --help     show this text and exit\n"
+    "  -h, --help show this text and exit\n"
     "  --version  show the version and exit\n";
 
 const char kVersionText[] = "Zaprel " ZAPREL_VERSION "\n";
-
-const char kNoDisplayText[] =
-    "zaprel: no display: set DISPLAY or run with QT_QPA_PLATFORM=offscreen\n";
 
 namespace {
 
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
+}
+
+StartCommand Wrong(const std::string& why) {
+    return {StartRequest::Usage, {}, "zaprel: " + why + "\n"};
 }
 
 // A device path names the file by backslashes, so a name that holds one
@@ -52,22 +55,52 @@ bool DevicePath(const char* argument, std::wstring* out) {
 
 StartCommand ReadCommandLine(int argc, char** argv) {
     if (argc <= 1)
-        return {StartRequest::Run, {}};
+        return {StartRequest::Run, {}, {}};
     if (argc > 2)
-        return {StartRequest::Usage, {}};
-    const char* argument = argv[1];
-    if (std::strcmp(argument, "--help") == 0)
-        return {StartRequest::Help, {}};
-    if (std::strcmp(argument, "--version") == 0)
-        return {StartRequest::Version, {}};
+        return Wrong("one FILE at most; zaprel --help shows the usage");
+    const std::string argument = argv[1];
+    if (argument.empty())
+        return Wrong("the file name is empty");
+    if (argument == "--help" || argument == "-h")
+        return {StartRequest::Help, {}, {}};
+    if (argument == "--version")
+        return {StartRequest::Version, {}, {}};
     // Anything else that looks like an option is one we do not know.
     if (argument[0] == '-')
-        return {StartRequest::Usage, {}};
+        return Wrong("unknown option " + argument + "; zaprel --help shows the usage");
     struct stat info;
+    if (stat(argument.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Wrong(argument + " does not exist");
+        return Wrong("cannot reach " + argument + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode))
+        return Wrong(argument + " is a directory; only regular files can be sent");
+    if (!S_ISREG(info.st_mode))
+        return Wrong(argument + " is not a regular file; only regular files can be sent");
+    if (access(argument.c_str(), R_OK) != 0)
+        return Wrong(argument + " cannot be read: " + std::strerror(errno));
     std::wstring file;
-    if (stat(argument, &info) != 0 || !S_ISREG(info.st_mode) || !DevicePath(argument, &file))
-        return {StartRequest::Usage, {}};
-    return {StartRequest::Run, file};
+    if (!DevicePath(argument.c_str(), &file)) {
+        if (argument.find('\\') != std::string::npos)
+            return Wrong(argument + " holds a backslash, which Zaprel's paths cannot name");
+        return Wrong(argument + " is not a UTF-8 name, which Zaprel's paths need");
+    }
+    return {StartRequest::Run, file, {}};
+}
+
+std::string NoDisplayText() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool wayland = (platform && std::strncmp(platform, "wayland", 7) == 0) ||
+                         (!IsSet("DISPLAY") && IsSet("WAYLAND_DISPLAY"));
+    if (wayland)
+        return std::string("zaprel: cannot open the Wayland display ") +
+               (IsSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0") + "\n";
+    if (IsSet("DISPLAY"))
+        return std::string("zaprel: cannot open display ") + std::getenv("DISPLAY") + "\n";
+    if (platform && *platform)
+        return std::string("zaprel: cannot start the window platform ") + platform + "\n";
+    return "zaprel: no display: set DISPLAY or run with QT_QPA_PLATFORM=offscreen\n";
 }
 
 bool DisplayNamed() {

@@ -62,7 +62,7 @@ void WriteHeldMessages() {
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
-        std::fputs(kNoDisplayText, stderr);
+        std::fputs(NoDisplayText().c_str(), stderr);
         std::fflush(stderr);
         _exit(1);
     }
@@ -83,13 +83,13 @@ int main(int argc, char** argv) {
         std::fputs(kVersionText, stdout);
         return 0;
     case StartRequest::Usage:
-        std::fputs(kUsageText, stderr);
+        std::fputs(command.error.c_str(), stderr);
         return 2;
     case StartRequest::Run:
         break;
     }
     if (!DisplayNamed()) {
-        std::fputs(kNoDisplayText, stderr);
+        std::fputs(NoDisplayText().c_str(), stderr);
         return 1;
     }
 

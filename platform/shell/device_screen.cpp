@@ -246,14 +246,25 @@ bool DeviceScreen::inputPanelRaised() const {
     return !panel_->isHidden();
 }
 
-void DeviceScreen::bringToFront() {
+void DeviceScreen::bringToFront(const QString& activationToken) {
     if (isMinimized())
         showNormal();
     else if (!isVisible())
         show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         raise(); // the offscreen platform has no stacking and says so
+    // Qt's Wayland platform activates a window with the token it finds in
+    // XDG_ACTIVATION_TOKEN, and removes it from there once used; without a
+    // token the compositor may only mark the window as wanting attention.
+    // Where the compositor offers no activation the token stays unused and
+    // is taken back, so that no program started later inherits it.
+    const bool handToQt = !activationToken.isEmpty() &&
+                          QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (handToQt)
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
     activateWindow();
+    if (handToQt)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     // A platform that kept the window focused while it was hidden reports no
     // change of focus when it shows again, and the window would stay inactive.

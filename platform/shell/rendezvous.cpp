@@ -15,7 +15,8 @@
 
 namespace {
 
-const char kRaise[] = "raise\n";
+// "raise\n", or "raise <activation token>\n".
+const char kRaise[] = "raise";
 // "copy <dwData> <base64 bytes>\n": a WM_COPYDATA for the published window.
 const char kCopyData[] = "copy ";
 const char kDone[] = "ok\n";
@@ -44,6 +45,17 @@ class RemoteWindow : public WindowObject {
 
 std::map<HWND, QLocalServer*> s_published; // UI thread
 std::map<QString, HWND> s_remotes;         // UI thread
+
+// A token is the compositor's opaque text; one that could not travel in the
+// line (a space, a control, far too long) is not handed on.
+bool UsableToken(const QByteArray& token) {
+    if (token.isEmpty() || token.size() > 1024)
+        return false;
+    for (char c : token)
+        if (c <= ' ' || c == 0x7f)
+            return false;
+    return true;
+}
 
 // Empty when this user has no directory that others cannot reach: then
 // nothing is published and nothing found.
@@ -99,9 +111,12 @@ void Serve(HWND window, QLocalSocket* socket) {
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [window, socket] {
         while (socket->canReadLine()) {
             QByteArray line = socket->readLine();
-            if (line == kRaise) {
-                rendezvousseam::RaiseRequested();
-                DeviceScreen::Instance()->bringToFront();
+            if (line == QByteArray(kRaise) + '\n' || line.startsWith(QByteArray(kRaise) + ' ')) {
+                QByteArray token = line.mid(sizeof kRaise).trimmed();
+                if (!UsableToken(token))
+                    token.clear();
+                rendezvousseam::RaiseRequested(token.toStdString());
+                DeviceScreen::Instance()->bringToFront(QString::fromLatin1(token));
             } else if (line.startsWith(kCopyData)) {
                 DeliverCopyData(window, line);
             } else {
@@ -208,7 +223,14 @@ bool Request(HWND window, const QByteArray& line) {
 } // namespace
 
 bool RaiseRemote(HWND window) {
-    return Request(window, kRaise);
+    // The compositor gave this copy a token for its own first window; that
+    // window is the other copy's. The token is used once: forget it.
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    QByteArray line = kRaise;
+    if (UsableToken(token))
+        line += ' ' + token;
+    return Request(window, line + '\n');
 }
 
 bool CopyDataToRemote(HWND window, const COPYDATASTRUCT& data) {

@@ -9,4 +9,4 @@ bool ShellCanSetUp(ShellSetUp) {
     return true;
 }
 
-void rendezvousseam::RaiseRequested() {}
+void rendezvousseam::RaiseRequested(const std::string&) {}

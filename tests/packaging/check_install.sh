@@ -2,7 +2,8 @@
 # Installs a build into a temporary prefix, as `make install PREFIX=...` does,
 # and checks what arrived: the desktop entry and the metainfo pass their
 # validators, the icons have the size of their folder, the manual page renders
-# without a warning, and the entry, the metainfo and the binary agree.
+# without a warning, the firewall profiles are well-formed and open the
+# program's ports, and the entry, the metainfo and the binary agree.
 BUILD=${1:?usage: check_install.sh BUILD_DIR}
 ID=io.github.zaprel.Zaprel
 work=$(mktemp -d)
@@ -48,6 +49,8 @@ if [ -f "$metainfo" ]; then
         fail "appstreamcli validate-tree"
     }
     grep -q '<binary>zaprel</binary>' "$metainfo" || fail "the metainfo does not provide zaprel"
+    grep -q '<project_license>MIT</project_license>' "$metainfo" ||
+        fail "the metainfo does not name the MIT licence"
 else
     fail "share/metainfo/$ID.metainfo.xml is not installed"
 fi
@@ -87,6 +90,51 @@ if [ -f "$page" ]; then
         fail "XDG_DOWNLOAD_DIR is listed as an environment variable"
 else
     fail "share/man/man1/zaprel.1 is not installed"
+fi
+
+# The firewall profiles: ufw's reads as one [Zaprel] section (the name that
+# `ufw allow Zaprel` takes) with a title, a description and well-formed ports;
+# firewalld's is a well-formed service. Both open TCP 2904 and UDP 5353.
+ufw="$prefix/etc/ufw/applications.d/zaprel"
+if [ -f "$ufw" ]; then
+    sections=$(grep -c '^\[' "$ufw")
+    [ "$sections" = 1 ] && grep -qx '\[Zaprel\]' "$ufw" || fail "the ufw profile is not one [Zaprel] section"
+    for key in title description; do
+        grep -qE "^$key=.+" "$ufw" || fail "the ufw profile has no $key"
+    done
+    ports=$(sed -n 's/^ports=//p' "$ufw")
+    echo "$ports" | grep -qE '^[0-9]+/(tcp|udp)(\|[0-9]+/(tcp|udp))*$' ||
+        fail "the ufw profile's ports are malformed: '$ports'"
+    for port in 2904/tcp 5353/udp; do
+        case "|$ports|" in *"|$port|"*) ;; *) fail "the ufw profile does not open $port" ;; esac
+    done
+    # Anything but a section, a key=value line, a comment or a blank line.
+    if grep -vE '^(\[[A-Za-z0-9 ]+\]|[a-z]+=.*|#.*|)$' "$ufw" | grep -q .; then
+        fail "the ufw profile has malformed lines"
+    fi
+else
+    fail "etc/ufw/applications.d/zaprel is not installed"
+fi
+firewalld="$prefix/lib/firewalld/services/zaprel.xml"
+if [ -f "$firewalld" ]; then
+    xmllint --noout "$firewalld" 2>"$work/xml.log" || {
+        cat "$work/xml.log"
+        fail "the firewalld service is not well-formed XML"
+    }
+    [ "$(xmllint --xpath 'name(/*)' "$firewalld" 2>/dev/null)" = service ] ||
+        fail "the firewalld file is not a service"
+    xmllint --xpath '/service/short/text()' "$firewalld" >/dev/null 2>&1 ||
+        fail "the firewalld service has no short name"
+    for port in 2904/tcp 5353/udp; do
+        xmllint --xpath "/service/port[@port='${port%/*}' and @protocol='${port#*/}']" \
+            "$firewalld" >/dev/null 2>&1 || fail "the firewalld service does not open $port"
+    done
+    # A destination would limit the whole service to one address (mDNS's
+    # group), shutting out the transfers.
+    ! xmllint --xpath '/service/destination' "$firewalld" >/dev/null 2>&1 ||
+        fail "the firewalld service is limited to a destination"
+else
+    fail "lib/firewalld/services/zaprel.xml is not installed"
 fi
 
 # The version the binary reports is the one the metainfo releases.

@@ -1,8 +1,9 @@
 #!/bin/sh
 # scripts/install-deps against stand-ins for dpkg-query, apt-get, sudo and id:
 # which packages each set asks for, that it installs only the missing ones and
-# says so, that it goes through sudo when not root, and that without root and
-# without sudo it stops with one line naming the packages and the command.
+# says so, that it goes through sudo when not root, and that where it cannot
+# install (no sudo, sudo refuses, apt-get update fails) it stops with one line
+# naming the packages and the command.
 SCRIPT=${1:?usage: install_deps_test.sh SOURCE_DIR}/scripts/install-deps
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -15,9 +16,11 @@ fail() {
 # A PATH of the few real tools the script uses, and the stand-ins.
 bin="$work/bin"
 mkdir -p "$bin"
-for tool in sh grep wc mktemp cat rm; do
+for tool in sh grep wc mktemp cat rm tail; do
     ln -s "$(command -v "$tool")" "$bin/$tool"
 done
+printf '#!/bin/sh\nexit 0\n' >"$bin/true" # what the sudo stand-in executes
+chmod +x "$bin/true"
 # Installed: the packages listed in $work/installed.
 cat >"$bin/dpkg-query" <<'STAND_IN'
 #!/bin/sh
@@ -28,6 +31,7 @@ STAND_IN
 cat >"$bin/apt-get" <<'STAND_IN'
 #!/bin/sh
 echo "apt-get $*" >>"$WORK/calls"
+[ "$1" = update ] && exit "${APT_UPDATE_STATUS:-0}"
 [ "$1" = install ] || exit 0
 for p in "$@"; do echo "Setting up $p (1.0) ..."; done
 exit "${APT_STATUS:-0}"
@@ -38,13 +42,16 @@ echo "$USER_ID"
 STAND_IN
 chmod +x "$bin/dpkg-query" "$bin/apt-get" "$bin/id"
 
-run() { # USER_ID SUDO(yes|no) SET...
+run() { # USER_ID SUDO(yes|no|refuses) SET...
     user=$1 sudo=$2
     shift 2
     rm -f "$bin/sudo" "$work/calls"
     touch "$work/calls"
     if [ "$sudo" = yes ]; then
         printf '#!/bin/sh\necho "sudo $*" >>"$WORK/calls"\nexec "$@"\n' >"$bin/sudo"
+        chmod +x "$bin/sudo"
+    elif [ "$sudo" = refuses ]; then
+        printf '#!/bin/sh\necho "sudo $*" >>"$WORK/calls"\necho "ann is not in the sudoers file." >&2\nexit 1\n' >"$bin/sudo"
         chmod +x "$bin/sudo"
     fi
     WORK="$work" USER_ID="$user" PATH="$bin" sh "$SCRIPT" "$@" >"$work/out" 2>"$work/err"
@@ -72,13 +79,29 @@ run 1000 no test
 # Two packages missing.
 for p in $program; do echo "$p"; done | grep -v -x -e cmake -e qt6-base-dev >"$work/installed"
 
-run 1000 no program
-line=$(cat "$work/err")
-[ "$status" != 0 ] || fail "no sudo: status 0"
-[ "$(wc -l <"$work/err")" = 1 ] || fail "no sudo: not one line: $line"
-[ "$line" = "install-deps: these packages are missing; install them as root with: su -c 'apt-get install cmake qt6-base-dev'" ] ||
-    fail "no sudo: said '$line'"
-[ ! -s "$work/calls" ] || fail "no sudo: ran $(cat "$work/calls")"
+# Where the script cannot install, its last line names the packages and the
+# command, and it installs nothing.
+hint="install them as root with: su -c 'apt-get install --no-install-recommends cmake qt6-base-dev'"
+root_hint="install them with: apt-get install --no-install-recommends cmake qt6-base-dev"
+while read -r user sudo update expected; do
+    APT_UPDATE_STATUS=$update run "$user" "$sudo" program
+    line=$(tail -n 1 "$work/err")
+    [ "$status" != 0 ] || fail "$expected: status 0"
+    case "$expected" in
+    root*) want="install-deps: apt-get update failed; $root_hint" ;;
+    no-sudo) want="install-deps: these packages are missing; $hint" ;;
+    refused) want="install-deps: these packages are missing and sudo refused; $hint" ;;
+    update) want="install-deps: apt-get update failed; $hint" ;;
+    esac
+    [ "$line" = "$want" ] || fail "$expected: said '$line'"
+    [ "$(grep -c '^install-deps: .*; install them' "$work/err")" = 1 ] || fail "$expected: not one line: $(cat "$work/err")"
+    ! grep -q "apt-get install" "$work/calls" || fail "$expected: ran $(cat "$work/calls")"
+done <<'CASES'
+1000 no 0 no-sudo
+1000 refuses 0 refused
+1000 yes 100 update
+0 no 100 root-update
+CASES
 
 run 1000 yes program
 [ "$status" = 0 ] || fail "sudo: status $status: $(cat "$work/err")"

@@ -293,7 +293,8 @@ TEST_F(SettingsTest, BrokenFileIsMovedAsideTheUserToldOnceAndTheNextChangeStored
     std::filesystem::create_directories(dir);
     const std::string text = "key \"Software\\\\Velstro\\\\Zaprel\"\r\n  value \"IP\" sz tex";
     std::ofstream(dir + "/registry") << text;
-    CapturedErrors errors(MakeTempDir("errors") + "/stderr");
+    // In the process's own temporary folder, removed when the tests end.
+    CapturedErrors errors(testsupport::TempDirectory() + "/stderr");
     testsupport::RunWinMain([&] {
         ASSERT_TRUE(uitest::WaitForDialog(L"Zaprel"));
         // Once the server has spoken, the status line says what happened.

@@ -126,6 +126,11 @@ bool Port2904Free() {
     address.sin_family = AF_INET;
     address.sin_port = htons(2904);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    // As the program's server binds: connections of earlier tests that
+    // linger in TIME_WAIT (where tests share one network) do not hold the
+    // port, while a listener does.
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return free;

@@ -78,13 +78,30 @@ bool EnterOwnNetworkNamespace(std::string* why) {
 }
 
 // Without a namespace of its own the process shares port 2904 with every other
-// test process: hold the "port2904" lock so that they run one at a time.
+// test process: hold the "port2904" lock so that they run one at a time. The
+// lock's descriptor stays open across exec and its number is passed down, so
+// a test that starts itself again (a second session of the program) hands
+// the lock to that child instead of waiting for itself.
+const char kPortLockVariable[] = "ZAPREL_TEST_PORT_LOCK_FD";
+
 void HoldPortLock() {
     std::string path = std::filesystem::temp_directory_path().string() + "/zaprel-port2904-" +
                        std::to_string(geteuid()) + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        flock(fd, LOCK_EX); // held until the process ends
+    if (const char* inherited = std::getenv(kPortLockVariable)) {
+        // The parent's descriptor, if it still is that file: flock on the
+        // same open file takes the lock it already holds at once.
+        int fd = std::atoi(inherited);
+        struct stat held, file;
+        if (fd > 2 && fstat(fd, &held) == 0 && stat(path.c_str(), &file) == 0 &&
+            held.st_dev == file.st_dev && held.st_ino == file.st_ino &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+    }
+    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0)
+        return;
+    flock(fd, LOCK_EX); // held until the process ends
+    setenv(kPortLockVariable, std::to_string(fd).c_str(), 1);
 }
 
 bool MakeTempDirectories() {

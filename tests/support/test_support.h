@@ -12,8 +12,12 @@
 //     the namespace.
 //   - When the namespace is refused it says so on stderr and holds the lock
 //     "port2904" (a file lock in the temp directory) for the whole process,
-//     so that such test processes run one at a time. A test listed in CMake
-//     may also ask ctest for that with RESOURCE_LOCK port2904.
+//     so that such test processes run one at a time; a test process it
+//     starts (the test binary run again) inherits the lock rather than
+//     waiting for it. scripts/run-tests finds out beforehand and then runs
+//     the tests one at a time, so that no test's time limit runs out while
+//     it waits. A test listed in CMake may also ask ctest for that with
+//     RESOURCE_LOCK port2904.
 // At the end it removes the temporary folder and ends the process at once
 // (_exit, as the program does), so detached workers are not waited for.
 //

@@ -48,8 +48,6 @@ Finished RunZaprel(const QStringList& arguments, const std::vector<EnvSetting>& 
             process.readAllStandardError().toStdString()};
 }
 
-const char kNoDisplay[] = "zaprel: no display: set DISPLAY or run with QT_QPA_PLATFORM=offscreen\n";
-
 std::string Fixture(const char* name) {
     return testsupport::TempDirectory() + "/" + name;
 }
@@ -75,6 +73,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
     EXPECT_TRUE(help.normalExit);
     EXPECT_EQ(0, help.code);
     EXPECT_EQ("", help.err);
+    EXPECT_EQ(help.out, RunZaprel({QStringLiteral("-h")}).out) << "-h is --help";
     EXPECT_EQ(0u, help.out.rfind("Usage: zaprel [FILE]\n", 0)) << help.out;
     // What it does, the port, where settings and received files live.
     for (const char* part :
@@ -82,66 +81,88 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
         EXPECT_NE(std::string::npos, help.out.find(part)) << part;
 }
 
-// Every wrong command line gets the usage of --help on standard error and 2,
-// with or without a display; Qt's own options are not taken either.
-TEST(CommandLine, WrongArgumentsGetTheUsageAndStatusTwo) {
+// Every wrong command line gets one line on standard error that says what is
+// wrong, and status 2, with or without a display; Qt's own options are not
+// taken either.
+TEST(CommandLine, WrongArgumentsSayWhatIsWrongWithStatusTwo) {
     MakeFixture();
-    std::string usage = RunZaprel({QStringLiteral("--help")}).out;
-    ASSERT_FALSE(usage.empty());
-    QString file = QString::fromStdString(Fixture("photo.jpg"));
-    const std::vector<QStringList> wrong = {
-        {QStringLiteral("--bogus")},
-        {QStringLiteral("-h")},
-        {QStringLiteral("-platform"), QStringLiteral("offscreen")},
-        {QStringLiteral("-platform")},
-        {QStringLiteral("--help"), QStringLiteral("--version")},
-        {file, file},
-        {QString()},
-        {QString::fromStdString(Fixture("missing.txt"))},
-        {QString::fromStdString(Fixture("folder"))},
-        {QString::fromStdString(Fixture("pipe"))},
+    const std::string file = Fixture("photo.jpg"), missing = Fixture("missing.txt"),
+                      folder = Fixture("folder"), pipe = Fixture("pipe");
+    const std::string usage = "; zaprel --help shows the usage\n";
+    struct Case {
+        QStringList arguments;
+        std::string said;
     };
-    for (const QStringList& arguments : wrong) {
+    const Case cases[] = {
+        {{QStringLiteral("--bogus")}, "zaprel: unknown option --bogus" + usage},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen")},
+         "zaprel: one FILE at most" + usage},
+        {{QStringLiteral("-platform")}, "zaprel: unknown option -platform" + usage},
+        {{QStringLiteral("--help"), QStringLiteral("--version")},
+         "zaprel: one FILE at most" + usage},
+        {{QString::fromStdString(file), QString::fromStdString(file)},
+         "zaprel: one FILE at most" + usage},
+        {{QString()}, "zaprel: the file name is empty\n"},
+        {{QString::fromStdString(missing)}, "zaprel: " + missing + " does not exist\n"},
+        {{QString::fromStdString(file + "/x")}, "zaprel: " + file + "/x does not exist\n"},
+        {{QString::fromStdString(folder)},
+         "zaprel: " + folder + " is a directory; only regular files can be sent\n"},
+        {{QStringLiteral("/etc")}, "zaprel: /etc is a directory; only regular files can be sent\n"},
+        {{QString::fromStdString(pipe)},
+         "zaprel: " + pipe + " is not a regular file; only regular files can be sent\n"},
+    };
+    for (const Case& c : cases) {
         for (bool display : {false, true}) {
             std::vector<EnvSetting> env;
             if (display)
                 env.push_back({"QT_QPA_PLATFORM", "offscreen"});
-            Finished run = RunZaprel(arguments, env);
-            std::string what = arguments.join(QLatin1Char(' ')).toStdString() +
+            Finished run = RunZaprel(c.arguments, env);
+            std::string what = c.arguments.join(QLatin1Char(' ')).toStdString() +
                                (display ? " (offscreen)" : " (no display)");
             EXPECT_TRUE(run.normalExit) << what;
             EXPECT_EQ(2, run.code) << what;
             EXPECT_EQ("", run.out) << what;
-            EXPECT_EQ(usage, run.err) << what;
+            EXPECT_EQ(c.said, run.err) << what;
         }
     }
 }
 
 // Without a display the program says so in one line and exits 1: when none
-// is named, and when the one named cannot be reached (no abort, no Qt lines).
+// is named, and when the one named cannot be reached (no abort, no Qt lines);
+// the line names the display it tried.
 TEST(CommandLine, NoDisplayIsOneLineAndStatusOne) {
     MakeFixture();
     QString file = QString::fromStdString(Fixture("photo.jpg"));
+    const std::string none =
+        "zaprel: no display: set DISPLAY or run with QT_QPA_PLATFORM=offscreen\n";
     struct Case {
         const char* what;
         QStringList arguments;
         std::vector<EnvSetting> env;
+        std::string said;
     };
     const Case cases[] = {
-        {"nothing named", {}, {}},
-        {"nothing named, with a file", {file}, {}},
-        {"empty DISPLAY", {}, {{"DISPLAY", ""}}},
-        {"an X display nobody serves", {}, {{"DISPLAY", ":8917"}}},
+        {"nothing named", {}, {}, none},
+        {"nothing named, with a file", {file}, {}, none},
+        {"empty DISPLAY", {}, {{"DISPLAY", ""}}, none},
+        {"an X display nobody serves",
+         {},
+         {{"DISPLAY", ":8917"}},
+         "zaprel: cannot open display :8917\n"},
         {"an X display nobody serves, xcb asked for",
          {file},
-         {{"DISPLAY", ":8917"}, {"QT_QPA_PLATFORM", "xcb"}}},
-        {"a Wayland display nobody serves", {}, {{"WAYLAND_DISPLAY", "zaprel-test-none"}}},
+         {{"DISPLAY", ":8917"}, {"QT_QPA_PLATFORM", "xcb"}},
+         "zaprel: cannot open display :8917\n"},
+        {"a Wayland display nobody serves",
+         {},
+         {{"WAYLAND_DISPLAY", "zaprel-test-none"}},
+         "zaprel: cannot open the Wayland display zaprel-test-none\n"},
     };
     for (const Case& c : cases) {
         Finished run = RunZaprel(c.arguments, c.env);
         EXPECT_TRUE(run.normalExit) << c.what << ": " << run.err;
         EXPECT_EQ(1, run.code) << c.what;
-        EXPECT_EQ(kNoDisplay, run.err) << c.what;
+        EXPECT_EQ(c.said, run.err) << c.what;
         EXPECT_EQ("", run.out) << c.what;
     }
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 #include <cstdlib>
+#include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -45,6 +46,48 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
         // The second copy published no window of its own.
         EXPECT_EQ(namesBefore, WindowNames(runtime));
         EXPECT_EQ(main, uitest::ActiveDialog());
+    });
+    EXPECT_EQ(0, code);
+}
+
+// The second copy hands the activation token it was started with to the
+// first, which activates its window with it (a Wayland compositor's leave to
+// take the focus); a token that could not travel intact is not handed on.
+TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
+    struct Case {
+        const char* what;
+        const char* token; // null: none in the environment
+        std::string handed;
+    } cases[] = {
+        {"a token", "zaprel_TIME1234-5.6:7/8+9=", "zaprel_TIME1234-5.6:7/8+9="},
+        {"none", nullptr, ""},
+        {"empty", "", ""},
+        {"with a space", "two words", ""},
+        {"with a line feed", "one\nraise", ""},
+        {"far too long", nullptr, ""},
+    };
+    const std::string tooLong(4096, 'x');
+    int code = testsupport::RunMainWindow([&](HWND) {
+        for (const Case& c : cases) {
+            int requestsBefore = uitest::ForegroundRequestCount();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+            if (c.token)
+                environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
+                                   QString::fromUtf8(c.token));
+            if (std::string(c.what) == "far too long")
+                environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
+                                   QString::fromStdString(tooLong));
+            QProcess second;
+            second.setProcessEnvironment(environment);
+            second.setProgram(QStringLiteral(ZAPREL_BINARY));
+            second.setProcessChannelMode(QProcess::ForwardedChannels);
+            second.start();
+            ASSERT_TRUE(second.waitForFinished(10000)) << c.what;
+            EXPECT_EQ(0, second.exitCode()) << c.what;
+            EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount()) << c.what;
+            EXPECT_EQ(c.handed, uitest::LastActivationToken()) << c.what;
+        }
     });
     EXPECT_EQ(0, code);
 }
@@ -158,10 +201,22 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     constexpr uid_t other = 65534;
     std::string shared = "/tmp/zaprel-shared-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(shared.data()));
+    struct RemovedAtTheEnd {
+        std::string path;
+        ~RemovedAtTheEnd() { QDir(QString::fromStdString(path)).removeRecursively(); }
+    } removed{shared};
     std::string config = shared + "/config";
     ASSERT_EQ(0, mkdir(config.c_str(), 0700));
     ASSERT_EQ(0, chown(config.c_str(), other, other));
     ASSERT_EQ(0, chown(shared.c_str(), other, other));
+    // The build tree may be out of the other user's reach (a clone in /root,
+    // mode 700): that user runs a copy of the program from the shared folder.
+    const std::string bin = shared + "/bin", program = bin + "/zaprel";
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    std::error_code copyError;
+    ASSERT_TRUE(std::filesystem::copy_file(ZAPREL_BINARY, program, copyError))
+        << copyError.message();
+    ASSERT_EQ(0, chmod(program.c_str(), 0755));
     std::string ownRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
     setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
 
@@ -172,7 +227,8 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(config));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     foreign.setProcessEnvironment(environment);
-    foreign.setProgram(QStringLiteral(ZAPREL_BINARY));
+    foreign.setProgram(QString::fromStdString(program));
+    foreign.setWorkingDirectory(QString::fromStdString(shared));
     foreign.setStandardOutputFile(QProcess::nullDevice());
     foreign.setChildProcessModifier([] {
         if (setgroups(0, nullptr) != 0 || setgid(other) != 0 || setuid(other) != 0)
@@ -199,7 +255,6 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     foreign.kill();
     foreign.waitForFinished(5000);
     setenv("XDG_RUNTIME_DIR", ownRuntime.c_str(), 1);
-    QDir(QString::fromStdString(shared)).removeRecursively();
 }
 
 } // namespace

@@ -40,8 +40,9 @@ class DeviceScreen : public QWidget {
     bool inputPanelRaised() const;
     InputPanel* inputPanel() const { return panel_; }
 
-    // Shows the screen in front and activates it.
-    void bringToFront();
+    // Shows the screen in front and activates it; with the activation token
+    // another copy handed over, a Wayland compositor lets it take the focus.
+    void bringToFront(const QString& activationToken = QString());
 
     QAbstractButton* doneButton() const { return done_; }
     QString titleText() const;

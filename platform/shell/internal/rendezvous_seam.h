@@ -4,9 +4,12 @@
 // links a variant that counts the requests, so the program holds no count.
 #pragma once
 
+#include <string>
+
 namespace rendezvousseam {
 
-// A request to come to the front arrived, before the screen is raised (UI thread).
-void RaiseRequested();
+// A request to come to the front arrived, before the screen is raised (UI
+// thread), with the activation token it handed over (empty: none).
+void RaiseRequested(const std::string& activationToken);
 
 } // namespace rendezvousseam

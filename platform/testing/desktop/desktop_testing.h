@@ -14,6 +14,12 @@ using FolderOpener =
     std::function<void(const std::string& directory, const std::vector<std::string>& files)>;
 void SetFolderOpener(FolderOpener opener);
 
+// Replaces what "Open" does: called on the desktop service's thread with the
+// received file (host path, UTF-8). An empty function brings the desktop's
+// default application back.
+using FileOpener = std::function<void(const std::string& file)>;
+void SetFileOpener(FileOpener opener);
+
 // Batches of ended receives the service has finished with: told, or given up
 // because there was no bus or no notification server.
 int BatchesDone();

@@ -1,5 +1,5 @@
-// The desktop service's seam for tests (sys_desktop.h): a stand-in for the
-// file manager, and the batches of notifications counted. Otherwise the
+// The desktop service's seam for tests (sys_desktop.h): stand-ins for the
+// file manager and for opening a file, and the batches of notifications counted. Otherwise the
 // host's own calls.
 #include "platform/testing/desktop/desktop_testing.h"
 
@@ -12,6 +12,7 @@ namespace {
 
 std::mutex s_lock;
 desktoptest::FolderOpener s_opener;
+desktoptest::FileOpener s_fileOpener;
 std::atomic<int> s_batchesDone{0};
 
 } // namespace
@@ -34,6 +35,18 @@ void OpenFolder(const QString& directory, const QStringList& files) {
     opener(directory.toStdString(), names);
 }
 
+void OpenFile(const QString& file) {
+    desktoptest::FileOpener opener;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        opener = s_fileOpener;
+    }
+    if (opener)
+        opener(file.toStdString());
+    else
+        host::OpenFile(file);
+}
+
 void BatchDone() {
     ++s_batchesDone;
     host::BatchDone();
@@ -46,6 +59,11 @@ namespace desktoptest {
 void SetFolderOpener(FolderOpener opener) {
     std::lock_guard<std::mutex> guard(s_lock);
     s_opener = std::move(opener);
+}
+
+void SetFileOpener(FileOpener opener) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_fileOpener = std::move(opener);
 }
 
 int BatchesDone() {

@@ -54,7 +54,7 @@ TEST_F(Notifications, OneReceiveTellsNameSizeAndDirectory) {
     EXPECT_TRUE(n.body.contains("report.pdf")) << n.body.toStdString();
     EXPECT_TRUE(n.body.contains("700 bytes")) << n.body.toStdString();
     EXPECT_TRUE(n.body.contains(kStore)) << n.body.toStdString();
-    EXPECT_EQ((QStringList{"open-folder", "Open folder"}), n.actions);
+    EXPECT_EQ((QStringList{"open", "Open", "open-folder", "Open folder"}), n.actions);
     EXPECT_EQ("zaprel", n.hints.value("desktop-entry").toString());
 }
 
@@ -67,6 +67,7 @@ TEST_F(Notifications, FailedReceiveTellsHowManyBytesArrived) {
     EXPECT_EQ("File not received", n.summary);
     EXPECT_TRUE(n.body.contains("big.iso")) << n.body.toStdString();
     EXPECT_TRUE(n.body.contains("1234 of 5000 bytes arrived")) << n.body.toStdString();
+    EXPECT_EQ((QStringList{"open-folder", "Open folder"}), n.actions) << "nothing whole to open";
 }
 
 // Twelve receives ending together give one summary; a later receive is told
@@ -81,6 +82,8 @@ TEST_F(Notifications, BurstGivesOneSummary) {
     ASSERT_TRUE(WaitShown(server, 2));
     std::vector<ShownNotification> shown = server.shown();
     EXPECT_EQ("12 files received", shown[0].summary);
+    EXPECT_EQ((QStringList{"open-folder", "Open folder"}), shown[0].actions)
+        << "no one file to open";
     EXPECT_TRUE(shown[0].body.contains("photo0.jpg")) << shown[0].body.toStdString();
     EXPECT_EQ("File received", shown[1].summary);
     EXPECT_TRUE(shown[1].body.contains("later.txt"));
@@ -99,12 +102,17 @@ TEST_F(Notifications, OpenFolderActionOpensTheStoreDirectory) {
             std::lock_guard<std::mutex> guard(lock);
             opened.emplace_back(dir, files);
         });
+    desktoptest::SetFileOpener([&](const std::string& file) {
+        std::lock_guard<std::mutex> guard(lock);
+        opened.emplace_back(file, std::vector<std::string>{"(opened as a file)"});
+    });
     TellReceive(L"a.txt", true, 3, 3);
     TellReceive(L"b.txt", false, 3, 1);
     TellReceive(L"c.txt", true, 3, 3);
     ASSERT_TRUE(WaitShown(server, 1));
     uint id = server.shown().front().id;
     server.invokeAction(id, "open-folder-not");
+    server.invokeAction(id, "open"); // not offered for three files
     server.invokeAction(id + 100, "open-folder");
     server.invokeAction(id, "open-folder");
     auto count = [&] {
@@ -117,6 +125,40 @@ TEST_F(Notifications, OpenFolderActionOpensTheStoreDirectory) {
     ASSERT_EQ(1u, opened.size());
     EXPECT_EQ(kStore, opened[0].first);
     EXPECT_EQ((std::vector<std::string>{"/srv/in/a.txt", "/srv/in/c.txt"}), opened[0].second);
+    desktoptest::SetFolderOpener(nullptr);
+    desktoptest::SetFileOpener(nullptr);
+}
+
+// "Open" on the notification of one whole file opens that file, and only
+// from its own notification.
+TEST_F(Notifications, OpenActionOpensTheOneFileReceived) {
+    StandInNotifications server(bus.address());
+    ASSERT_TRUE(server.registered());
+    std::mutex lock;
+    std::vector<std::string> opened;
+    desktoptest::SetFileOpener([&](const std::string& file) {
+        std::lock_guard<std::mutex> guard(lock);
+        opened.push_back(file);
+    });
+    desktoptest::SetFolderOpener([&](const std::string& dir, const std::vector<std::string>&) {
+        std::lock_guard<std::mutex> guard(lock);
+        opened.push_back("folder " + dir);
+    });
+    TellReceive(L"report.pdf", true, 700, 700);
+    ASSERT_TRUE(WaitShown(server, 1));
+    uint id = server.shown().front().id;
+    server.invokeAction(id + 100, "open");
+    server.invokeAction(id, "open");
+    auto count = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return opened.size();
+    };
+    ASSERT_TRUE(ServeUntil([&] { return count() >= 1; }));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ((std::vector<std::string>{"/srv/in/report.pdf"}), opened);
+    }
+    desktoptest::SetFileOpener(nullptr);
     desktoptest::SetFolderOpener(nullptr);
 }
 

@@ -3,21 +3,39 @@
 #include <cstdlib>
 #include <cwchar>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/fs/directory.h"
 #include "platform/fs/files.h"
 
 namespace {
 
+// Every folder a test makes is removed once the tests have run.
+class TempDirs : public testing::Environment {
+  public:
+    void TearDown() override {
+        std::error_code ignored;
+        for (const std::string& dir : made)
+            std::filesystem::remove_all(dir, ignored);
+    }
+    std::vector<std::string> made;
+};
+TempDirs* const s_tempDirs =
+    static_cast<TempDirs*>(testing::AddGlobalTestEnvironment(new TempDirs));
+
 std::string MakeTempDir() {
     char pattern[] = "/tmp/zaprel-fs-XXXXXX";
-    return std::string(mkdtemp(pattern)) + "/";
+    if (!mkdtemp(pattern))
+        return "/nonexistent/";
+    s_tempDirs->made.push_back(pattern);
+    return std::string(pattern) + "/";
 }
 
 std::wstring Device(const std::string& host) {
@@ -164,23 +182,24 @@ TEST(FileServices, DownloadFolderAsTheUserDirsFileNamesIt) {
     unsetenv("XDG_CONFIG_HOME");
     struct Case {
         const char* what;
-        const char* dirs; // user-dirs.dirs, null: no such file
+        std::string dirs; // user-dirs.dirs, empty: no such file
         std::string folder;
     } cases[] = {
-        {"no user-dirs file", nullptr, home + "Downloads"},
+        {"no user-dirs file", "", home + "Downloads"},
         {"relative to $HOME", "XDG_DOWNLOAD_DIR=\"$HOME/Incoming files\"\n",
          home + "Incoming files"},
         {"absolute, among comments and other folders",
          "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  "
-         "XDG_DOWNLOAD_DIR=\"/tmp/zaprel-dl-abs\"\n",
-         "/tmp/zaprel-dl-abs"},
+         "XDG_DOWNLOAD_DIR=\"" +
+             home + "abs-dl\"\n",
+         home + "abs-dl"},
         {"${HOME} and no quotes", "XDG_DOWNLOAD_DIR=${HOME}/b\n", home + "b"},
         {"a form the file never holds", "XDG_DOWNLOAD_DIR=\"rel\"\n", home + "Downloads"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         unlink((config + "/user-dirs.dirs").c_str());
-        if (c.dirs)
+        if (!c.dirs.empty())
             Write(config + "/user-dirs.dirs", c.dirs);
         WCHAR path[MAX_PATH];
         DWORD length = GetDownloadPathW(MAX_PATH, path);
