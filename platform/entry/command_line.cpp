@@ -1,4 +1,4 @@
-// The process's command line: the options, the one file argument, and
+// The process's command line: the options, the file arguments, and
 // whether a display is named.
 #include "platform/entry/command_line.h"
 
@@ -14,14 +14,15 @@
 #include "platform/fs/host_path.h"
 
 const char kUsageText[] =
-    "Usage: zaprel [FILE]\n"
+    "Usage: zaprel [FILE...]\n"
     "       zaprel -h | --help | --version\n"
     "\n"
     "Sends and receives single files over the local network. While its window is\n"
     "open, Zaprel listens on TCP port 2904 on every interface and stores each file\n"
     "that arrives in the store directory shown in the window: the download\n"
     "directory (XDG_DOWNLOAD_DIR, else ~/Downloads) until you choose one.\n"
-    "FILE, a regular file, is chosen as the file to send.\n"
+    "Each FILE, a regular file, is chosen to send; Send sends them one after\n"
+    "another. Names that begin with \"-\" follow \"--\".\n"
     "\n"
     "Settings: $XDG_CONFIG_HOME/zaprel/registry (normally ~/.config/zaprel/registry).\n"
     "\n"
@@ -51,42 +52,65 @@ bool DevicePath(const char* argument, std::wstring* out) {
     return DevicePathOf(absolute.lexically_normal().string(), *out);
 }
 
-} // namespace
-
-StartCommand ReadCommandLine(int argc, char** argv) {
-    if (argc <= 1)
-        return {StartRequest::Run, {}, {}};
-    if (argc > 2)
-        return Wrong("one FILE at most; zaprel --help shows the usage");
-    const std::string argument = argv[1];
+// Why a file argument cannot be chosen, in words; empty when it can, and
+// then its device path is in *file.
+std::string CheckFileArgument(const std::string& argument, std::wstring* file) {
     if (argument.empty())
-        return Wrong("the file name is empty");
-    if (argument == "--help" || argument == "-h")
-        return {StartRequest::Help, {}, {}};
-    if (argument == "--version")
-        return {StartRequest::Version, {}, {}};
-    // Anything else that looks like an option is one we do not know.
-    if (argument[0] == '-')
-        return Wrong("unknown option " + argument + "; zaprel --help shows the usage");
+        return "the file name is empty";
     struct stat info;
     if (stat(argument.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return Wrong(argument + " does not exist");
-        return Wrong("cannot reach " + argument + ": " + std::strerror(errno));
+            return argument + " does not exist";
+        return "cannot reach " + argument + ": " + std::strerror(errno);
     }
     if (S_ISDIR(info.st_mode))
-        return Wrong(argument + " is a directory; only regular files can be sent");
+        return argument + " is a directory; only regular files can be sent";
     if (!S_ISREG(info.st_mode))
-        return Wrong(argument + " is not a regular file; only regular files can be sent");
+        return argument + " is not a regular file; only regular files can be sent";
     if (access(argument.c_str(), R_OK) != 0)
-        return Wrong(argument + " cannot be read: " + std::strerror(errno));
-    std::wstring file;
-    if (!DevicePath(argument.c_str(), &file)) {
+        return argument + " cannot be read: " + std::strerror(errno);
+    if (!DevicePath(argument.c_str(), file)) {
         if (argument.find('\\') != std::string::npos)
-            return Wrong(argument + " holds a backslash, which Zaprel's paths cannot name");
-        return Wrong(argument + " is not a UTF-8 name, which Zaprel's paths need");
+            return argument + " holds a backslash, which Zaprel's paths cannot name";
+        return argument + " is not a UTF-8 name, which Zaprel's paths need";
     }
-    return {StartRequest::Run, file, {}};
+    return {};
+}
+
+} // namespace
+
+StartCommand ReadCommandLine(int argc, char** argv) {
+    if (argc == 2) {
+        const std::string only = argv[1];
+        if (only == "--help" || only == "-h")
+            return {StartRequest::Help, {}, {}};
+        if (only == "--version")
+            return {StartRequest::Version, {}, {}};
+    }
+    StartCommand command = {StartRequest::Run, {}, {}};
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (options && argument == "--") {
+            options = false;
+            continue;
+        }
+        if (options && (argument == "--help" || argument == "-h" || argument == "--version"))
+            return Wrong(argument + " stands alone; zaprel --help shows the usage");
+        // Anything else that looks like an option is one we do not know.
+        if (options && argument.size() > 1 && argument[0] == '-')
+            return Wrong("unknown option " + argument + "; zaprel --help shows the usage");
+        std::wstring file;
+        std::string why = CheckFileArgument(argument, &file);
+        if (why.empty())
+            command.files.push_back(file);
+        else
+            command.error += "zaprel: " + why + "\n";
+    }
+    // Some files left out, none left: the command line was wrong.
+    if (command.files.empty() && !command.error.empty())
+        command.request = StartRequest::Usage;
+    return command;
 }
 
 std::string NoDisplayText() {

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class StartRequest {
-    Run,     // start the program (with a file when one was given)
+    Run,     // start the program (with the files given, if any)
     Help,    // print the usage on standard output, exit 0
     Version, // print the version on standard output, exit 0
     Usage,   // a wrong command line: `error` on standard error, exit 2
@@ -13,15 +14,18 @@ enum class StartRequest {
 
 struct StartCommand {
     StartRequest request;
-    // With Run: the one file argument as a device path ("\home\ann\x.txt"),
-    // absolute; empty when none was given.
-    std::wstring file;
+    // With Run: the file arguments that name readable regular files, as
+    // device paths ("\home\ann\x.txt"), absolute, in the order given.
+    std::vector<std::wstring> files;
     // With Usage: the one line that says what is wrong, with its line feed.
+    // With Run: a line for each file argument left out, and why.
     std::string error;
 };
 
-// Reads argv: nothing, --help (-h), --version, or one argument that names a
-// readable regular file. Anything else is a Usage request that says why.
+// Reads argv: nothing, --help (-h) or --version alone, or file arguments
+// ("--" first for names that begin with "-"). Each that does not name a
+// readable regular file is left out with a line that says why; with none
+// left, or an option that is not known, it is a Usage request.
 StartCommand ReadCommandLine(int argc, char** argv);
 
 extern const char kUsageText[];

@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
         std::fputs(command.error.c_str(), stderr);
         return 2;
     case StartRequest::Run:
+        // The files left out are named; the rest are chosen.
+        std::fputs(command.error.c_str(), stderr);
         break;
     }
     if (!DisplayNamed()) {
@@ -112,8 +114,8 @@ int main(int argc, char** argv) {
     CloseDialogsOnExitSignals();
     // The files as WinMain takes them: each with its NUL, an empty one last.
     std::wstring files;
-    if (!command.file.empty())
-        files = command.file + L'\0';
+    for (const std::wstring& file : command.files)
+        files.append(file).push_back(L'\0');
     int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
     std::fflush(stdout);
     // WinMain has let the running receives finish; nothing else is waited for.

@@ -74,7 +74,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(0, help.code);
     EXPECT_EQ("", help.err);
     EXPECT_EQ(help.out, RunZaprel({QStringLiteral("-h")}).out) << "-h is --help";
-    EXPECT_EQ(0u, help.out.rfind("Usage: zaprel [FILE]\n", 0)) << help.out;
+    EXPECT_EQ(0u, help.out.rfind("Usage: zaprel [FILE...]\n", 0)) << help.out;
     // What it does, the port, where settings and received files live.
     for (const char* part :
          {"single files", "TCP port 2904", "~/.config/zaprel/registry", "~/Downloads", "--version"})
@@ -96,12 +96,15 @@ TEST(CommandLine, WrongArgumentsSayWhatIsWrongWithStatusTwo) {
     const Case cases[] = {
         {{QStringLiteral("--bogus")}, "zaprel: unknown option --bogus" + usage},
         {{QStringLiteral("-platform"), QStringLiteral("offscreen")},
-         "zaprel: one FILE at most" + usage},
+         "zaprel: unknown option -platform" + usage},
         {{QStringLiteral("-platform")}, "zaprel: unknown option -platform" + usage},
         {{QStringLiteral("--help"), QStringLiteral("--version")},
-         "zaprel: one FILE at most" + usage},
-        {{QString::fromStdString(file), QString::fromStdString(file)},
-         "zaprel: one FILE at most" + usage},
+         "zaprel: --help stands alone" + usage},
+        {{QString::fromStdString(file), QStringLiteral("--version")},
+         "zaprel: --version stands alone" + usage},
+        {{QString::fromStdString(folder), QString::fromStdString(missing)},
+         "zaprel: " + folder + " is a directory; only regular files can be sent\nzaprel: " +
+             missing + " does not exist\n"},
         {{QString()}, "zaprel: the file name is empty\n"},
         {{QString::fromStdString(missing)}, "zaprel: " + missing + " does not exist\n"},
         {{QString::fromStdString(file + "/x")}, "zaprel: " + file + "/x does not exist\n"},

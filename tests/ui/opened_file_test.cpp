@@ -271,6 +271,33 @@ TEST(OpenWith, SeveralHandedFilesAreChosenAsAList) {
     EXPECT_EQ(0, code);
 }
 
+// `zaprel A FOLDER B` hands A and B to the running copy, in order, names the
+// folder it left out on standard error, and ends with 0.
+TEST(OpenWith, SecondCopyHandsSeveralFilesOver) {
+    std::string a = MakeFile("one of two.txt"), b = MakeFile("two of two.txt");
+    std::string folder = MakeDirectory("not a file");
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        QProcess second;
+        second.setProgram(QStringLiteral(ZAPREL_BINARY));
+        second.setArguments(
+            {QString::fromStdString(a), QString::fromStdString(folder), QString::fromStdString(b)});
+        second.start();
+        ASSERT_TRUE(second.waitForFinished(10000));
+        EXPECT_EQ(0, second.exitCode());
+        EXPECT_EQ("zaprel: " + folder + " is a directory; only regular files can be sent\n",
+                  second.readAllStandardError().toStdString());
+        EXPECT_TRUE(uitest::WaitUntil([&] {
+            // Both names would not fit the field: the second gives way to "…".
+            return MainText(IDC_FILE_PATH) == L"2 files: one of two.txt, \u2026" &&
+                   LastFileSetting() == Device(b);
+        }));
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
 // Runs `zaprel ARGUMENT` to the end; its exit code and what it wrote on
 // standard error.
 int RunSecondCopy(const std::string& argument, std::string* errors = nullptr) {

@@ -1,4 +1,5 @@
-// The one file argument becomes the device path of an existing regular file.
+// File arguments become the device paths of existing regular files; the
+// rest are left out, each with its reason.
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,10 +11,17 @@
 
 namespace {
 
-StartCommand Read(const std::string& argument) {
+StartCommand Read(const std::vector<std::string>& arguments) {
     std::string program = "zaprel";
-    std::vector<char*> argv = {program.data(), const_cast<char*>(argument.c_str()), nullptr};
-    return ReadCommandLine(2, argv.data());
+    std::vector<char*> argv = {program.data()};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return ReadCommandLine((int)argv.size() - 1, argv.data());
+}
+
+StartCommand Read(const std::string& argument) {
+    return Read(std::vector<std::string>{argument});
 }
 
 TEST(CommandLineFile, NamesAnExistingRegularFileByItsDevicePath) {
@@ -26,9 +34,9 @@ TEST(CommandLineFile, NamesAnExistingRegularFileByItsDevicePath) {
 
     StartCommand relative = Read("photo.jpg");
     EXPECT_EQ(relative.request, StartRequest::Run);
-    EXPECT_EQ(relative.file, dir.device() + L"photo.jpg");
+    EXPECT_EQ(relative.files, std::vector<std::wstring>{dir.device() + L"photo.jpg"});
     StartCommand dotted = Read("./folder/../photo.jpg");
-    EXPECT_EQ(dotted.file, dir.device() + L"photo.jpg");
+    EXPECT_EQ(dotted.files, std::vector<std::wstring>{dir.device() + L"photo.jpg"});
     // A name a device path cannot hold, a file that cannot be read, a missing
     // file and a folder are refused, each with its reason in one line.
     std::ofstream(dir.path() + "locked.jpg") << "bytes";
@@ -51,8 +59,21 @@ TEST(CommandLineFile, NamesAnExistingRegularFileByItsDevicePath) {
         StartCommand read = Read(c.argument);
         EXPECT_EQ(read.request, StartRequest::Usage) << c.argument;
         EXPECT_EQ(read.error, c.said);
-        EXPECT_EQ(read.file, L"");
+        EXPECT_TRUE(read.files.empty());
     }
+
+    // Of several, each one that can be chosen is, in order; the others are
+    // named, each in its line, and the program still starts.
+    std::ofstream(dir.path() + "-dash.txt") << "bytes";
+    StartCommand several =
+        Read(std::vector<std::string>{"photo.jpg", "folder", "missing.jpg", "--", "-dash.txt"});
+    EXPECT_EQ(several.request, StartRequest::Run);
+    EXPECT_EQ(several.files, (std::vector<std::wstring>{dir.device() + L"photo.jpg",
+                                                        dir.device() + L"-dash.txt"}));
+    EXPECT_EQ(several.error, "zaprel: folder is a directory; only regular files can be sent\n"
+                             "zaprel: missing.jpg does not exist\n");
+    // None left: a wrong command line.
+    EXPECT_EQ(Read(std::vector<std::string>{"folder", "missing.jpg"}).request, StartRequest::Usage);
 
     std::filesystem::current_path(before);
 }
