@@ -31,7 +31,8 @@ if [ -f "$desktop" ]; then
         cat "$work/desktop.log"
         fail "desktop-file-validate"
     fi
-    grep -qx 'Exec=zaprel %f' "$desktop" || fail "the entry does not start zaprel with the file"
+    # %F: every file the desktop opens with it, each an argument of its own.
+    grep -qx 'Exec=zaprel %F' "$desktop" || fail "the entry does not start zaprel with the files"
     grep -qx "Icon=$ID" "$desktop" || fail "the entry's icon is not $ID"
 else
     fail "share/applications/$ID.desktop is not installed"
