@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Zaprel's developer targets. On a bare Debian system, where make itself may
 # be missing, ./run and ./test install what is needed and then call `make run`
 # and `make test`. Each target installs only the packages it needs

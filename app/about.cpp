@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box.
 #include "app/commands.h"
 #include "app/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's command table and the actions behind it.
 #include "app/commands.h"
 #include "app/main_window.h"

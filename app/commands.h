@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's commands, used by its dialog procedure.
 #pragma once
 

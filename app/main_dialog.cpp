@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's procedure, its set-up and its start-up sequence.
 #include "app/commands.h"
 #include "app/main_window.h"

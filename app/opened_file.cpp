@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files handed to the program from the desktop.
 #include "app/opened_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files handed to the program from the desktop: dropped on its window, or
 // opened with it (also when it already runs: the new copy sends the files to
 // the running one).

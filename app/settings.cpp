@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three values kept between runs: the store directory, the recipient and
 // the file chosen last. A failing store leaves the fields as they were and the
 // program carries on; a settings file that cannot be read is moved aside by

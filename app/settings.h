@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three values kept between runs under the current user's settings key.
 #pragma once
 

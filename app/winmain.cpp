@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's entry: one copy only, then the main dialog.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sending copy of the transfer benchmark: the real program, driven
 // through its window by commands that scripts/run-bench writes, one a line,
 // to the FIFO named in BENCH_COMMANDS; answers go to BENCH_ANSWERS.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the receiver takes to read a transfer header.
 #include <benchmark/benchmark.h>
 #include <string>

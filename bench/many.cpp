@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many transfers at once, for scripts/run-bench.
 //
 //   bench_many send N PORT DIR [BYTES [AT_ONCE [PID]]]

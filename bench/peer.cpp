@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A peer faster than nc for scripts/run-bench, so that a row measures the
 // program and not the tool at the other end.
 //

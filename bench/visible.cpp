@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start to a visible window, for scripts/run-bench.
 //
 //   bench_visible COMMAND...  starts COMMAND and waits until it maps a

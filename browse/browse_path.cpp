@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file chooser's position: going up, and looking into a directory.
 #include "browse/browse_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths of the browsing dialogs: every path, name and pattern buffer holds
 // MAX_PATH characters with the terminator, so a path of more than
 // MAX_PATH - 1 characters, or a directory whose search pattern (path + "*")

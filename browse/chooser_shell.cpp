@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Full-screen set-up of a chooser, in the order the shell needs it.
 #include "browse/chooser_shell.h"
 

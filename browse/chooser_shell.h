@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell set-up both choosers share: full screen with the title-bar ok,
 // the Ok/Cancel soft keys, and the Back key taken over.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full-screen directory chooser: a lazily read folder tree opened at the
 // current store directory; Ok makes the selected directory the store
 // directory.

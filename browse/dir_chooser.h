@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full-screen directory chooser.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory chooser's tree: one item per directory, named by the
 // directory alone and read lazily. The null item stands for the root "\".
 #pragma once

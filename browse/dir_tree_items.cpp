@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Items of the directory tree: inserting, naming, pictures, and the path an
 // item stands for.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the tree at a stored path: each level expanded in turn, the last
 // one selected.
 #include <cwchar>

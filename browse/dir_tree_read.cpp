@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading directories into the tree: an expanded item's subdirectories, and
 // for each of them just enough to know whether it has any of its own.
 #include <cwchar>

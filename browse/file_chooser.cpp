@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full-screen file chooser: a sorted list of one directory, walked one
 // level at a time, in a larger font.
 #include "browse/file_chooser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full-screen file chooser.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listing a directory in the file chooser and acting on its entries.
 #include "browse/file_list.h"
 

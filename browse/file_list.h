@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file chooser's list: one directory's entries, and acting on the one
 // selected.
 #pragma once

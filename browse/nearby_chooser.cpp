@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full-screen nearby-computers chooser: the list fills and empties as
 // copies appear and go; Ok puts the chosen computer's address into the
 // recipient field and the "IP" setting, as typing it and sending would.

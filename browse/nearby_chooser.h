@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full-screen nearby-computers chooser: the other copies of Zaprel found
 // on the local network; Ok makes the chosen one the recipient.
 #pragma once

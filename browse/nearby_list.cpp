@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filling the nearby-computers chooser's list from what the browse found.
 #include "browse/nearby_list.h"
 

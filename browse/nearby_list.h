@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nearby-computers chooser's list: what the browse has found, shown as
 // "name (address)" sorted by name, this computer's own copy left out; while
 // nothing is shown, a note in the list's place says why.

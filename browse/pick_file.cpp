@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picking the file to send.
 #include <cwchar>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The build fails when a file includes a header of a folder its target does
 # not link: what a folder may use is written once, in its target's links.
 #

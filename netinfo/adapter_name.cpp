@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "netinfo/adapter_name.h"
 
 namespace {

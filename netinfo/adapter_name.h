@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Adapter names compare without regard to case.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's own address: that of the one wireless adapter the probe finds,
 // looked up among the IP Helper's adapter records; without one, the address
 // of the interface other devices most likely reach this one through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's own wireless IPv4 address as dotted text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A wired computer's address: the one other devices most likely reach it by.
 #include "netinfo/routed_address.h"
 

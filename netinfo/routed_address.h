@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address to show when no wireless adapter has one: the interface that
 // carries the default route, else the first interface that is up and not
 // loopback, each only with a usable IPv4 address.

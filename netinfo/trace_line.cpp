@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TraceLine formats one line itself, so that wide names come out as UTF-8
 // whatever the C locale says.
 #include "netinfo/trace_line.h"

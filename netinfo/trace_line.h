@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trace lines of the address discovery on standard output.
 #pragma once
 

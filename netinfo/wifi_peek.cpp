@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CWifiPeek: the NDIS driver lists the adapters, the NDISUIO driver tells the
 // physical medium of each one.
 #include "netinfo/wifi_peek.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wireless adapter probe: asks the network drivers which adapters are
 // wireless LAN adapters.
 #pragma once

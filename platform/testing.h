@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tests use of the layer: drive and read the window, put fixtures in the
 // host's place, make the layer's calls fail. The one header tests include;
 // program code never does. Its code is the testing library (platform/testing/),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything of the window system, for program code that uses several parts of it.
 #pragma once
 

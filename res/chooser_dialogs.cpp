@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The templates of the three choosers: the file chooser with its one list box,
 // the directory chooser, which makes its tree view itself, and the
 // nearby-computers chooser: its list, and the note that stands in the list's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory chooser's folder pictures: four 13 x 13 folders side by side
 // on white (the mask colour): yellow closed, yellow open, blue closed, blue
 // open. Drawn here as character art and turned into 8-bit pixels at compile

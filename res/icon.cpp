@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon IDI_APP: 96 x 96 pixels, 32 bits, drawn from the design
 // in icon_design.h.
 #include "platform/ui.h"

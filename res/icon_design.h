@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon as a design on a 96 x 96 grid: a rounded blue tile with
 // two arrows passing each other, one file going each way. The resource draws
 // it at 96 pixels; the packaging tool draws the same shapes at other sizes

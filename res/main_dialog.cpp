@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog IDD_MAIN.
 #include "platform/ui.h"
 #include "res/resource.h"

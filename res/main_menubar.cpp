@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's soft keys (SHMENUBAR 102), the menu they drop down
 // (MENU 102) and their labels (strings 105 and 106).
 #include "platform/ui.h"

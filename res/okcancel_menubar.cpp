@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choosers' soft keys: Cancel on the left, Ok on the right.
 #include "platform/gdi/resources.h"
 #include "platform/shell/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource and command identifiers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files chosen to send and how the file field shows them.
 #include "shared/chosen_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files chosen to send. One file is the file field's text, as the file
 // chooser leaves it; several (dropped together, or handed over together) are
 // kept here in the order given while the field shows a summary of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name of a file in a device path.
 #pragma once
 

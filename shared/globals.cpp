@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's globals (see globals.h).
 #include "shared/globals.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's globals, which the transfers and the choosers read:
 // written on the UI thread before any other thread starts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The announcement of this copy's server.
 #include "shared/nearby_service.h"
 

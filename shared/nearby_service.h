@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How copies of Zaprel find each other on the local network: the DNS-SD
 // service every running server announces and the nearby-computers chooser
 // looks for.

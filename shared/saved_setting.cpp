@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shared/saved_setting.h"
 
 #include <atomic>

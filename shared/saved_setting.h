@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing one of the values kept between runs, for any part of the program
 // that changes one (the recipient, the store directory, the file chosen last).
 #pragma once

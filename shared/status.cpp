@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status surface: busy state, status line, progress bar, error box, and
 // the running transfers that Stop and Exit end.
 #include "shared/status.h"

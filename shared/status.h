@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The surface through which the transfers report: busy state, status line,
 // progress bar, error box, and the running transfers that Stop and Exit end.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chunk loops of the receive and send workers.
 #include "transfer/chunks.h"
 

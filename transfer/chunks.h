@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data phase of both workers: file bytes between the connection and the
 // file, one chunk of at most TRANSFER_CHUNK bytes at a time, each counted,
 // shown on the progress bar and given to the rate window. The system copies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain words for the socket errors a user meets.
 #include "transfer/error_hints.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain words for the socket errors a user meets: a line that follows the
 // error number in the error box and says what probably went wrong.
 #pragma once

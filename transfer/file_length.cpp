@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures a file by seeking to its end.
 #include "transfer/file_length.h"
 

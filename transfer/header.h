@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transfer header: "Filename:" name "\nFile-size:" size "\n\n", then the
 // file's raw bytes until the sender closes the connection.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the transfer header from the bytes gathered at a connection's start.
 #include <cstring>
 #include <string_view>

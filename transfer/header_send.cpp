@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the transfer header to a connected socket.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time, rate and space limits every connection is held to, so that no
 // peer can hold a worker, a socket or the disk for as long as it likes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Progress percentage and transfer rate.
 #include "transfer/progress.h"
 

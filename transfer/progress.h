@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar's percentage and the rate window shared by both workers.
 #pragma once
 

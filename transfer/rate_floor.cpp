@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "transfer/limits.h"
 
 void RateFloor::Restart(DWORD now) {

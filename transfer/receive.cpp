@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive worker: gathers the header, receives the file into a hidden
 // file in the store directory and, once the whole file is there, puts it in
 // place of the name. No peer can touch anything but its own new file, plant a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive worker: one file from one accepted connection.
 #pragma once
 

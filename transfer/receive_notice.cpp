@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop notice at the end of a receive.
 #include "transfer/receive_notice.h"
 

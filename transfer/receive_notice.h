@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling the desktop how a receive ended, for a user who is not looking at
 // the window.
 #pragma once

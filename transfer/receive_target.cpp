@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names a received file takes.
 #include "transfer/receive_target.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where one received file goes: the store directory, the name a peer's
 // header gives, and the names its bytes may end under.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up recovery: a receive cut off by a crash, a kill or a power loss
 // left its bytes in a hidden file of the store directory; they are put under
 // a name the user sees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up recovery of the receives a crash or a kill cut off.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The send worker: the file named in the file field to the typed recipient.
 #include "transfer/send.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The send worker: one file to the typed recipient.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The queue worker: the chosen files one after another, each as a send of its
 // own. A file that fails does not stop the others; Stop ends the one that
 // runs and the rest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several files sent with one press of Send: one after another, each over a
 // connection of its own with the usual header, so that every receiver sees
 // ordinary single transfers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the status line and the error box say about a queue of sends.
 #include <cwchar>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listener on TCP port 2904: one receive worker per accepted connection.
 #include "transfer/server.h"
 

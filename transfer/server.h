@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listener on TCP port 2904 that starts one receive worker per connection.
 #pragma once
 

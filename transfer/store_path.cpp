@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store directory: the chosen one, else the user's download folder. An
 // empty path would name the working directory, which is no place the user
 // picked.

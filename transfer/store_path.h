@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory received files go into, as the main window shows it.
 #pragma once
 

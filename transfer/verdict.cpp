@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "transfer/verdict.h"
 
 #include "shared/status.h"

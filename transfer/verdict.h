@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a transfer worker ends on the status line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Basic device types and the process services every part of the program uses:
 // integer and handle types, text conversion, threads, ticks, critical sections,
 // the process heap and the per-thread last error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CloseHandle for every handle the layer gives out.
 #include "platform/base/handles.h"
 

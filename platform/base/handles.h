@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handles the layer gives out, for the services that give them out.
 // CreateThread's tokens are small numbers that hold nothing. A driver handle
 // carries a tag bit far above them and is never reused within a run, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-thread last error number.
 #include "platform/base/base.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetLocalTime over clock_gettime and localtime_r.
 #include <ctime>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base services' seam as the program links it: the host's own calls
 // (sys_base.h). The tests link platform/testing/base/seam.cpp instead.
 #include "platform/base/sys_base.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Critical sections (recursive, as on the device) and the process heap.
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the base services meet the system: starting a thread and taking a
 // block of memory. The program links the plain definitions (seam.cpp, each
 // calling its host:: twin below); the tests link the testing library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion between wide text (UTF-32 wchar_t) and narrow text (UTF-8).
 // Invalid input or a destination without room makes the call fail with 0.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Detached threads (of a given stack size where asked), ticks and sleeping.
 #include <atomic>
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/base/utf8.h"
 
 #include "platform/base/base.h"

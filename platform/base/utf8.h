@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 and wide strings, for the layer's own use. Both conversions are
 // strict, as MultiByteToWideChar and WideCharToMultiByte are: text that does
 // not convert (a lone surrogate, invalid UTF-8) fails and leaves `out` empty.

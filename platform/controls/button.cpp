@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Push button: a QPushButton whose click reaches the dialog as BN_CLICKED.
 #include <QPushButton>
 

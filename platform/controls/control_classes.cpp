@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The common control classes, registered with the window core's registry
 // before main, so that dialog templates and CreateWindowExW find them by name.
 #include "platform/controls/internal/control_classes.h"

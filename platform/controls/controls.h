@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Common controls: edit, button, static text, progress bar, list box, tree view,
 // their messages and notifications, and the image lists a tree view shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Edit control: a one-line QLineEdit. Focus changes and text changes reach the
 // dialog as EN_SETFOCUS, EN_KILLFOCUS and EN_CHANGE.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image lists loaded from the program's palette bitmaps.
 #include <QColor>
 #include <memory>

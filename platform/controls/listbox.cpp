@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list box (WC_LISTBOXW) on a QListWidget. With LBS_SORT each text goes to
 // its sorted place as it is added; with LBS_NOTIFY a double-click reaches the
 // dialog as LBN_DBLCLK.

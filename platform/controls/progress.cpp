@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Progress bar: a QProgressBar without text. The position lives in the mirror:
 // any thread reads and sets it without a trip to the UI thread, which paints
 // the latest position at its own pace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Static text: a QLabel, left-aligned from the top, wrapping at word ends.
 #include <QLabel>
 

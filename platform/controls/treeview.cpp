@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree view (WC_TREEVIEWW) on a QTreeWidget. Items are named by handles
 // handed out once and never reused. An item shows an expand button exactly
 // when it has children. Every expansion and collapse, by the user or by

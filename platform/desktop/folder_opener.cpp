@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Open folder": the file manager's ShowItems selects the files; without a
 // file manager on the bus, xdg-open opens the directory. "Open": xdg-open
 // opens the file with the desktop's application for its type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Receive notifications over the session bus (see notifier.h).
 #include <QCoreApplication>
 #include <QDBusConnection>

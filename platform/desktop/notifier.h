@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop service's own thread: it gathers ended receives into batches and
 // speaks to the notification server and the file manager over the session
 // bus, always asynchronously.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHNotifyReceive: from the caller's thread to the desktop thread, never
 // waiting on either. Whether the program is in front is read from a flag that
 // the UI thread keeps, so that a burst of receives does not wake it for every

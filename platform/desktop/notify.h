@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's notification area: telling the user what arrived while the
 // program's window is not in front.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ended receives as the desktop service keeps them, and the texts that tell
 // the user about them.
 #pragma once

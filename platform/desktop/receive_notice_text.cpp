@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of receive notifications.
 #include <QDir>
 #include <QLocale>

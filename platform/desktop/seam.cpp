@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop service's seam as the program links it: the host's own calls
 // (sys_desktop.h). The tests link platform/testing/desktop/seam.cpp instead.
 #include "platform/desktop/sys_desktop.h"

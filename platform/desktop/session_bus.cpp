@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session bus address the process starts with.
 #include "platform/desktop/session_bus.h"
 

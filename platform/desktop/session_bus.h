@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's session bus, which the desktop calls speak over.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the desktop service meets the desktop around it: the file manager,
 // and the end of each batch of receive notifications. The program links the
 // plain definitions (seam.cpp, each calling its host:: twin below); the tests

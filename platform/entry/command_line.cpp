@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's command line: the options, the file arguments, and
 // whether a display is named.
 #include "platform/entry/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's command line and its display, read before the window system
 // starts so that --help, --version and a wrong argument need no display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exit signals through a pipe to the UI thread, which closes the dialogs from
 // the top: a chooser first, then the main dialog, whose end ends WinMain.
 #include "platform/entry/exit_signals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that ask the program to end (SIGTERM at logout, SIGINT, SIGHUP)
 // close its dialogs as the window's close button would, so that the program
 // ends its own way; a second such signal ends the process at once.

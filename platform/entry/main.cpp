@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process entry: the command line, the Qt application on the main
 // thread, then WinMain.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetFileAttributesW over stat(2).
 #include "platform/fs/attributes.h"
 

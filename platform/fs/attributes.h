@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kind of a file named by a device path.
 #pragma once
 

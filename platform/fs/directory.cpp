@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory handles and the calls made through them, over the *at(2) calls.
 #include "platform/fs/directory.h"
 

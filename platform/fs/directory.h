@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A directory held open, and the work a receive does inside it by name:
 // new hidden files, checks, renames and free space. Everything done through
 // the handle follows the directory itself, also when it is renamed or moved

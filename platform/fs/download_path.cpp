@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's download folder: the XDG user-dirs entry, else ~/Downloads.
 #include <cstdlib>
 #include <cwchar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // _wfopen over open(2), so that the target's kind is checked on the open
 // descriptor itself and no name is looked up twice.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File services on device paths beside the streams: the flags of the calls
 // that put a file in place of a name (directory.h), and the user's download
 // folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory searches: a pattern "dir\*" read with opendir/readdir.
 #include "platform/fs/find.h"
 

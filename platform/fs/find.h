@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory enumeration over device paths.
 //
 // A pattern is a directory path ending with a backslash followed by "*"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fs/host_dirs.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host directories the layer's services keep their files in.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fs/host_path.h"
 
 #include "platform/base/utf8.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device paths and host paths: each backslash of a device path is a slash of
 // the host path ("\home\ann\x" is /home/ann/x, "\" is /; a relative path
 // stays relative); host paths are UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services' seam as the program links it: the host's own call
 // (sys_fs.h). The tests link platform/testing/fs/seam.cpp instead.
 #include "platform/fs/sys_fs.h"

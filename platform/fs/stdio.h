@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File streams with wide device paths. A device path is backslash-separated
 // with "\" the root; each backslash names a slash of the host, and a relative
 // path stays relative to the working directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the file services meet the system for what a test must be able to
 // change: the free space of a file system. The program links the plain
 // definition (seam.cpp, calling its host:: twin below); the tests link the

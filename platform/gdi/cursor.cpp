@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursor over the device screen: the program shows the wait cursor while
 // it reads a directory and removes it again with SetCursor(NULL).
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts as the program describes them (LOGFONTW) over Qt fonts. A positive
 // height is the height of a line (cell) in pixels, a negative one the height
 // of the characters; a face name of "MS Shell Dlg", or none, means the host's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts and cursors.
 #pragma once
 

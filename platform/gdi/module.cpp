@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one module of the process: its instance handle.
 #include "platform/gdi/internal/module.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource registry: data registered by type and number at start-up.
 #include <cstring>
 #include <map>

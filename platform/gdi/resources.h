@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's resources: data registered with the layer by number and type,
 // found again with FindResourceW / LoadResource.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetAdaptersInfo: one record per interface, named as the host names it, with
 // the interface's first IPv4 address.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driver handles and the requests the two drivers answer.
 #include <cstring>
 #include <cwchar>

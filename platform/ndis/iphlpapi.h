@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IP Helper: the host's interfaces with their IPv4 addresses.
 #pragma once
 

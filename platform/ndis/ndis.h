@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two network drivers: "NDS0:" lists the host's network interfaces and
 // "UIO1:" answers the physical medium of one of them.
 #pragma once

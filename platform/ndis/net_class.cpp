@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the network class folder: one entry per interface, a folder or a link
 // to one, with "wireless" or "phy80211" inside for a wireless interface.
 #include "platform/ndis/net_class.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The network class folder: which interfaces exist and which are wireless.
 // Internal to this service.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetBestInterface and GetIfEntry: the interface a route leads through, and
 // the state of one interface, from the route table and the address source.
 #include <bit>

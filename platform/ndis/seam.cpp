@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drivers' and IP Helper's seam as the program links it: the host's own
 // sources (sources.h). The tests link platform/testing/ndis/seam.cpp instead.
 #include "platform/ndis/sources.h"

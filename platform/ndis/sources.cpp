@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's interface sources: /sys/class/net, getifaddrs and
 // /proc/net/route.
 #include "platform/ndis/sources.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the drivers and the IP Helper read the host: the network class folder,
 // the interface addresses and routes, and the drivers' opening. Internal to
 // this service.

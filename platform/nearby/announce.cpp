@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The announcement: one entry group holding the service under the host's
 // name, renamed the way Avahi names alternatives when another has the name.
 #include <avahi-common/alternative.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Browses: one service browser each, one resolver per instance found for its
 // IPv4 address, and the few seconds after which a browse has had its answers.
 #include <avahi-common/address.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nearby computers: this copy announced on the local network, and the other
 // copies found there, by DNS-SD over multicast DNS through the system's Avahi
 // daemon. Every call returns at once from any thread; the service works on a

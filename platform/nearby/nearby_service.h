@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nearby service's shared state and its thread (see nearby.h). All of it
 // lives under Lock(); the Avahi objects are touched on the service's thread
 // only, which runs Avahi's threaded poll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nearby service's calls, its seam (platform/testing/README.md): each
 // records what is wanted under the lock and wakes the service's thread.
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nearby service's thread: Avahi's threaded poll, one client of the
 // daemon for the announcement and every browse, made again when the daemon
 // or the bus goes away.

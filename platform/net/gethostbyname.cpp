@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host name lookup with the answer kept per thread.
 #include <chrono>
 #include <condition_variable>

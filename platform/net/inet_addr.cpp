@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dotted IPv4 text: one to four parts, each decimal, octal (leading 0) or hex
 // (leading 0x); the last part fills the bytes that remain.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The socket layer's seam as the program links it: each call is the host's
 // own (sys_net.h). The tests link platform/testing/net/seam.cpp instead.
 #include "platform/net/sys_net.h"

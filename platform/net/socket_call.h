@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each socket call of the layer does around its system call: it pins
 // the handle for the length of the call, and fails with a Winsock error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The socket handle type alone, for headers that name handles but must not
 // bring in the Winsock names (they clash with the system's socket headers).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle table of the socket layer.
 #include "platform/net/socket_handles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table from the layer's SOCKET handles to descriptors. A handle is never
 // 0 and never reused. Each call on a socket pins its handle for the length of
 // the call, so that a close from another thread can shut the connection down

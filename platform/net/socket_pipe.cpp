@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File bytes received by the system: splice from the socket through pipes of
 // the receive's own into the file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX sockets for the Winsock layer. Only this file and the resolver see the
 // system's socket headers.
 #include "platform/net/sys_net.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX side of the socket layer, behind plain types so that the Winsock
 // names and the system's socket names never meet in one file. Every call
 // returns -1 on failure and leaves a Winsock error number in *error.

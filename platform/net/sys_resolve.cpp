@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host name lookup through getaddrinfo: IPv4 only, safe from any thread.
 #include <arpa/inet.h>
 #include <cerrno>

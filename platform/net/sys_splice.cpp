@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernel copies for the socket layer: sendfile from a file to a socket, and
 // splice from a socket through a pipe into a file, so that file bytes never
 // pass through the worker's own memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Winsock calls over the handle table and the POSIX side.
 #include "platform/net/winsock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Winsock over POSIX sockets: handles of the layer's own (never 0, never
 // reused within a run), Winsock error numbers, no SIGPIPE.
 #pragma once

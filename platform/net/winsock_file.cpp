@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File bytes sent by the system: sendfile from the file to the socket.
 #include "platform/net/socket_call.h"
 #include "platform/net/sys_net.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-thread Winsock error of the layer's socket calls.
 #pragma once
 

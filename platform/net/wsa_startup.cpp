@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and clean-up of the socket layer, and its per-thread error.
 #include <atomic>
 #include <cstring>

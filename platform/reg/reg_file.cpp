@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry file on disk: where it lives, reading it, and replacing it
 // atomically under a lock.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry file's text form, one line per key and per value:
 //
 //   key "Software\\Velstro\\Zaprel"

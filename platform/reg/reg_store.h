@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry file of the current user: its place, its text form, and
 // locked, atomic changes to it. Private to the registry service.
 #pragma once

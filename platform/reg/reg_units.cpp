@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // REG_SZ data between the program's 4-byte WCHAR units and the store's
 // UTF-16LE units.
 #include <cstring>

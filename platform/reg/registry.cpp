@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registry keys and values of the current user over the registry file.
 #include "platform/reg/registry.h"
 

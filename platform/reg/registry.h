@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of the current user: keys holding named values.
 //
 // HKEY_CURRENT_USER is kept per user in one text file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Accessible names from labels, and the screen's popups on the accessibility tree.
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device screen window.
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files dropped on the device screen: local files dragged from the desktop
 // go to the active dialog as WM_DROPFILES when it accepts files. A drag of
 // links the dialog cannot take is refused as a whole, so that no edit takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FindWindowW and SetForegroundWindow, in this process and across copies.
 #include <QString>
 

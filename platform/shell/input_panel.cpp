@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-screen keyboard.
 #include <QApplication>
 #include <QGridLayout>

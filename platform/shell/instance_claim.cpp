@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named mutexes across a user's processes, as locked files in the user's
 // runtime directory: the system releases the lock when the process ends,
 // so a copy that crashed leaves nothing that holds the next one back.

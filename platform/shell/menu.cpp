@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menus built from MENU resources and EnableMenuItem.
 #include <QAction>
 #include <QMenu>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Soft-key bars: SHCreateMenuBar, SHFindMenuBar and the bar's messages.
 #include <QApplication>
 #include <QHBoxLayout>

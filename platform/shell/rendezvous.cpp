@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user rendezvous of top-level windows (see internal/rendezvous.h).
 #include <QCryptographicHash>
 #include <QDir>

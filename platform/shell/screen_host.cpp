@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device screen as the host of the window core's dialogs: what the
 // window core asks of it (internal/dialog_host.h) goes to the screen, the
 // rendezvous and the accessible names.

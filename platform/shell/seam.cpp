@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell's seam as the program links it: it always sets a dialog up (see
 // internal/setup_seam.h) and has nothing to do when the rendezvous serves a
 // request (internal/rendezvous_seam.h). The tests link

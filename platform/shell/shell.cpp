@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Full-screen dialogs and the input panel.
 #include "platform/shell/shell.h"
 #include "platform/shell/internal/device_screen.h"

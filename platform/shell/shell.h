@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shell services of the handheld: soft-key menu bars, full-screen dialogs,
 // the Back-key override and the input panel.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files dropped on the device screen from the desktop's file manager.
 #pragma once
 

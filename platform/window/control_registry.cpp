@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of control classes and the notifications controls send.
 #include <QString>
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialogs from templates: building, the modal loop, ending.
 #include <QApplication>
 #include <QFontMetrics>

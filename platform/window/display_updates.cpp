@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paint queue of display calls (see internal/display_updates.h).
 #include <QCoreApplication>
 #include <QTimer>

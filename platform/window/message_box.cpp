@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes. On the UI thread a box runs its own loop, which keeps serving
 // calls from workers. From a worker the box opens without a loop that would
 // hold anyone else; only the calling worker waits for the answer.

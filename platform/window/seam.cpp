@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window core's seam as the program links it: nothing to do (see
 // internal/window_seam.h). The tests link platform/testing/window/seam.cpp
 // instead.

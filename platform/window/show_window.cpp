@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ShowWindow: hides a control or shows it again, as a dialog does with a
 // control that stands in another's place.
 #include <QWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls carried over to the UI thread (see internal/ui_thread.h).
 #include <QCoreApplication>
 #include <QMetaObject>

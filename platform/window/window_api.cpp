@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window calls: texts, messages, enabled state, focus, geometry, lifetime.
 // Reads are answered from the mirrors under the state lock, and so are changes
 // that only alter what is shown (a control's text, an enabled state, a

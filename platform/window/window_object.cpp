@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window table: handles to objects, the shared lock, the mirrors.
 #include <QApplication>
 #include <QVariant>

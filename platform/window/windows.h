@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows, dialogs, messages and message boxes of the device's window system.
 // Every operation here may be called from any thread: off the UI thread it is
 // carried out on the UI thread while the caller waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both choosers: their titles, Escape as Cancel, the main window inert
 // under them; and when the shell set-up fails: without soft keys the user is
 // told and the chooser goes away; without full screen it stays, bare.

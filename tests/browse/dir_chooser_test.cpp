@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory chooser through the real window: where it opens, reading the
 // tree lazily, the pictures, and what Ok and Cancel leave behind.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file chooser through the real window: listing, walking, picking,
 // cancelling, where it starts, and paths that would not fit.
 #include <QListWidget>

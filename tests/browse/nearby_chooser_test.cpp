@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nearby-computers chooser through the real window, over the testing
 // library's stand-in browse feed: filling as copies appear, go and are
 // renamed, this computer's copy left out, the note while nothing is shown,

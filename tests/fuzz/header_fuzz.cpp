@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the transfer header: the gathering rule and the parse
 // against a plain second reading of the same rules, on any bytes.
 #include <cstdint>

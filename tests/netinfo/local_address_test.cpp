@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local address lookup over fixtures: which interfaces are wireless and
 // which addresses they carry.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window shows the address the lookup finds at start-up: the
 // wireless one, else the one of the default route's interface.
 #include <algorithm>

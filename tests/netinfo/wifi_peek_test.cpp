@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The adapter probe over a network class folder of the test's own, with its
 // trace lines read back from standard output.
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs a build into a temporary prefix, as `make install PREFIX=...` does,
 # and checks what arrived: the desktop entry and the metainfo pass their
 # validators, the icons have the size of their folder, the manual page renders

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # scripts/install-deps against stand-ins for dpkg-query, apt-get, sudo and id:
 # which packages each set asks for, that it installs only the missing ones and
 # says so, that it goes through sudo when not root, and that where it cannot

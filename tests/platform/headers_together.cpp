@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every header of the layer the program sees, in one translation unit and in
 // an order where a constant defined twice would clash: each is defined once.
 #include "platform/fs/find.h"

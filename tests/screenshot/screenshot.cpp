@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the real program, puts example values into its fields as a user
 // would see them during a transfer, and saves the device screen as a PNG file;
 // draws the program's icon at the sizes a desktop installs, as PNG files and

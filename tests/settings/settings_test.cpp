@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three settings through the real program: restored at start, written by
 // Send and the two choosers, kept across a restart, and silent on failure.
 #include <fcntl.h>

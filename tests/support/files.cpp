@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary directories and file helpers.
 #include "tests/support/files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A temporary directory tree for browsing tests, addressed by device paths.
 #pragma once
 

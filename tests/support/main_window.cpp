@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness of main-window tests.
 #include "tests/support/main_window.h"
 

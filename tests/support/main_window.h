@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness of tests that run the real program's main window, and the
 // readings those tests share.
 #pragma once

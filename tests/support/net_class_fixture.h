@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixtures for the address discovery tests: a network class folder of the
 // test's own, the address source, and standard output read back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripted peers on the host's sockets.
 #include "tests/support/peer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripted peers over loopback, written on the host's own sockets so that
 // they do not share the code under test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the program on the main thread beside a driver thread.
 #include <QApplication>
 #include <QEventLoop>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/sleeping_threads.h"
 
 #include <chrono>

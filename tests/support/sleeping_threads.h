@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling from /proc that a thread is blocked in the kernel inside a given
 // system call (SYS_recvfrom, SYS_sendto, ...), not just about to make it.
 #pragma once

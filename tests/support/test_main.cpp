@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gtest main of tests that use windows or the network: isolates the
 // process first (see test_support.h).
 #include <cerrno>

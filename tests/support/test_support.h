@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Support for tests that run the program's windows or listen on the network.
 //
 // Link `zaprel_test_support` and do not link a gtest main of your own: this

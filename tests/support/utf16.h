@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registry text data as the store keeps it: UTF-16LE code units.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fclose wrapper behind fail_close.h.
 #include "tests/transfer/fail_close.h"
 

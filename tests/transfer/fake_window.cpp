@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window calls the transfer workers make, over plain data.
 #include "tests/transfer/fake_window.h"
 

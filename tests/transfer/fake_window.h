@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small stand-in for the main window's controls, for worker tests that run
 // without the window system: it keeps each control's text and enabled state,
 // the progress position and the menu items' states, and logs every change.

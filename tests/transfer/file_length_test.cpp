@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measuring files by their device paths.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transfer header: parsing gathered bytes, the gathering rule, and the
 // bytes a sender writes.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program under load: many senders at once, many idle connections.
 #include <chrono>
 #include <future>

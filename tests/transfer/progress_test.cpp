@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress percentage and the rate window.
 #include <climits>
 #include <gtest/gtest.h>

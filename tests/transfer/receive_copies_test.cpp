@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive worker with the system copying the file bytes (splice through
 // a pipe) and with its plain read and write loop: the same files, chunks,
 // counts and verdicts either way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop hears about a receive only while the program is not in front.
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiving server and receive worker against scripted senders.
 #include <algorithm>
 #include <atomic>

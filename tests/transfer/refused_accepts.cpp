@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accept4 wrapper behind refused_accepts.h.
 #include "tests/transfer/refused_accepts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The send worker with the system copying the file bytes (sendfile) and with
 // its plain read and send loop: the same bytes, chunks and verdicts either
 // way.

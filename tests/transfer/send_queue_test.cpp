@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several files with one press of Send: one after another, each over its own
 // connection with the usual header; a failing file does not stop the rest,
 // Stop ends the one that runs and the rest.

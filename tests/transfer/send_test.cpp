@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The send worker against scripted receivers.
 #include <algorithm>
 #include <chrono>

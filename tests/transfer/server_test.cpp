@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiving server: start-up, its failures, and accepting on.
 #include <algorithm>
 #include <atomic>

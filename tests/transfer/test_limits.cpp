@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CurrentTransferLimits for tests (see test_limits.h).
 #include "tests/transfer/test_limits.h"
 

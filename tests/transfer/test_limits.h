@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transfer limits for tests: linked in place of the program's own
 // (transfer/limits.cpp), they start as the program's and a test may shorten
 // any of them for as long as it needs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transfers seen through the real main window: status texts, the bar, the
 // busy state and the error box, as a user sees them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared steps of the worker tests.
 #include "tests/transfer/worker_support.h"
 

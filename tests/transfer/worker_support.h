@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared steps of the worker tests: the server running once per process,
 // headers, and waiting for a worker's end as the fake window sees it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Namespaced children and the veth pair between them, wired with ip(8).
 #include "tests/twodevice/netpair.h"
 

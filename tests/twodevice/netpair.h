@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two processes, each in a network namespace of its own, joined by a veth
 // pair: a device each, as far as the network can tell.
 #pragma once

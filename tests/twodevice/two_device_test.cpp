@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two copies of the real program on two "devices": each in a network
 // namespace of its own, joined by a veth pair with addresses from
 // 198.18.0.0/15. One sends a file to the other through its window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader is told of the main window, its Menu popup and the
 // choosers: names and roles, values and enabled states.
 #include <QAccessible>

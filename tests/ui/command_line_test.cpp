@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's command line and its start without a display, as a person
 // meets them: the real binary in a process of its own, its exit status and
 // what it writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nothing of a receive stays hidden: Exit, a signal that asks the program to
 // end, and a kill followed by a new start each leave the bytes that arrived
 // under NAME.part.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The support main isolates each test process: its own folders and network.
 #include <cstdlib>
 #include <gtest/gtest.h>

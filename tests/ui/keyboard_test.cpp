@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window and the choosers by keyboard alone: F1 and F2 as the soft
 // keys, the Menu popup by arrows, Enter and Escape, Enter on a button, where
 // the focus goes when a transfer ends, the caret of the read-only address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: start-up, soft keys, commands, the input panel, the end.
 #include <filesystem>
 #include <gtest/gtest.h>

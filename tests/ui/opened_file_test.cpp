@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files handed to the program from the desktop: dropped on the window, or
 // opened with it, also when a copy already runs.
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device screen keeps the handheld's size, and the boxes shown over it
 // fit its width.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second copy of the program brings the first to the front and ends with 0.
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status surface from worker threads: busy state, error box, Stop.
 #include <atomic>
 #include <chrono>

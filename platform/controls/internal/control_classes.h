@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The factories of the common control classes, each in a file of its own.
 // control_classes.cpp registers them from a static initialiser; the window
 // system's library asks the linker for that file by name, since nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an HIMAGELIST names: equally sized pictures cut from a bitmap, with
 // the mask colour made transparent. A control that shows them (the tree view)
 // keeps a share of the pictures, so destroying the list never pulls them from

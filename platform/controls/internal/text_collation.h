@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order in which sorted controls (list box, tree view) keep their texts:
 // without regard to case first, then by the exact characters, so the order is
 // total and the same on every machine whatever its locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tree view keeps on its items for the test view to read.
 #pragma once
 

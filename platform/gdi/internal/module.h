@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's module: the instance handle that WinMain receives. Resources
 // belong to this one module, whatever instance a caller passes.
 #pragma once

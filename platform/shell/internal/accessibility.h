@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What screen readers learn of the window system beyond what each widget
 // tells them itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device screen: one top-level window standing for the handheld's screen.
 // From top to bottom: the title bar, the dialog area, the input panel (when
 // raised) and the soft-key bar. Modal dialogs stack in the dialog area; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input panel: a small on-screen keyboard. Its keys never take the focus;
 // each press types into the focused control as a key of a keyboard would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menus: what an HMENU names. Built from MENU resources; a popup's items are
 // actions of a QMenu that send WM_COMMAND to the menu's owner window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A soft-key bar: the window SHCreateMenuBar makes from an SHMENUBAR resource.
 #pragma once
 

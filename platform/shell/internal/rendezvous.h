@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding top-level windows of other copies run by the same user.
 //
 // A titled top-level window publishes itself as a local socket named from its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the rendezvous tells of a request it served: another copy asked this
 // one to come to the front. The host has nothing more to do with it: the
 // program's seam (platform/shell/seam.cpp) does nothing; the testing library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the shell sets a dialog up: its soft-key bar (SHCreateMenuBar) and
 // its full-screen form (SHInitDialog). On the device either can fail; this
 // shell always can. The one definition here answers yes; the testing library

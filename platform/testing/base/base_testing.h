@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test switches and views of the base services: threads and the heap.
 #pragma once
 

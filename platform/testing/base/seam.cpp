@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base services' seam for tests: thread starts that fail on request, and
 // heap blocks that fail on request and are counted. Otherwise the host's own
 // calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test switches and views of the desktop service (platform/testing/desktop/).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop service's seam for tests (sys_desktop.h): stand-ins for the
 // file manager and for opening a file, and the batches of notifications counted. Otherwise the
 // host's own calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test switches of the file services.
 #pragma once
 

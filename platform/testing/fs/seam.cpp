@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services' seam for tests: a free space the test chooses, else the
 // host's own figures.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test switches of the drivers and the IP Helper: they read fixtures of
 // the test's own instead of the host.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam of the drivers and the IP Helper for tests (sources.h): the
 // test's fixtures in the host's place, drivers that refuse to open, and the
 // driver handles counted. Otherwise the host's own sources.

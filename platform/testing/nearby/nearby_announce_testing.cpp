@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The announcement calls of the nearby service, recorded for tests (see
 // nearby_testing.h). Apart from the browse calls, so that tests over a fake
 // window link these alone.

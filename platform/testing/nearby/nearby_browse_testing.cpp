@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browse calls of the nearby service over a feed that tests set (see
 // nearby_testing.h).
 #include "platform/testing/nearby/nearby_testing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test hooks of the nearby service: the testing library's calls of
 // platform/nearby/nearby.h stand in for the daemon, and a test feeds them
 // what a browse finds. Program code never includes this.

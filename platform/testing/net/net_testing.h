@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test switches and views of the socket layer (platform/testing/net/seam.cpp).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The socket layer's seam for tests (sys_net.h): sockets counted, start-ups
 // and accepts that fail on request, a hosts file in the resolver's place,
 // shorter receive timeouts or a receive clock of the test's own, kernel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test hook: files dropped on the device screen as a drag from the desktop
 // would drop them.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test view of file drops on the device screen. Program code never includes this.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell's seam for tests (internal/setup_seam.h): its set-up, told to
 // fail on request. Otherwise it sets the dialog up, as the program's does.
 // The rendezvous's requests to come to the front are counted, and the

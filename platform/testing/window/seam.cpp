@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window core's seam for tests (internal/window_seam.h): the display
 // changes handed to the test's observer, in the mirrors' order, and the
 // paints waiting and the round trips to the UI thread counted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test hooks of platform/testing/window/ui_testing.h.
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test hooks of the window system: drive the window and read it back as a
 // user would see it. Program code never includes this.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Control classes: how a dialog template item or CreateWindowExW becomes a
 // control, and how a control talks to its dialog.
 //

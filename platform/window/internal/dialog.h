@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A dialog: the window of a DLGTEMPLATEW, its procedure and its modal loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen that dialogs are shown on, as the window core sees it.
 //
 // The device screen belongs to the shell, which is built on the window core;

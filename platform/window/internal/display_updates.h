@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls that only change what is shown: a control's text, an enabled state, a
 // progress position, a menu item's state.
 //

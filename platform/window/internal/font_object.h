@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an HFONT names: a Qt font. font.cpp creates and reads these
 // (CreateFontIndirectW, GetObjectW, DeleteObject); WM_SETFONT applies one to
 // a window's widget and WM_GETFONT returns the one in force. Each dialog owns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message boxes open right now, for the test hooks.
 #pragma once
 

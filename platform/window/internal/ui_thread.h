@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Carrying calls over to the UI thread.
 //
 // The UI thread is the thread of the Qt application (the process's main

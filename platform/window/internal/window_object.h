@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object an HWND names, and the table that maps handles to objects.
 //
 // Handles are numbers handed out once per run and never reused, so a stale

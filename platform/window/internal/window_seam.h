@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window core tells of its own work: the display calls, the paint
 // queue, the calls carried over to the UI thread. The host has nothing to do
 // with any of it: the program's seam (platform/window/seam.cpp) does nothing.

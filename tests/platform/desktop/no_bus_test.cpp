@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process started without a session bus: the desktop calls find none and
 // nothing launches one.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Receive notifications against a stand-in notification server on a private
 // session bus.
 #include <QDir>

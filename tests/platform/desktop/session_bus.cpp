@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private session bus and a stand-in notification server.
 #include "tests/platform/desktop/session_bus.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private session bus for a test, and a stand-in notification server on it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File arguments become the device paths of existing regular files; the
 // rest are left out, each with its reason.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wide-path file streams.
 #include <cerrno>
 #include <chrono>

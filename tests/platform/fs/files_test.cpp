@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attributes, replacing names, hidden files and the download folder.
 #include <cerrno>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory enumeration: what a search reports for each kind of entry, and
 // how it fails.
 #include <map>

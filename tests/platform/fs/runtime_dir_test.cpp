@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's runtime directory: XDG_RUNTIME_DIR, else a private one of the
 // user's own, never one that others could reach or plant.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetAdaptersInfo over an address list of the test's own and over the host.
 #include <arpa/inet.h>
 

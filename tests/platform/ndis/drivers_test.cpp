@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two drivers over a network class folder of the test's own.
 #include <cstring>
 #include <string>

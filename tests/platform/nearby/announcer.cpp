@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another copy's announcement for the nearby tests: announces _zaprel._tcp
 // through the real nearby service under the host name given, as a program
 // would, and keeps it until its input ends (a line "withdraw" takes it back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pretend computers with their own system bus and Avahi daemon.
 #include "tests/platform/nearby/mdns_host.h"
 

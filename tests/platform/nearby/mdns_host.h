@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pretend computer for the nearby service's tests: a network namespace and
 // a mount namespace of its own, with its own system bus and, when asked, its
 // own Avahi daemon. Its bus socket lies in a folder the test can reach, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nearby service against real Avahi daemons: pretend computers, each in
 // network and mount namespaces of its own with its own system bus and
 // daemon, joined by a veth pair. Other copies announce from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/platform/net/blocked_call.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps the socket layer's tests share: a loopback address, and closing a
 // socket under a call that sleeps in the kernel.
 #pragma once

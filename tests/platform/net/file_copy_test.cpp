@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File bytes over the layer's sockets copied by the system: TransmitFileChunk
 // and RecvFileChunk against peers on the host's own sockets.
 #include <atomic>

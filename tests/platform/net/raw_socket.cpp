@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/platform/net/raw_socket.h"
 
 #include <sys/socket.h>

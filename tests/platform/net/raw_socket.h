@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Socket options set straight on descriptors, apart from the layer's own
 // socket names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The socket layer: handles, closing from another thread, error numbers,
 // address parsing and name lookup.
 #include <atomic>

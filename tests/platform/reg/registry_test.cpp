@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry service over its file: keys, byte-exact values, the text form,
 // and writers in several processes.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A configuration folder of its own for each test: XDG_CONFIG_HOME points at
 // a fresh temporary directory for the test's lifetime.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What keyboard and screen-reader users get from the window system: names and
 // roles of controls, where the focus goes, the caret of a read-only field.
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window system's dialogs, on small templates of the test's own.
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display calls from a worker: they return without the UI thread, every
 // thread reads the new value at once, and the UI thread paints the latest
 // values later. Calls that need the UI thread still wait for it.
