@@ -22,7 +22,10 @@ struct Running {
     SOCKET socket = 0;
     bool registered = false;
     bool stopped = false;
-    bool whole = false;
+    // Files that came through whole and files that did not; none noted
+    // counts as one failed.
+    int whole = 0;
+    int failed = 0;
     Running* previous = nullptr;
     Running* next = nullptr;
 };
@@ -131,9 +134,14 @@ bool TransferStopped() {
 }
 
 void NoteTransferOutcome(bool whole) {
+    NoteTransferFiles(whole ? 1 : 0, whole ? 0 : 1);
+}
+
+void NoteTransferFiles(int whole, int failed) {
     Running* r = &t_transfer;
     std::lock_guard<std::mutex> hold(s_lock);
     r->whole = whole;
+    r->failed = failed;
 }
 
 void EndTransfer() {
@@ -151,10 +159,15 @@ void EndTransfer() {
     Session& s = s_session;
     if (r->stopped)
         s.stopped++;
-    else if (r->kind == TransferKind::Receive)
-        (r->whole ? s.received : s.notReceived)++;
-    else
-        (r->whole ? s.sent : s.notSent)++;
+    else if (r->whole == 0 && r->failed == 0)
+        (r->kind == TransferKind::Receive ? s.notReceived : s.notSent)++;
+    else if (r->kind == TransferKind::Receive) {
+        s.received += r->whole;
+        s.notReceived += r->failed;
+    } else {
+        s.sent += r->whole;
+        s.notSent += r->failed;
+    }
     if (--s_running == 0) {
         // One transfer's own verdict stands as it was shown.
         if (s.begun > 1)

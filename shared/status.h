@@ -36,6 +36,9 @@ void SetTransferSocket(SOCKET s);
 bool TransferStopped();
 // Records how the calling thread's transfer ended (ShowVerdict does this).
 void NoteTransferOutcome(bool whole);
+// The same for a transfer of several files (a queue of sends): how many came
+// through whole and how many did not, each counted in the summary.
+void NoteTransferFiles(int whole, int failed);
 // Takes the calling thread's transfer out. When it was the last one running
 // it turns the window idle, and when several ran since the window was last
 // idle it sums them up on the status line ("3 files received, 1 not

@@ -56,7 +56,7 @@ DWORD SendQueueThread(LPVOID parameter) {
             break;
         }
     }
-    NoteTransferOutcome(sent == count);
+    NoteTransferFiles((int)sent, (int)(count - sent));
     // After Stop, its "Canceled." stays.
     if (!TransferStopped()) {
         if (sent == count)

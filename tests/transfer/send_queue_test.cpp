@@ -126,6 +126,20 @@ TEST_F(SendQueue, StopEndsTheFileThatRunsAndTheRest) {
     EXPECT_EQ(listener.Accept(500), -1);
 }
 
+// Sent to the program's own server, the queue overlaps the receives it
+// causes: the summary counts each file of the queue, not the queue as one.
+TEST_F(SendQueue, ItsFilesCountOneByOneInTheSummaryOfOverlappingTransfers) {
+    TempDir store;
+    StartServerOnce();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+    WriteFile(dir.path() + "a.txt", "aaaa");
+    WriteFile(dir.path() + "b.txt", "bbbbbb");
+    Start({DevicePath(dir.path() + "a.txt"), DevicePath(dir.path() + "b.txt")});
+    ASSERT_TRUE(WaitForEnd(L"2 files received, 2 sent."));
+    EXPECT_EQ(ReadFile(store.path() + "a.txt"), "aaaa");
+    EXPECT_EQ(ReadFile(store.path() + "b.txt"), "bbbbbb");
+}
+
 TEST(SendQueueText, SummaryAndBoxFitWhatTheyAreShownIn) {
     EXPECT_EQ(QueueEndText(5, 5), L"5 files sent.");
     EXPECT_EQ(QueueEndText(4, 5), L"4 of 5 files sent.");
