@@ -9,8 +9,9 @@
 
 #include "platform/base/base.h"
 
-// The file field's width in characters of the dialog font's average width,
-// less its margins: what a summary may take to fit the field.
+// What a summary may take to fit the file field: its width, 127 dialog
+// units, is about 32 characters of the dialog font's average width (a dialog
+// unit across is a quarter of it), and names are mostly narrower letters.
 constexpr size_t FILE_FIELD_CHARS = 32;
 
 // UI thread. Shows one file's path in the file field with its end in view
