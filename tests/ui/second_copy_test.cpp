@@ -167,6 +167,10 @@ TEST(SingleInstance, WithoutRuntimeDirectoryAPrivateOneIsUsed) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    // Without a runtime directory the window system keeps one of its own
+    // under the temporary directory: the test's, so that none is left in /tmp.
+    environment.insert(QStringLiteral("TMPDIR"),
+                       QString::fromStdString(testsupport::TempDirectory()));
     QProcess copies[2];
     for (QProcess& copy : copies) {
         copy.setProcessEnvironment(environment);

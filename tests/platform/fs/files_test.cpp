@@ -104,6 +104,8 @@ TEST(FileServices, MoveReplacesTheNameNotWhatItLeadsTo) {
 
     // The handle follows the directory when it is renamed.
     const std::string moved = dir.substr(0, dir.size() - 1) + "-moved/";
+    // Removed at the end like the folder it was.
+    s_tempDirs->made.push_back(moved);
     ASSERT_EQ(rename(dir.c_str(), moved.c_str()), 0);
     EXPECT_TRUE(MoveFileAtW(store.handle, L"free", L"after", 0));
     EXPECT_EQ(Read(moved + "after"), "x");
