@@ -4,17 +4,5 @@
 #include "transfer/limits.h"
 
 TransferLimits CurrentTransferLimits() {
-    TransferLimits limits;
-    limits.headerMs = 30000;
-    limits.idleMs = 30000;
-    limits.floorWindowMs = 60000;
-    limits.floorBytes = 1024;
-    limits.keepAliveIdleSeconds = 60;
-    limits.keepAliveIntervalSeconds = 10;
-    limits.keepAliveProbes = 9;
-    limits.freeSpaceReserve = 1 << 20;
-    limits.threadRetryMs = 50;
-    limits.threadGiveUpMs = 5000;
-    limits.portRetryMs = 3000;
-    return limits;
+    return PROGRAM_TRANSFER_LIMITS;
 }

@@ -31,8 +31,23 @@ struct TransferLimits {
     DWORD portRetryMs;
 };
 
-// The limits in force (transfer/limits.cpp holds the program's own; tests
-// link shorter ones in its place).
+// The program's limits.
+constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
+    30000,   // headerMs
+    30000,   // idleMs
+    60000,   // floorWindowMs
+    1024,    // floorBytes
+    60,      // keepAliveIdleSeconds
+    10,      // keepAliveIntervalSeconds
+    9,       // keepAliveProbes
+    1 << 20, // freeSpaceReserve
+    50,      // threadRetryMs
+    5000,    // threadGiveUpMs
+    3000,    // portRetryMs
+};
+
+// The limits in force: the program's (transfer/limits.cpp); tests link
+// shorter ones in its place.
 TransferLimits CurrentTransferLimits();
 
 // Whether a receive keeps pace: at least minBytes in each window of

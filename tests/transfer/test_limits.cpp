@@ -6,24 +6,8 @@
 
 namespace {
 
-TransferLimits ProgramLimits() {
-    TransferLimits limits;
-    limits.headerMs = 30000;
-    limits.idleMs = 30000;
-    limits.floorWindowMs = 60000;
-    limits.floorBytes = 1024;
-    limits.keepAliveIdleSeconds = 60;
-    limits.keepAliveIntervalSeconds = 10;
-    limits.keepAliveProbes = 9;
-    limits.freeSpaceReserve = 1 << 20;
-    limits.threadRetryMs = 50;
-    limits.threadGiveUpMs = 5000;
-    limits.portRetryMs = 3000;
-    return limits;
-}
-
 std::mutex s_lock;
-TransferLimits s_limits = ProgramLimits();
+TransferLimits s_limits = PROGRAM_TRANSFER_LIMITS;
 
 } // namespace
 
@@ -34,7 +18,7 @@ void ChangeTestLimits(const std::function<void(TransferLimits&)>& change) {
 
 void ResetTestLimits() {
     std::lock_guard<std::mutex> hold(s_lock);
-    s_limits = ProgramLimits();
+    s_limits = PROGRAM_TRANSFER_LIMITS;
 }
 
 TransferLimits CurrentTransferLimits() {
