@@ -39,9 +39,12 @@ HWND WaitForMainWindow() {
     HWND main = uitest::WaitForDialog(L"Zaprel");
     // The server thread writes its start-up texts on its own; waiting for the
     // last of them keeps them from falling among a test's own status texts.
+    // A port held by another program is a settled state too: the server
+    // says so once and goes on trying without another word.
     if (main && !uitest::WaitUntil([] {
             std::wstring status = MainText(IDC_STATUS);
-            return status == L"Server running" || status == L"Cannot start server";
+            return status == L"Server running" || status == L"Cannot start server" ||
+                   status == L"Port 2904 is in use; trying again.";
         }))
         return nullptr;
     return main;
