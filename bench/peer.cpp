@@ -4,6 +4,10 @@
 //
 //   bench_peer send ADDR PORT FILE  connects and sends FILE with sendfile,
 //                                   then waits until the receiver closes
+//   bench_peer offer ADDR PORT FILE sends as any sender of a file does: the
+//                                   header from memory, then FILE with
+//                                   sendfile (its pages then lie in the
+//                                   stream as the program's do)
 //   bench_peer sink ADDR PORT FILE  accepts one connection and splices
 //                                   everything it brings into FILE
 //
@@ -47,7 +51,7 @@ int Fail(const char* what) {
     return 1;
 }
 
-int Send(const sockaddr_in& a, const char* path) {
+int Send(const sockaddr_in& a, const char* path, bool withHeader) {
     int file = open(path, O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (file < 0 || fstat(file, &st) != 0)
@@ -55,6 +59,14 @@ int Send(const sockaddr_in& a, const char* path) {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0 || connect(s, (const sockaddr*)&a, sizeof a) != 0)
         return Fail("connect");
+    if (withHeader) {
+        const char* slash = std::strrchr(path, '/');
+        const std::string header = std::string("Filename:") + (slash ? slash + 1 : path) +
+                                   "\nFile-size:" + std::to_string((long long)st.st_size) +
+                                   "\n\n";
+        if (send(s, header.data(), header.size(), MSG_NOSIGNAL) != (ssize_t)header.size())
+            return Fail("send the header");
+    }
     for (off_t left = st.st_size; left > 0;) {
         ssize_t n = sendfile(s, file, nullptr, (size_t)left < kPiece ? (size_t)left : kPiece);
         if (n <= 0)
@@ -107,13 +119,13 @@ int Sink(const sockaddr_in& a, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_peer send|sink ADDR PORT FILE\n");
+        std::fprintf(stderr, "usage: bench_peer send|offer|sink ADDR PORT FILE\n");
         return 2;
     }
     const std::string mode = argv[1];
     const sockaddr_in a = Address(argv[2], std::atoi(argv[3]));
-    if (mode == "send")
-        return Send(a, argv[4]);
+    if (mode == "send" || mode == "offer")
+        return Send(a, argv[4], mode == "offer");
     if (mode == "sink")
         return Sink(a, argv[4]);
     return 2;
