@@ -76,7 +76,10 @@ bool LacksRoom(LPCWSTR directory, int64_t needed, int64_t reserve) {
 
 // Whether the bytes can end under this name of the store directory: no
 // directory stands there (a link is replaced, whatever it points to), and the
-// file system holds a name that long.
+// file system holds a name that long. NAME.part is not asked: the hidden
+// file's open answers for its length when the hidden name carries NAME (it
+// is the longer), and a directory there matters only to a receive that
+// fails, whose bytes then keep the hidden name and the user is told where.
 bool CanTakeName(HDIRECTORY directory, LPCWSTR name) {
     DWORD attributes = GetFileAttributesAtW(directory, name);
     if (attributes == FILE_ATTRIBUTE_DIRECTORY)
@@ -149,7 +152,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     HDIRECTORY store = nullptr;
     if (BuildReceiveTarget(header.fileName, &target))
         store = OpenDirectoryW(target.directory);
-    if (!store || !CanTakeName(store, target.name) || !CanTakeName(store, target.part)) {
+    if (!store || !CanTakeName(store, target.name)) {
         CloseDirectory(store);
         ReleaseSocket(sock);
         ReportFailure(nullptr);

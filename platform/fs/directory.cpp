@@ -60,16 +60,31 @@ bool EntryName(LPCWSTR name, std::string& out) {
     return WideToUtf8(name, out);
 }
 
+// What sets this process's hidden names apart from another's: its id, and
+// random bits against an earlier process of the same id that left a file.
+// Drawn once: the count alone keeps this process's names apart, and a
+// receive of many small files makes no system call for them.
+struct StemSource {
+    unsigned process;
+    unsigned random;
+};
+
+StemSource DrawStemSource() {
+    StemSource source = {(unsigned)getpid(), 0};
+    if (getrandom(&source.random, sizeof source.random, GRND_NONBLOCK) !=
+        (ssize_t)sizeof source.random)
+        source.random = (unsigned)GetTickCount();
+    return source;
+}
+
 // A name no earlier call of this process gave and that another process is
 // unlikely to pick: the process, a count and random bits, in hex.
 std::string HiddenStem() {
+    static const StemSource s_source = DrawStemSource();
     static std::atomic<unsigned> s_count{0};
-    unsigned random = 0;
-    if (getrandom(&random, sizeof random, GRND_NONBLOCK) != (ssize_t)sizeof random)
-        random = (unsigned)GetTickCount();
     char stem[48];
-    std::snprintf(stem, sizeof stem, ".zaprel-%x-%x-%08x", (unsigned)getpid(), s_count.fetch_add(1),
-                  random);
+    std::snprintf(stem, sizeof stem, ".zaprel-%x-%x-%08x", s_source.process, s_count.fetch_add(1),
+                  s_source.random);
     return stem;
 }
 

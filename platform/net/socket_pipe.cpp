@@ -22,7 +22,11 @@
 namespace {
 
 constexpr int kRingPipes = 4;
-constexpr size_t kRingPipeSize = 256 << 10;
+// The most an unprivileged pipe holds by default (fs.pipe-max-size): against
+// 256 KiB, a 1 GiB receive into the page cache ran about a quarter faster
+// at a quarter less CPU, as fast as cp on the same storage. Pipes of a user
+// past the system's soft limit stay smaller, and still work.
+constexpr size_t kRingPipeSize = 1 << 20;
 
 } // namespace
 

@@ -399,6 +399,14 @@ void Plant(const std::string& path, const std::string& bytes) {
     WriteFile(path, bytes);
 }
 
+// A name of two bytes a character in UTF-8.
+std::string Accented(int characters) {
+    std::string name;
+    for (int i = 0; i < characters; ++i)
+        name += "\xc3\xa9";
+    return name;
+}
+
 TEST(ReceiveSafety, WhatAPeerCanDo) {
     StartServerOnce();
     const std::string p400 = Pattern(400, 3), p4106 = Pattern(4106, 4);
@@ -533,29 +541,31 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
          kCannotOpen,
          {{"sub.d", ""}},
          [](Scene& s) { EXPECT_TRUE(Entries(s.Path("sub.d")).empty()); }},
-        {"a directory at the .part name is refused at the header",
+        {"a directory at the .part name: a whole file still takes its name",
          [](Scene& s) {
              ASSERT_EQ(mkdir(s.Path("x.bin.part").c_str(), 0755), 0);
-             DeliverTo({Header("x.bin", 1000) + "abc"});
+             DeliverTo({Header("x.bin", 3) + "abc"});
          },
-         kNotReceived,
-         kCannotOpen,
-         {{"x.bin.part", ""}},
+         kReceived,
+         L"",
+         {{"x.bin", "abc"}, {"x.bin.part", ""}},
          [](Scene& s) { EXPECT_TRUE(Entries(s.Path("x.bin.part")).empty()); }},
-        {"names too long for the storage, as they are or with .part, are refused at the header",
-         [](Scene& s) {
-             // Two bytes a character: well inside the path's characters, but
-             // past the 255 bytes a host name component holds. 254 bytes
-             // fit, with ".part" they do not; 258 bytes do not fit at all.
-             std::string accented;
-             for (int i = 0; i < 125; ++i)
-                 accented += "\xc3\xa9";
-             DeliverTo({Header(accented + ".bin", 1000) + "abc"});
-             ASSERT_TRUE(WaitForEnd(kNotReceived, kCannotOpen));
-             Again(s);
-             DeliverTo({Header(accented + "\xc3\xa9\xc3\xa9" + ".bin", 3) + "abc"});
+        {"a name too long for the storage is refused at the header",
+         [](Scene&) {
+             // Well inside the path's characters, but past the 255 bytes a
+             // host name component holds.
+             DeliverTo({Header(Accented(127) + ".bin", 3) + "abc"});
          },
          kNotReceived, kCannotOpen, none, nullptr},
+        {"a name that fits, though not with .part, takes a whole file",
+         [](Scene&) {
+             // 254 bytes: the name fits, the name with .part would not.
+             DeliverTo({Header(Accented(125) + ".bin", 3) + "abc"});
+         },
+         kReceived,
+         L"",
+         {{Accented(125) + ".bin", "abc"}},
+         nullptr},
         {"a store path without its final backslash",
          [](Scene& s) {
              std::wstring device = s.store.device();
