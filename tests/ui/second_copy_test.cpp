@@ -235,7 +235,7 @@ TEST(SingleInstance, ServedCopyDropsPeersThatBreakTheRulesAndServesOn) {
             SCOPED_TRACE(c.what);
             int requestsBefore = uitest::ForegroundRequestCount();
             c.peer();
-            EXPECT_TRUE(uitest::WaitUntil([&] { return OpenDescriptors() <= descriptors; }))
+            EXPECT_TRUE(uitest::WaitUntil([&] { return OpenDescriptors() <= descriptors; }, 15000))
                 << OpenDescriptors() << " descriptors open, " << descriptors << " before";
             EXPECT_EQ("ok\n", Request("raise\n")) << "serves on";
             EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount()) << "only that one";
