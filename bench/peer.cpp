@@ -42,7 +42,7 @@ int PrintCpu() {
     rusage use;
     getrusage(RUSAGE_SELF, &use);
     std::printf("%.3f\n", (double)use.ru_utime.tv_sec + (double)use.ru_utime.tv_usec / 1e6 +
-                               (double)use.ru_stime.tv_sec + (double)use.ru_stime.tv_usec / 1e6);
+                              (double)use.ru_stime.tv_sec + (double)use.ru_stime.tv_usec / 1e6);
     return 0;
 }
 
@@ -62,8 +62,7 @@ int Send(const sockaddr_in& a, const char* path, bool withHeader) {
     if (withHeader) {
         const char* slash = std::strrchr(path, '/');
         const std::string header = std::string("Filename:") + (slash ? slash + 1 : path) +
-                                   "\nFile-size:" + std::to_string((long long)st.st_size) +
-                                   "\n\n";
+                                   "\nFile-size:" + std::to_string((long long)st.st_size) + "\n\n";
         if (send(s, header.data(), header.size(), MSG_NOSIGNAL) != (ssize_t)header.size())
             return Fail("send the header");
     }
