@@ -16,6 +16,7 @@
 #include "transfer/header.h"
 #include "transfer/limits.h"
 #include "transfer/progress.h"
+#include "transfer/receive_listener.h"
 #include "transfer/receive_notice.h"
 #include "transfer/receive_target.h"
 #include "transfer/verdict.h"
@@ -87,33 +88,77 @@ bool CanTakeName(HDIRECTORY directory, LPCWSTR name) {
     return attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILENAME_EXCED_RANGE;
 }
 
-void SetReceiveTimeout(SOCKET sock, DWORD milliseconds) {
-    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
-               sizeof milliseconds);
+// The receive time limit of a connection, handed to the system only when
+// it changes: a new connection has none.
+class ReceiveTimeout {
+  public:
+    explicit ReceiveTimeout(SOCKET sock) : sock_(sock) {}
+    void Set(DWORD milliseconds) {
+        if (milliseconds == current_)
+            return;
+        current_ = milliseconds;
+        setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
+                   sizeof milliseconds);
+    }
+
+  private:
+    SOCKET sock_;
+    DWORD current_ = 0;
+};
+
+// The probes' timing, as the system takes it.
+struct ProbeTiming {
+    int option;
+    DWORD value;
+};
+constexpr int PROBE_TIMINGS = 3;
+
+void TimingOf(const TransferLimits& limits, ProbeTiming timing[PROBE_TIMINGS]) {
+    timing[0] = {TCP_KEEPALIVE, limits.keepAliveIdleSeconds};
+    timing[1] = {TCP_KEEPINTVL, limits.keepAliveIntervalSeconds};
+    timing[2] = {TCP_KEEPCNT, limits.keepAliveProbes};
+}
+
+// What the listener was given: every connection it accepts starts with
+// probes on and this timing, so a worker sets only what differs from the
+// limits it reads.
+std::atomic<bool> s_listenerProbes{false};
+std::atomic<DWORD> s_listenerTiming[PROBE_TIMINGS];
+
+bool TurnOnProbes(SOCKET sock) {
+    BOOL probe = TRUE;
+    return setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&probe),
+                      sizeof probe) != SOCKET_ERROR;
+}
+
+bool SetTiming(SOCKET sock, const ProbeTiming& t) {
+    return setsockopt(sock, IPPROTO_TCP, t.option, reinterpret_cast<const char*>(&t.value),
+                      sizeof t.value) != SOCKET_ERROR;
 }
 
 // A peer that vanishes is found out by the system's probes.
 void ProbeWhenIdle(SOCKET sock, const TransferLimits& limits) {
-    BOOL probe = TRUE;
-    setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&probe), sizeof probe);
-    const DWORD timing[][2] = {{TCP_KEEPALIVE, limits.keepAliveIdleSeconds},
-                               {TCP_KEEPINTVL, limits.keepAliveIntervalSeconds},
-                               {TCP_KEEPCNT, limits.keepAliveProbes}};
-    for (const auto& t : timing)
-        setsockopt(sock, IPPROTO_TCP, (int)t[0], reinterpret_cast<const char*>(&t[1]), sizeof t[1]);
+    const bool inherited = s_listenerProbes;
+    if (!inherited)
+        TurnOnProbes(sock);
+    ProbeTiming timing[PROBE_TIMINGS];
+    TimingOf(limits, timing);
+    for (int i = 0; i < PROBE_TIMINGS; ++i)
+        if (!inherited || s_listenerTiming[i] != timing[i].value)
+            SetTiming(sock, timing[i]);
 }
 
 // Gathers the header into buffer until it can be parsed; false when the
 // peer closed, broke off, went quiet or did not finish it within the header
 // time of the accept.
-bool GatherHeader(SOCKET sock, char* buffer, int* gathered, DWORD accepted,
+bool GatherHeader(SOCKET sock, ReceiveTimeout& timeout, char* buffer, int* gathered, DWORD accepted,
                   const TransferLimits& limits) {
     while (!IsTransferHeaderComplete(buffer, *gathered)) {
         DWORD spent = GetTickCount() - accepted;
         if (spent >= limits.headerMs)
             return false;
         DWORD left = limits.headerMs - spent;
-        SetReceiveTimeout(sock, left < limits.idleMs ? left : limits.idleMs);
+        timeout.Set(left < limits.idleMs ? left : limits.idleMs);
         int n = recv(sock, buffer + *gathered, TRANSFER_CHUNK - *gathered, 0);
         if (n <= 0)
             return false;
@@ -123,6 +168,20 @@ bool GatherHeader(SOCKET sock, char* buffer, int* gathered, DWORD accepted,
 }
 
 } // namespace
+
+void PrepareListener(SOCKET listener) {
+    s_listenerProbes = false;
+    ProbeTiming timing[PROBE_TIMINGS];
+    TimingOf(CurrentTransferLimits(), timing);
+    if (!TurnOnProbes(listener))
+        return;
+    for (int i = 0; i < PROBE_TIMINGS; ++i) {
+        if (!SetTiming(listener, timing[i]))
+            return;
+        s_listenerTiming[i] = timing[i].value;
+    }
+    s_listenerProbes = true;
+}
 
 DWORD ReceiveThread(LPVOID parameter) {
     const SOCKET sock = (SOCKET)parameter;
@@ -138,13 +197,14 @@ DWORD ReceiveThread(LPVOID parameter) {
     int gathered = 0;
     TransferHeader header;
     int dataOffset = 0;
-    if (!GatherHeader(sock, buffer, &gathered, accepted, limits) ||
+    ReceiveTimeout timeout(sock);
+    if (!GatherHeader(sock, timeout, buffer, &gathered, accepted, limits) ||
         !ParseTransferHeader(buffer, gathered, &header, &dataOffset)) {
         ReleaseSocket(sock);
         ShowVerdict(false, L"", kNotReceived);
         return (DWORD)-1;
     }
-    SetReceiveTimeout(sock, limits.idleMs);
+    timeout.Set(limits.idleMs);
 
     // Everything the receive does in the store goes through the directory it
     // opened here, also when the directory is renamed meanwhile.

@@ -12,6 +12,7 @@
 #include "transfer/header.h"
 #include "transfer/limits.h"
 #include "transfer/receive.h"
+#include "transfer/receive_listener.h"
 #include "transfer/recover.h"
 
 namespace {
@@ -117,6 +118,7 @@ DWORD ServerThread(LPVOID) {
         StartupFailed(L"Error listen %d\n", listener, true);
         return (DWORD)-1;
     }
+    PrepareListener(listener);
     SetStatusText(L"Server running");
     // Nearby computers find this copy while it listens.
     AnnounceThisCopy(TRANSFER_PORT);

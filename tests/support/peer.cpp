@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -140,6 +142,54 @@ int Listener::Accept(int timeoutMs) {
     if (poll(&p, 1, timeoutMs) <= 0)
         return -1;
     return accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+namespace {
+
+// This process's end of a connection whose other end is fd.
+int OtherEnd(int fd) {
+    sockaddr_in mine = {};
+    socklen_t length = sizeof mine;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &length) != 0)
+        return -1;
+    DIR* all = opendir("/proc/self/fd");
+    if (!all)
+        return -1;
+    int found = -1;
+    while (dirent* entry = readdir(all)) {
+        int candidate = std::atoi(entry->d_name);
+        sockaddr_in peer = {};
+        length = sizeof peer;
+        if (candidate != fd && candidate != dirfd(all) &&
+            getpeername(candidate, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+            peer.sin_family == AF_INET && peer.sin_port == mine.sin_port &&
+            peer.sin_addr.s_addr == mine.sin_addr.s_addr) {
+            found = candidate;
+            break;
+        }
+    }
+    closedir(all);
+    return found;
+}
+
+int Option(int fd, int level, int name) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    return getsockopt(fd, level, name, &value, &length) == 0 ? value : -1;
+}
+
+} // namespace
+
+Probes ServerEndProbes(int fd) {
+    Probes probes;
+    int end = OtherEnd(fd);
+    if (end < 0)
+        return probes;
+    probes.on = Option(end, SOL_SOCKET, SO_KEEPALIVE);
+    probes.idleSeconds = Option(end, IPPROTO_TCP, TCP_KEEPIDLE);
+    probes.intervalSeconds = Option(end, IPPROTO_TCP, TCP_KEEPINTVL);
+    probes.count = Option(end, IPPROTO_TCP, TCP_KEEPCNT);
+    return probes;
 }
 
 } // namespace peer

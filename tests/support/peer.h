@@ -26,6 +26,14 @@ void Close(int fd);
 // Closes with a reset (RST) instead of an orderly end.
 void Reset(int fd);
 
+// How the other end of a connection to a server in this process probes an
+// idle peer: keep-alive on, and its timing (-1 each where the end or the
+// value cannot be found).
+struct Probes {
+    int on = -1, idleSeconds = -1, intervalSeconds = -1, count = -1;
+};
+Probes ServerEndProbes(int fd);
+
 // A listener on 127.0.0.1:port. A receive buffer size other than 0 makes
 // the sender block soon when nothing is read. With a backlog of 0 one
 // connection fills its queue and later connects wait.

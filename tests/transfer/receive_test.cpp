@@ -322,6 +322,44 @@ TEST_F(Receive, FailedCloseIsNotReceived) {
     EXPECT_EQ(Entries(store.path()), (std::vector<std::string>{"x.txt", "x.txt.part"}));
 }
 
+// A peer that vanishes mid-receive is found out by the system's probes,
+// with the timing of the limits a worker starts with, also when they
+// differ from those in force when the server started.
+TEST_F(Receive, ConnectionsProbeWithTheLimitsTiming) {
+    struct Case {
+        const char* what;
+        std::function<void(TransferLimits&)> limits;
+    } cases[] = {
+        {"the limits the server started with", [](TransferLimits&) {}},
+        {"limits changed since",
+         [](TransferLimits& l) {
+             l.keepAliveIdleSeconds = 33;
+             l.keepAliveIntervalSeconds = 4;
+             l.keepAliveProbes = 3;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChangeTestLimits(c.limits);
+        const TransferLimits limits = CurrentTransferLimits();
+        int fd = peer::Connect();
+        ASSERT_GE(fd, 0);
+        // Half a header: the worker waits for the rest.
+        ASSERT_TRUE(peer::SendAll(fd, "Filename:x.txt\n"));
+        EXPECT_TRUE(fakewin::WaitFor([&] {
+            peer::Probes p = peer::ServerEndProbes(fd);
+            return p.on == 1 && p.idleSeconds == (int)limits.keepAliveIdleSeconds &&
+                   p.intervalSeconds == (int)limits.keepAliveIntervalSeconds &&
+                   p.count == (int)limits.keepAliveProbes;
+        }));
+        peer::Close(fd);
+        EXPECT_TRUE(WaitForEnd(kNotReceived));
+        ResetTestLimits();
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, store.device());
+    }
+}
+
 TEST_F(Receive, ConnectionWaitsForAWorkerThread) {
     ASSERT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; })); // the listener
     // A short shortage: the file arrives once a thread can be had.

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+// What the server's listening socket is given for the receives it accepts.
+#pragma once
+
+#include "platform/net/winsock.h"
+
+// Gives the listening socket the probes a receive's connection needs, which
+// the connections it accepts start with: a worker then sets only those its
+// limits change, and a burst of small files costs fewer system calls.
+void PrepareListener(SOCKET listener);
