@@ -106,9 +106,13 @@ int RecoverUnfinishedReceives() {
             const WCHAR* target = nullptr;
             if (entry.dwFileAttributes != FILE_ATTRIBUTE_DIRECTORY &&
                 IsHiddenReceiveFile(entry.cFileName, &target) &&
-                IsFileAbandonedAtW(store, entry.cFileName) &&
-                BringToLight(store, entry.cFileName, target))
-                ++found;
+                IsFileAbandonedAtW(store, entry.cFileName)) {
+                // A receive cut off may have set room aside for all it
+                // expected: what did not arrive takes no space.
+                ReleaseUnusedSpaceAtW(store, entry.cFileName);
+                if (BringToLight(store, entry.cFileName, target))
+                    ++found;
+            }
         } while (FindNextFileW(search, &entry));
         FindClose(search);
     }

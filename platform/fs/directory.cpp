@@ -182,6 +182,70 @@ DWORD GetFileAttributesAtW(HDIRECTORY directory, LPCWSTR name) {
     return S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
 }
 
+BOOL ReserveFileSpace(FILE* file, int64_t bytes) {
+    const int fd = file ? fileno(file) : -1;
+    if (fd < 0 || bytes <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int result;
+    do {
+        result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, (off_t)bytes);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        SetLastError(Win32Error(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace {
+
+// Cutting a file to its own length frees the blocks set aside past its end.
+bool CutToLength(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    int result;
+    do {
+        result = ftruncate(fd, st.st_size);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+} // namespace
+
+BOOL ReleaseUnusedSpace(FILE* file) {
+    const int fd = file ? fileno(file) : -1;
+    if (fd < 0 || !CutToLength(fd)) {
+        SetLastError(fd < 0 ? ERROR_INVALID_PARAMETER : Win32Error(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReleaseUnusedSpaceAtW(HDIRECTORY directory, LPCWSTR name) {
+    std::string entry;
+    if (!directory || !EntryName(name, entry)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Never through a link, never blocking on a FIFO.
+    int fd = openat(Fd(directory), entry.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(Win32Error(errno));
+        return FALSE;
+    }
+    bool cut = CutToLength(fd);
+    int error = errno;
+    close(fd);
+    if (!cut) {
+        SetLastError(Win32Error(error));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD flags) {
     std::string from, to;
     if (!directory || (flags != 0 && flags != MOVEFILE_REPLACE_EXISTING) ||

@@ -49,6 +49,15 @@ DWORD GetFileAttributesAtW(HDIRECTORY directory, LPCWSTR name);
 // ERROR_ALREADY_EXISTS.
 BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD flags);
 
+// Sets room aside on the file's storage for it to grow to `bytes` without
+// changing its length, so that its writes need not find room one page at a
+// time. FALSE where the storage cannot; the file then grows as it is written.
+BOOL ReserveFileSpace(FILE* file, int64_t bytes);
+// Gives back the room set aside past the file's end; for the entry name of
+// the directory, a regular file, without opening it for the caller.
+BOOL ReleaseUnusedSpace(FILE* file);
+BOOL ReleaseUnusedSpaceAtW(HDIRECTORY directory, LPCWSTR name);
+
 // True when name is a regular file of the directory that no open
 // CreateHiddenFileAtW file of any process holds: its maker ended without
 // putting it in place.

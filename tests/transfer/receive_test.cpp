@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -968,6 +969,45 @@ TEST_F(Receive, TricklingPeersAreLetGo) {
 
 // What a crash or a kill leaves in the store: hidden files of receives that
 // no process holds any more.
+// A file's length, and the room it occupies on its storage.
+int64_t Length(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (int64_t)st.st_size : -1;
+}
+int64_t Occupied(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (int64_t)st.st_blocks * 512 : -1;
+}
+
+// A larger receive sets aside room for all it expects; what does not arrive
+// takes none once the receive ends, or once a start brings a receive cut
+// off by a crash to light.
+TEST_F(Receive, RoomForWhatDidNotArriveIsGivenBack) {
+    const int64_t expected = 64 << 20, arrived = 700 << 10, slack = 1 << 20;
+    Deliver({Header("cut.bin", expected) + Pattern((size_t)arrived, 7)});
+    ASSERT_TRUE(WaitForEnd(kNotReceived));
+    EXPECT_EQ(Length(store.path() + "cut.bin.part"), arrived);
+    EXPECT_LT(Occupied(store.path() + "cut.bin.part"), arrived + slack);
+
+    HDIRECTORY dir = OpenDirectoryW(store.device().c_str());
+    ASSERT_NE(dir, nullptr);
+    WCHAR hidden[300];
+    FILE* crashed = CreateHiddenFileAtW(dir, L"crashed.bin", hidden, 300);
+    ASSERT_NE(crashed, nullptr);
+    const bool reserved = ReserveFileSpace(crashed, expected);
+    const std::string bytes = Pattern((size_t)arrived, 8);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), crashed), bytes.size());
+    std::fclose(crashed);
+    CloseDirectory(dir);
+    const std::string name(hidden, hidden + std::wcslen(hidden)); // ASCII
+    if (reserved) {
+        EXPECT_GE(Occupied(store.path() + name), expected);
+    }
+    EXPECT_EQ(RecoverUnfinishedReceives(), 1);
+    EXPECT_EQ(ReadFile(store.path() + "crashed.bin.part"), bytes);
+    EXPECT_LT(Occupied(store.path() + "crashed.bin.part"), arrived + slack);
+}
+
 TEST_F(Receive, AStartBringsCutOffReceivesToLight) {
     const std::string d = store.path();
     WriteFile(d + ".zaprel-4d2-0-0badf00d-photo.jpg", "photo bytes");
