@@ -7,10 +7,12 @@
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -186,6 +188,14 @@ BOOL ReserveFileSpace(FILE* file, int64_t bytes) {
     const int fd = file ? fileno(file) : -1;
     if (fd < 0 || bytes <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Where a file's room is memory, setting it aside would fill every page
+    // before the first byte arrives, and gains nothing.
+    struct statfs storage;
+    if (fstatfs(fd, &storage) == 0 &&
+        (storage.f_type == TMPFS_MAGIC || storage.f_type == RAMFS_MAGIC)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     int result;

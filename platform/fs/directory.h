@@ -51,7 +51,8 @@ BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD 
 
 // Sets room aside on the file's storage for it to grow to `bytes` without
 // changing its length, so that its writes need not find room one page at a
-// time. FALSE where the storage cannot; the file then grows as it is written.
+// time. FALSE where the storage cannot, or where its room is memory (tmpfs:
+// ERROR_NOT_SUPPORTED); the file then grows as it is written.
 BOOL ReserveFileSpace(FILE* file, int64_t bytes);
 // Gives back the room set aside past the file's end; for the entry name of
 // the directory, a regular file, without opening it for the caller.
