@@ -253,6 +253,10 @@ DWORD ReceiveThread(LPVOID parameter) {
     bool written =
         WriteChunk(file, buffer + dataOffset, (size_t)received) &&
         ReceiveChunks(sock, file, buffer, header.fileSize, rate, floor, kRateFormat, &received);
+    // Room set aside for what did not arrive goes back first, so that the
+    // free space below is what the store really has.
+    if (reserved && received < header.fileSize)
+        ReleaseUnusedSpace(file);
     // A write that failed with the rest of the file beyond the free space
     // failed for want of room, and the user is told so.
     // (A full store has less than a chunk left for the caller.)
@@ -260,8 +264,6 @@ DWORD ReceiveThread(LPVOID parameter) {
     bool full =
         !written && LacksRoom(target.directory, rest > TRANSFER_CHUNK ? rest : TRANSFER_CHUNK, 0);
 
-    if (reserved && received < header.fileSize)
-        ReleaseUnusedSpace(file);
     // The file is closed before the verdict: a failed close loses data too.
     bool whole = written;
     if (std::fclose(file) != 0)
