@@ -111,6 +111,7 @@ bool StandInNotifications::handleMessage(const QDBusMessage& message,
         }
         ShownNotification n;
         n.appName = args[0].toString();
+        n.appIcon = args[2].toString();
         n.summary = args[3].toString();
         n.body = args[4].toString();
         n.actions = args[5].toStringList();

@@ -29,6 +29,7 @@ class PrivateSessionBus {
 struct ShownNotification {
     uint id = 0;
     QString appName;
+    QString appIcon;
     QString summary;
     QString body;
     QStringList actions;
