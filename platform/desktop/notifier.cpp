@@ -10,8 +10,8 @@
 #include <QThread>
 #include <mutex>
 
-#include "platform/desktop/notifier.h"
 #include "platform/desktop/application_id.h"
+#include "platform/desktop/notifier.h"
 #include "platform/desktop/sys_desktop.h"
 
 namespace {
@@ -144,8 +144,8 @@ void Notifier::notify(const std::vector<ReceiveNotice>& batch) {
     hints.insert(QStringLiteral("category"), text.category);
 
     QDBusMessage message = Call("Notify");
-    message << QStringLiteral("Zaprel") << (uint)0 << id << text.summary
-            << text.body << actions << hints << (int)-1;
+    message << QStringLiteral("Zaprel") << (uint)0 << id << text.summary << text.body << actions
+            << hints << (int)-1;
     QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(message);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -36,7 +36,7 @@ class Notifications : public ::testing::Test {
   protected:
     void SetUp() override {
         testsupport::EnsureApplication();
-        ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+        REQUIRE_SESSION_BUS(bus);
     }
     // Waits until the server has shown `count` notifications.
     bool WaitShown(StandInNotifications& server, size_t count) {

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <cstdlib>
 
@@ -55,6 +56,10 @@ PrivateSessionBus::PrivateSessionBus() {
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
+}
+
+bool PrivateSessionBus::DaemonInstalled() {
+    return !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty();
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
