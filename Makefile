@@ -77,10 +77,12 @@ install: program
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, built from the tracked files in a clean tree under
-# $(DEB_DIR), then checked by lintian.
+# $(DEB_DIR), then checked by lintian. debian/rules is a makefile too: it
+# gets none of this make's variables, which would override its own.
 deb:
 	@scripts/install-deps --check deb
-	@DEB_DIR=$(DEB_DIR) JOBS=$(JOBS) scripts/build-deb
+	@MAKEFLAGS= MAKELEVEL= DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS)" DEB_DIR=$(DEB_DIR) JOBS=$(JOBS) \
+	    scripts/build-deb
 
 fuzz:
 	@scripts/install-deps --check fuzz
