@@ -15,9 +15,11 @@ fail() {
 }
 
 # DESTDIR (or - for none), prefix, the folders every file must be in, the
-# ufw profile and the firewalld service, all relative to DESTDIR.
+# ufw profile and the firewalld service, all relative to DESTDIR, and
+# whether Dolphin's service menu must be executable (outside /usr and
+# /usr/local Dolphin takes only executable ones).
 count=""
-while read -r destdir prefix roots ufw firewalld; do
+while read -r destdir prefix roots ufw firewalld exec; do
     [ "$destdir" = - ] && destdir="" || destdir="$work/$destdir"
     prefix=$(echo "$prefix" | sed "s|WORK|$work|")
     roots=$(echo "$roots" | sed "s|WORK|$work|g")
@@ -45,11 +47,15 @@ while read -r destdir prefix roots ufw firewalld; do
     [ -z "$count" ] && count=$n
     [ "$n" = "$count" ] || fail "$case: $n files, where another case has $count"
     [ -x "$destdir$prefix/bin/zaprel" ] || fail "$case: no $prefix/bin/zaprel"
+    # Dolphin's service menu is executable where Dolphin wants it so.
+    menu="$destdir$prefix/share/kio/servicemenus/io.github.zaprel.Zaprel.desktop"
+    if [ -x "$menu" ]; then is_exec=yes; else is_exec=no; fi
+    [ "$is_exec" = "$exec" ] || fail "$case: the service menu is executable: $is_exec"
 done <<'CASES'
-dest-usr /usr /usr,/etc /etc/ufw/applications.d/zaprel /usr/lib/firewalld/services/zaprel.xml
-dest-local /usr/local /usr/local,/etc /etc/ufw/applications.d/zaprel /etc/firewalld/services/zaprel.xml
-dest-opt /opt/zaprel /opt/zaprel /opt/zaprel/etc/ufw/applications.d/zaprel /opt/zaprel/lib/firewalld/services/zaprel.xml
-- WORK/prefix WORK/prefix WORK/prefix/etc/ufw/applications.d/zaprel WORK/prefix/lib/firewalld/services/zaprel.xml
+dest-usr /usr /usr,/etc /etc/ufw/applications.d/zaprel /usr/lib/firewalld/services/zaprel.xml no
+dest-local /usr/local /usr/local,/etc /etc/ufw/applications.d/zaprel /etc/firewalld/services/zaprel.xml no
+dest-opt /opt/zaprel /opt/zaprel /opt/zaprel/etc/ufw/applications.d/zaprel /opt/zaprel/lib/firewalld/services/zaprel.xml yes
+- WORK/prefix WORK/prefix WORK/prefix/etc/ufw/applications.d/zaprel WORK/prefix/lib/firewalld/services/zaprel.xml yes
 CASES
 
 [ "$failures" -eq 0 ] || exit 1
