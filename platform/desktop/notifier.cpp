@@ -10,6 +10,7 @@
 #include <QThread>
 #include <mutex>
 
+#include "platform/desktop/application_id.h"
 #include "platform/desktop/notifier.h"
 #include "platform/desktop/sys_desktop.h"
 
@@ -138,12 +139,13 @@ void Notifier::notify(const std::vector<ReceiveNotice>& batch) {
     if (actions_)
         actions << QString::fromLatin1(kOpenFolder) << QStringLiteral("Open folder");
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zaprel"));
+    const QString id = QString::fromLatin1(ApplicationId());
+    hints.insert(QStringLiteral("desktop-entry"), id);
     hints.insert(QStringLiteral("category"), text.category);
 
     QDBusMessage message = Call("Notify");
-    message << QStringLiteral("Zaprel") << (uint)0 << QStringLiteral("zaprel") << text.summary
-            << text.body << actions << hints << (int)-1;
+    message << QStringLiteral("Zaprel") << (uint)0 << id << text.summary << text.body << actions
+            << hints << (int)-1;
     QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(message);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

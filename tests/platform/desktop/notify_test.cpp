@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/desktop/application_id.h"
 #include "platform/desktop/notify.h"
 #include "platform/desktop/receive_notice.h"
 #include "platform/testing.h"
@@ -35,7 +36,7 @@ class Notifications : public ::testing::Test {
   protected:
     void SetUp() override {
         testsupport::EnsureApplication();
-        ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+        REQUIRE_SESSION_BUS(bus);
     }
     // Waits until the server has shown `count` notifications.
     bool WaitShown(StandInNotifications& server, size_t count) {
@@ -56,7 +57,9 @@ TEST_F(Notifications, OneReceiveTellsNameSizeAndDirectory) {
     EXPECT_TRUE(n.body.contains("700 bytes")) << n.body.toStdString();
     EXPECT_TRUE(n.body.contains(kStore)) << n.body.toStdString();
     EXPECT_EQ((QStringList{"open", "Open", "open-folder", "Open folder"}), n.actions);
-    EXPECT_EQ("zaprel", n.hints.value("desktop-entry").toString());
+    // The desktop finds the entry and its icon by the application id.
+    EXPECT_EQ(ApplicationId(), n.hints.value("desktop-entry").toString());
+    EXPECT_EQ(ApplicationId(), n.appIcon);
 }
 
 TEST_F(Notifications, FailedReceiveTellsHowManyBytesArrived) {

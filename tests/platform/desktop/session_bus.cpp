@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <cstdlib>
 
@@ -55,6 +56,10 @@ PrivateSessionBus::PrivateSessionBus() {
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
+}
+
+bool PrivateSessionBus::DaemonInstalled() {
+    return !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty();
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
@@ -111,6 +116,7 @@ bool StandInNotifications::handleMessage(const QDBusMessage& message,
         }
         ShownNotification n;
         n.appName = args[0].toString();
+        n.appIcon = args[2].toString();
         n.summary = args[3].toString();
         n.body = args[4].toString();
         n.actions = args[5].toStringList();
