@@ -2,7 +2,7 @@
 // Question boxes: a message box with two buttons of the caller's words,
 // opened without waiting, whose answer the caller waits for with a time limit
 // of its own and which may be answered from another thread as well.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/window/internal/message_boxes.h"
+#include "platform/window/internal/question_boxes.h"
 #include "platform/window/internal/ui_thread.h"
 
 namespace {
@@ -19,7 +20,8 @@ namespace {
 struct Question {
     std::mutex lock;
     std::condition_variable answered;
-    int answer = 0;            // 0 until the first answer
+    int answer = 0; // 0 until the first answer
+    bool inFront = false;
     QPointer<QMessageBox> box; // UI thread
 };
 
@@ -104,10 +106,23 @@ void Show(const QUESTIONBOXW& question, const std::shared_ptr<Question>& q) {
         box->deleteLater();
     });
     q->box = box;
+    {
+        std::lock_guard<std::mutex> guard(q->lock);
+        q->inFront = QApplication::activeWindow() != nullptr;
+    }
     box->open();
 }
 
 } // namespace
+
+bool QuestionBoxOpenedInFront(HQUESTIONBOX box, bool* known) {
+    std::shared_ptr<Question> q = Find(box);
+    *known = q != nullptr;
+    if (!q)
+        return false;
+    std::lock_guard<std::mutex> guard(q->lock);
+    return q->inFront;
+}
 
 HQUESTIONBOX OpenQuestionBoxW(const QUESTIONBOXW* question) {
     if (!question || question->cbSize != sizeof(QUESTIONBOXW) || !question->pszText ||
