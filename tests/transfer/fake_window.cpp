@@ -301,3 +301,9 @@ bool QuestionBoxOpenedInFront(HQUESTIONBOX box, bool* known) {
     *known = s_questions.count(reinterpret_cast<uintptr_t>(box)) != 0;
     return true;
 }
+
+// Nothing here has a message queue; the nearby names the workers keep are
+// read, never posted.
+BOOL PostMessageW(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
