@@ -63,21 +63,26 @@ struct AcceptedReceive {
 };
 thread_local AcceptedReceive t_accepted;
 
-// Under s_lock: the address's receive may come.
-bool Allow(uint32_t address) {
+// Whether closing the connection resets it: the sender can tell a file
+// refused (or stopped while it waited) from one taken whole.
+void ResetOnClose(SOCKET connection, bool reset) {
+    linger value{(unsigned short)(reset ? 1 : 0), 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
+               sizeof value);
+}
+
+bool Refuse(SOCKET connection) {
+    ResetOnClose(connection, true);
+    return false;
+}
+
+// Under s_lock: the address's receive may come, and ends as any receive.
+bool Allow(SOCKET connection, uint32_t address) {
+    ResetOnClose(connection, false);
     s_memory.ReceiveBegins(address);
     t_accepted.held = true;
     t_accepted.address = address;
     return true;
-}
-
-// The connection ends with a reset once the worker closes it: the sender
-// can tell it from a file taken whole.
-bool Refuse(SOCKET connection) {
-    linger reset{1, 0};
-    setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset),
-               sizeof reset);
-    return false;
 }
 
 // Under s_lock: the question of an address not yet answered, or null.
@@ -217,12 +222,14 @@ bool AskUser(SOCKET connection, const TransferHeader& header) {
     ReceiveQuestionText(NearbyNameOf(dotted, nearby, 64) ? nearby : nullptr, dotted, name,
                         header.fileSize, text, RECEIVE_QUESTION_SIZE);
 
+    // Until the file may come, a close (Stop's too) resets the connection.
+    ResetOnClose(connection, true);
     const TransferLimits limits = CurrentTransferLimits();
     std::unique_lock<std::mutex> hold(s_lock);
     s_memory.SetHold(limits.askMemoryMs);
     switch (s_memory.Recall(address, GetTickCount())) {
     case ConsentMemory::Answer::Accepted:
-        return Allow(address);
+        return Allow(connection, address);
     case ConsentMemory::Answer::Declined:
         return Refuse(connection);
     case ConsentMemory::Answer::None:
@@ -248,7 +255,7 @@ bool AskUser(SOCKET connection, const TransferHeader& header) {
     }
     if (!WaitForAnswer(hold, q))
         return Refuse(connection);
-    return Allow(address);
+    return Allow(connection, address);
 }
 
 } // namespace

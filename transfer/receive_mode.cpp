@@ -51,10 +51,8 @@ ReceiveMode CurrentReceiveMode() {
 
 void SetReceiveMode(ReceiveMode mode) {
     bool listening;
-    bool wasOff;
     {
         std::lock_guard<std::mutex> hold(s_lock);
-        wasOff = s_mode == ReceiveMode::Off;
         s_mode = mode;
         // Closed here, the listener wakes the server from its accept.
         if (mode == ReceiveMode::Off && s_listener) {
@@ -67,9 +65,8 @@ void SetReceiveMode(ReceiveMode mode) {
     }
     // Who asks is named as nearby computers know it.
     KeepNearbyNames(mode == ReceiveMode::Ask);
-    // Off and on again are the server's to tell, once it has stopped or
-    // listens; between the other two the line changes now.
-    if (listening && !wasOff)
+    // The port is closed now; a server turned on again tells once it listens.
+    if (mode == ReceiveMode::Off || listening)
         ShowReceiveState();
 }
 

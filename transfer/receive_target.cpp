@@ -55,7 +55,8 @@ bool BuildReceiveTarget(const char* receivedName, ReceiveTarget* target) {
 void FormatFileSize(int64_t bytes, WCHAR* text, int size) {
     static const WCHAR* const units[] = {L"KiB", L"MiB", L"GiB", L"TiB", L"PiB", L"EiB"};
     if (bytes < 1024) {
-        std::swprintf(text, (size_t)size, L"%lld bytes", (long long)bytes);
+        std::swprintf(text, (size_t)size, bytes == 1 ? L"%lld byte" : L"%lld bytes",
+                      (long long)bytes);
         return;
     }
     double value = (double)bytes / 1024.0;
