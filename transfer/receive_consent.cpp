@@ -159,6 +159,10 @@ DWORD AskerThread(LPVOID) {
         hold.unlock();
         int answer = Ask(*q, limits.askAnswerMs);
         hold.lock();
+        // A connection of the address came as the last one gave up: it
+        // is asked for itself.
+        if (answer == 0 && q->waiters > 0)
+            continue;
         s_queue.pop_front();
         const DWORD now = GetTickCount();
         s_memory.SetHold(limits.askMemoryMs);

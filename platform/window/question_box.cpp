@@ -82,7 +82,7 @@ class SoftKeysPressButtons : public QObject {
 void Show(const QUESTIONBOXW& question, const std::shared_ptr<Question>& q) {
     int id = 0;
     QMessageBox* box = MakeMessageBox(question.hwndOwner, question.pszText, question.pszCaption,
-                                      0x20 /* question icon */, &id);
+                                      MB_ICONQUESTION, &id);
     box->setStandardButtons(QMessageBox::NoButton);
     // One role for both keeps them in this order, left to right, in every style.
     QPushButton* yes =

@@ -183,7 +183,8 @@ std::string LastActivationToken();
 
 // ---- Watching the window ----
 // A visible change: kind 't' text (text), 'e' enabled (value 0/1),
-// 'p' progress position (value), 'm' menu item state (id, value MF_ENABLED/MF_GRAYED).
+// 'p' progress position (value), 'm' menu item state (id, value its MF_GRAYED and
+// MF_CHECKED bits; for a group of radio items, the item now marked).
 struct UiChange {
     HWND window;
     int id;
