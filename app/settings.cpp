@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The three values kept between runs: the store directory, the recipient and
-// the file chosen last. A failing store leaves the fields as they were and the
+// The values kept between runs: the store directory, the recipient, the file
+// chosen last and who may send. A failing store leaves the fields as they were and the
 // program carries on; a settings file that cannot be read is moved aside by
 // the registry, and the user is told once.
 #include "app/settings.h"
@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "app/main_window.h"
+#include "app/receive_menu.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
 #include "res/resource.h"
@@ -36,7 +37,8 @@ void ReadSetting(HKEY key, LPCWSTR name, WCHAR (&text)[MAX_PATH]) {
 }
 
 // False when the settings file could not be read (it was moved aside).
-bool RestoreValues() {
+// receive: the "Receive" value, left empty when there is none.
+bool RestoreValues(WCHAR (&receive)[MAX_PATH]) {
     HKEY key = nullptr;
     LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key);
     if (opened == ERROR_REGISTRY_RECOVERED)
@@ -51,6 +53,7 @@ bool RestoreValues() {
     ReadSetting(key, L"LastFile", text);
     if (text[0] != L'\0')
         wcscpy(g_szBrowsePath, text);
+    ReadSetting(key, L"Receive", receive);
     RegCloseKey(key);
     return true;
 }
@@ -74,8 +77,10 @@ DWORD ShowSettingsResetAtStart(LPVOID) {
 } // namespace
 
 void RestoreSettings() {
-    if (!RestoreValues() && TellSettingsReset())
+    WCHAR receive[MAX_PATH] = L"";
+    if (!RestoreValues(receive) && TellSettingsReset())
         CreateThread(nullptr, 0, ShowSettingsResetAtStart, nullptr, 0, nullptr);
+    RestoreReceiveMode(receive);
     // Without a chosen directory the download folder is shown in its place;
     // it is stored only once the user confirms a directory.
     ShowDefaultStorePath();

@@ -88,6 +88,11 @@ std::vector<ShownNotification> StandInNotifications::shown() {
     return shown_;
 }
 
+std::vector<uint> StandInNotifications::closed() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return closed_;
+}
+
 void StandInNotifications::invokeAction(uint id, const QString& action) {
     QDBusMessage signal =
         QDBusMessage::createSignal(QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
@@ -106,6 +111,15 @@ bool StandInNotifications::handleMessage(const QDBusMessage& message,
         if (markup_)
             capabilities << QStringLiteral("body-markup");
         connection.send(message.createReply(QVariant(capabilities)));
+        return true;
+    }
+    if (member == QLatin1String("CloseNotification")) {
+        QList<QVariant> args = message.arguments();
+        if (args.size() == 1) {
+            std::lock_guard<std::mutex> guard(lock_);
+            closed_.push_back(args[0].toUInt());
+        }
+        connection.send(message.createReply());
         return true;
     }
     if (member == QLatin1String("Notify")) {

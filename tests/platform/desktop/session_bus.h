@@ -50,6 +50,8 @@ class StandInNotifications : public QDBusVirtualObject {
     bool registered() const { return registered_; }
 
     std::vector<ShownNotification> shown();
+    // The notifications the program took back (CloseNotification), in order.
+    std::vector<uint> closed();
     // Sends ActionInvoked as the server does when the user picks an action.
     void invokeAction(uint id, const QString& action);
 
@@ -62,6 +64,7 @@ class StandInNotifications : public QDBusVirtualObject {
     bool registered_ = false;
     std::mutex lock_;
     std::vector<ShownNotification> shown_;
+    std::vector<uint> closed_;
     uint nextId_ = 1;
 };
 
