@@ -172,6 +172,20 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
             return Fail(WSAEINVAL);
         return sockhandles::SetConnectLimit(s, seconds * 1000) ? 0 : Fail(WSAENOTSOCK);
     }
+    if (level == SOL_SOCKET && optionName == SO_LINGER) {
+        if (!optionValue || optionLength < (int)sizeof(linger))
+            return Fail(WSAEFAULT);
+        linger value;
+        std::memcpy(&value, optionValue, sizeof value);
+        // Only the two uses the program has: a reset, or an orderly close.
+        if (value.l_onoff && value.l_linger != 0)
+            return Fail(WSAEINVAL);
+        Pinned pin(s);
+        if (pin.fd() < 0)
+            return Fail(WSAENOTSOCK);
+        int error = 0;
+        return sysnet::SetResetOnClose(pin.fd(), value.l_onoff != 0, &error) < 0 ? Fail(error) : 0;
+    }
     const bool socketLevel =
         level == SOL_SOCKET && (optionName == SO_KEEPALIVE || optionName == SO_RCVTIMEO);
     const bool tcpLevel =

@@ -3,6 +3,7 @@
 // reused within a run), Winsock error numbers, no SIGPIPE.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/base/base.h"
@@ -15,6 +16,7 @@
 #define SOL_SOCKET 0xffff
 #define SO_KEEPALIVE 0x0008
 #define SO_RCVTIMEO 0x1006
+#define SO_LINGER 0x0080
 // IPPROTO_TCP options: keepalive timing, in seconds.
 #define TCP_KEEPALIVE 3
 #define TCP_KEEPCNT 16
@@ -64,6 +66,13 @@ inline unsigned short htons(unsigned short host) {
     return (unsigned short)(((host & 0xff) << 8) | ((host >> 8) & 0xff));
 }
 
+// SO_LINGER's value: l_onoff 1 with l_linger 0 makes the close of the socket
+// end the connection with a reset; l_onoff 0 closes it in order.
+struct linger {
+    unsigned short l_onoff;
+    unsigned short l_linger;
+};
+
 // ---- Start-up ----
 #define WSADESCRIPTION_LEN 256
 #define WSASYS_STATUS_LEN 128
@@ -99,7 +108,11 @@ int send(SOCKET s, const char* buffer, int length, int flags);
 // Socket options: SO_KEEPALIVE (a BOOL) has the system probe an idle
 // connection so that a vanished peer ends it; SO_RCVTIMEO (a DWORD of
 // milliseconds, 0 for none) makes a recv that waits that long for a byte fail
-// with WSAETIMEDOUT. At IPPROTO_TCP, each a DWORD: TCP_KEEPALIVE, the seconds
+// with WSAETIMEDOUT; SO_LINGER (a linger) with l_onoff 1 and l_linger 0 makes
+// closesocket reset the connection, also when another thread's call on the
+// socket is woken by it (the peer sees no orderly end first), and l_onoff 0
+// makes it close in order again; a listener passes it on to the connections
+// it accepts. At IPPROTO_TCP, each a DWORD: TCP_KEEPALIVE, the seconds
 // a connection stays idle before the first probe; TCP_KEEPINTVL, the seconds
 // between probes; TCP_KEEPCNT, the unanswered probes that end it; TCP_MAXRT,
 // the seconds that bound the connect. Other levels and options fail with
@@ -134,6 +147,11 @@ HSOCKETPIPE CreateSocketPipe();
 // Waits until every byte taken through the pipe is in the file, then
 // releases the pipe: TRUE when they all were written (a null pipe too).
 BOOL CloseSocketPipe(HSOCKETPIPE pipe);
+
+// From now on the pipe takes no byte from the connection past the first
+// `bytes` in all (counted from its creation); without a limit it takes what
+// comes. A call once they are taken and reported fails with WSAEMSGSIZE.
+void SetSocketPipeLimit(HSOCKETPIPE pipe, int64_t bytes);
 
 // Takes bytes arriving on the socket and writes them, in order, to the file
 // at its current position; one pipe serves one file. Returns how many were

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cwchar>
 #include <dirent.h>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "tests/support/peer.h"
 #include "tests/transfer/fail_close.h"
 #include "tests/transfer/fake_window.h"
+#include "tests/transfer/sender_hears.h"
 #include "tests/transfer/test_limits.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/recover.h"
@@ -70,12 +72,7 @@ class Receive : public testing::Test {
 
     // One sender: connects, sends the pieces (each in a read of its own),
     // closes.
-    void Deliver(const std::vector<std::string>& pieces) {
-        int fd = peer::Connect();
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(peer::SendPieces(fd, pieces));
-        peer::Close(fd);
-    }
+    void Deliver(const std::vector<std::string>& pieces) { DeliverAndHear(pieces); }
 
     TempDir store;
 };
@@ -87,9 +84,10 @@ struct Expect {
     std::optional<std::string> content; // nullopt: no file at all
 };
 
-void Check(const std::string& what, const Expect& e, const TempDir& store) {
+void Check(const std::string& what, const Expect& e, const TempDir& store, Heard heard) {
     SCOPED_TRACE(what);
     ASSERT_TRUE(WaitForEnd(e.status, e.box));
+    EXPECT_EQ(heard, e.status == kReceived ? Heard::Close : Heard::Reset);
     // The final status is the last text; nothing raised a box unasked.
     EXPECT_EQ(fakewin::StatusTexts().back(), e.status);
     EXPECT_EQ(fakewin::Boxes(),
@@ -133,8 +131,33 @@ TEST_F(Receive, StreamsAndTheirOutcome) {
         {"short stream",
          {Header("s.bin", 10) + p10.substr(0, 5)},
          {kNotReceived, L"", "s.bin.part", p10.substr(0, 5)}},
-        {"longer stream", {Header("l.bin", 5) + p10}, {kNotReceived, L"", "l.bin.part", p10}},
-        {"size 0", {Header("zero.bin", 0)}, {kNotReceived, L"", "zero.bin.part", ""}},
+        // No byte past the announced size is written.
+        {"longer stream",
+         {Header("l.bin", 5) + p10},
+         {kNotReceived, L"", "l.bin.part", p10.substr(0, 5)}},
+        {"longer in a later read",
+         {Header("later.bin", 5) + p10.substr(0, 3), p10.substr(3)},
+         {kNotReceived, L"", "later.bin.part", p10.substr(0, 5)}},
+        {"longer once the size has come",
+         {Header("after.bin", 5) + p10.substr(0, 5), "x"},
+         {kNotReceived, L"", "after.bin.part", p10.substr(0, 5)}},
+        // Without a size of 1 or more there is nothing to hold the stream to.
+        {"size 0", {Header("zero.bin", 0)}, {kNotReceived, L"", "", std::nullopt}},
+        {"negative size", {Header("neg.bin", -5) + "abc"}, {kNotReceived, L"", "", std::nullopt}},
+        {"the most negative size",
+         {"Filename:min.bin\nFile-size:-9223372036854775808\n\nabc"},
+         {kNotReceived, L"", "", std::nullopt}},
+        {"no File-size line",
+         {"Filename:nosize.bin\n\nabc"},
+         {kNotReceived, L"", "", std::nullopt}},
+        {"the largest size",
+         {Header("max.bin", INT64_MAX) + "abc"},
+         {kNotReceived, L"Cannot open file\nNot enough free space in the store folder for 8.0 EiB.",
+          "", std::nullopt}},
+        {"a size past 64 bits",
+         {"Filename:huge.bin\nFile-size:99999999999999999999999\n\nabc"},
+         {kNotReceived, L"Cannot open file\nNot enough free space in the store folder for 8.0 EiB.",
+          "", std::nullopt}},
         // Cut to 32 bits the declared size would be the 700 bytes that came.
         {"size past 32 bits",
          {Header("wide.bin", (1LL << 32) + 700) + p700},
@@ -178,16 +201,16 @@ TEST_F(Receive, StreamsAndTheirOutcome) {
         TempDir dir;
         fakewin::Reset();
         fakewin::SetText(IDC_STORE_PATH, dir.device());
-        Deliver(c.pieces);
-        Check(c.what, c.expect, dir);
+        Heard heard = DeliverAndHear(c.pieces);
+        Check(c.what, c.expect, dir, heard);
     }
 }
 
 TEST_F(Receive, PathLimitCountsStorePathAndName) {
     const size_t room = 259 - store.device().size();
     const std::string fits(room, 'f'), tooLong(room + 1, 'g');
-    Deliver({Header(fits, 1) + "x"});
-    Check("fits", {kReceived, L"", fits, "x"}, store);
+    Heard heard = DeliverAndHear({Header(fits, 1) + "x"});
+    Check("fits", {kReceived, L"", fits, "x"}, store, heard);
     fakewin::Reset();
     fakewin::SetText(IDC_STORE_PATH, store.device());
     Deliver({Header(tooLong, 1) + "x"});
@@ -219,6 +242,8 @@ TEST_F(Receive, StopWhileWaitingForData) {
     EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
     EXPECT_TRUE(fakewin::Enabled(IDC_STOP));
     CancelTransfers();
+    // The sender is told at once, by a reset with no orderly end before it.
+    EXPECT_EQ(HearEnd(fd), Heard::Reset);
     ASSERT_TRUE(WaitForEnd(L"Canceled."));
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
     EXPECT_EQ(fakewin::Position(), 0);
@@ -482,14 +507,14 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
          L"",
          {{"report.pdf", "old report"}, {"report.pdf.part", p400}},
          nullptr},
-        {"long: the old file stays",
+        {"long: the old file stays, the announced bytes are kept as .part",
          [&](Scene& s) {
              Plant(s.Path("report.pdf"), "old report");
              DeliverTo({Header("report.pdf", 100) + p400});
          },
          kNotReceived,
          L"",
-         {{"report.pdf", "old report"}, {"report.pdf.part", p400}},
+         {{"report.pdf", "old report"}, {"report.pdf.part", p400.substr(0, 100)}},
          nullptr},
         {"reset: the old file stays",
          [&](Scene& s) {
@@ -707,13 +732,34 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              Again(s);
              // Their neighbours stay: U+202F (a space) and U+206A.
              DeliverTo({Header("\xe2\x80\xaf\xe2\x81\xaa.txt", 3) + "abc"});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             // C1 controls (U+0080, U+0085, U+009B, which terminals read as
+             // escapes, U+009F), U+061C, U+2028, U+2029, U+200B and U+FEFF.
+             DeliverTo({Header("c\xc2\x80\xc2\x85\xc2\x9b"
+                               "31m\xc2\x9f\xd8\x9c\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\x8b\xef\xbb\xbf"
+                               ".txt",
+                               3) +
+                        "abc"});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             // Their neighbours stay: U+00A0, U+061B, U+2027, U+FEFE, and the
+             // joiners U+200C and U+200D that scripts and emoji need.
+             DeliverTo({Header("\xc2\xa0\xd8\x9b\xe2\x80\xa7\xef\xbb\xbe"
+                               "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac\xe2\x80\x8c.txt",
+                               3) +
+                        "abc"});
          },
          kReceived,
          L"",
          {{"a_b_c_[31mred_.txt", "abc"},
           {"x_txt.exe", "abc"},
           {"_______.bin", "abc"},
-          {"\xe2\x80\xaf\xe2\x81\xaa.txt", "abc"}},
+          {"\xe2\x80\xaf\xe2\x81\xaa.txt", "abc"},
+          {"c___31m______.txt", "abc"},
+          {"\xc2\xa0\xd8\x9b\xe2\x80\xa7\xef\xbb\xbe"
+           "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac\xe2\x80\x8c.txt",
+           "abc"}},
          nullptr},
         {"a link to a directory at the name is replaced; the directory stays as it was",
          [](Scene& s) {
@@ -732,28 +778,9 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              EXPECT_EQ(Entries(s.outside.path() + "dir"), std::vector<std::string>{"keep"});
              EXPECT_EQ(ReadFile(s.outside.path() + "dir/keep"), "keep");
          }},
-        {"a file that cannot fit is refused at the header; one that just fits is taken",
-         [](Scene& s) {
-             SetReportedFreeSpace(10 << 20);
-             // 9 MiB leave the 1 MiB the store keeps free.
-             DeliverTo({Header("fits.bin", 9 << 20) + "abc"});
-             ASSERT_TRUE(WaitForEnd(kNotReceived));
-             EXPECT_TRUE(fakewin::Boxes().empty());
-             Again(s);
-             DeliverTo({Header("huge.bin", 1LL << 40) + "abc"});
-             bool ended = WaitForEnd(
-                 kNotReceived, L"Cannot open file\nNot enough free space in the store folder for "
-                               L"1.0 TiB.");
-             SetReportedFreeSpace(-1);
-             EXPECT_TRUE(ended);
-         },
-         kNotReceived,
-         L"Cannot open file\nNot enough free space in the store folder for 1.0 TiB.",
-         {{"fits.bin.part", "abc"}},
-         nullptr},
         {"a write that fails for want of room says so",
          [&](Scene& s) {
-             ChangeTestLimits([](TransferLimits& l) { l.freeSpaceReserve = 0; });
+             ChangeTestLimits([](TransferLimits& l) { l.reserveMostBytes = 0; });
              SetReportedFreeSpace(8000);
              Plant(s.Path("report.pdf"), "old report");
              FileSizeLimit limit(4096);
@@ -994,7 +1021,7 @@ TEST_F(Receive, RoomForWhatDidNotArriveIsGivenBack) {
     WCHAR hidden[300];
     FILE* crashed = CreateHiddenFileAtW(dir, L"crashed.bin", hidden, 300);
     ASSERT_NE(crashed, nullptr);
-    const bool reserved = ReserveFileSpace(crashed, expected);
+    const bool reserved = ReserveFileSpace(crashed, 0, expected);
     const std::string bytes = Pattern((size_t)arrived, 8);
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), crashed), bytes.size());
     std::fclose(crashed);
