@@ -47,7 +47,7 @@ constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
     9,         // keepAliveProbes
     1,         // reservePercent
     256 << 20, // reserveMostBytes
-    64 << 20,  // roomStepBytes
+    16 << 20,  // roomStepBytes
     50,        // threadRetryMs
     5000,      // threadGiveUpMs
     3000,      // portRetryMs

@@ -2,6 +2,7 @@
 // The receiving server and receive worker against scripted senders.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cwchar>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "tests/transfer/sender_hears.h"
 #include "tests/transfer/test_limits.h"
 #include "tests/transfer/worker_support.h"
+#include "transfer/header.h"
 #include "transfer/recover.h"
 
 namespace {
@@ -945,25 +948,44 @@ TEST_F(Receive, BytesThatCannotTakeANameStayWhereTheUserIsToldTheyAre) {
 }
 
 // A peer that hands the bytes over a few at a time cannot hold the worker:
-// the header has its deadline, the data its floor rate.
+// the header has its deadline, the data its floor rate over any window, met
+// on time even while no byte comes.
 TEST_F(Receive, TricklingPeersAreLetGo) {
     struct Case {
         const char* what;
         std::string start;
         std::function<void(TransferLimits&)> limits;
+        std::string piece; // sent every everyMs until the receiver lets go
+        int everyMs;
         std::vector<std::string> after; // the store's entries
     } cases[] = {
         {"a header that never completes",
          "Filename:slow",
          [](TransferLimits& l) { l.headerMs = 400; },
+         "n",
+         20,
          {}},
         {"data under the floor rate",
          Header("slow.bin", 100000) + "abc",
-         [](TransferLimits& l) {
-             l.floorWindowMs = 300;
-             l.floorBytes = 1024;
-         },
+         [](TransferLimits& l) { l.floorWindowMs = 300; },
+         "n",
+         20,
          {"slow.bin.part"}},
+        // Counted in fixed windows, each send would find 1026 bytes in its
+        // window; some windows of that length hold only 684.
+        {"342 bytes every 29 s of a minute",
+         Header("slower.bin", 100000) + "abc",
+         [](TransferLimits& l) { l.floorWindowMs = 600; },
+         std::string(342, 'n'),
+         290,
+         {"slower.bin.part"}},
+        // Long before the 30 s of silence that end a receive.
+        {"a few bytes, then nothing",
+         Header("quiet.bin", 100000) + "abc",
+         [](TransferLimits& l) { l.floorWindowMs = 300; },
+         "",
+         0,
+         {"quiet.bin.part"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -974,12 +996,13 @@ TEST_F(Receive, TricklingPeersAreLetGo) {
         int fd = peer::Connect();
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(peer::SendAll(fd, c.start));
-        // One byte every 20 ms: far within the idle limit, until the
-        // receiver lets go (or 20 s pass).
+        // Far within the idle limit, until the receiver lets go (or 20 s
+        // pass).
         std::atomic<bool> done{false};
         std::thread trickle([&] {
-            for (int i = 0; i < 1000 && !done && peer::SendAll(fd, "n"); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int i = 0; i < 1000 && !done && !c.piece.empty() && peer::SendAll(fd, c.piece);
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.everyMs));
         });
         bool ended = WaitForEnd(kNotReceived);
         done = true;
@@ -1084,6 +1107,209 @@ TEST_F(Receive, AStartBringsCutOffReceivesToLight) {
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
                             [](const std::string& n) { return n.rfind(".zaprel-", 0) == 0; }),
               3); // the two that are not a receive's, and the running one
+}
+
+// The hidden file of the one receive under way in dir.
+std::string HiddenFile(const std::string& dir) {
+    for (const std::string& name : Entries(dir))
+        if (name.rfind(".zaprel-", 0) == 0)
+            return dir + name;
+    return "";
+}
+
+// An announced file must leave free 1 % of the store's file system, or
+// 256 MiB where that is less; one that just fits is taken.
+TEST_F(Receive, AnnouncedFilesLeaveTheReserveFree) {
+    const int64_t small = 1LL << 30, large = 1LL << 40;
+    const int64_t smallReserve = small / 100, largeReserve = 256LL << 20;
+    struct Case {
+        const char* what;
+        int64_t disk, free, size;
+        std::wstring refusal; // the box's second line; empty: taken
+    } cases[] = {
+        {"a small disk keeps 1 %", small, 100 << 20, (100 << 20) - smallReserve, L""},
+        {"a byte more", small, 100 << 20, (100 << 20) - smallReserve + 1,
+         L"Not enough free space in the store folder for 89.8 MiB."},
+        {"a large disk keeps 256 MiB", large, 1LL << 30, (1LL << 30) - largeReserve, L""},
+        {"a byte more", large, 1LL << 30, (1LL << 30) - largeReserve + 1,
+         L"Not enough free space in the store folder for 768.0 MiB."},
+        {"less free than the reserve", large, 200 << 20, 1,
+         L"Not enough free space in the store folder for 1 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, dir.device());
+        SetReportedDiskSize(c.disk);
+        SetReportedFreeSpace(c.free);
+        Deliver({Header("f.bin", c.size) + "a"});
+        const bool ended = c.refusal.empty()
+                               ? WaitForEnd(kNotReceived)
+                               : WaitForEnd(kNotReceived, kCannotOpen + L"\n" + c.refusal);
+        SetReportedDiskSize(-1);
+        SetReportedFreeSpace(-1);
+        ASSERT_TRUE(ended);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(fakewin::Boxes().empty());
+            EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"f.bin.part"});
+        } else {
+            EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
+        }
+    }
+}
+
+// Room promised to a running receive counts against every new
+// announcement until that receive ends: overlapping receives cannot promise
+// the same room twice.
+TEST_F(Receive, RoomPromisedToARunningReceiveIsNotPromisedAgain) {
+    const int64_t GiB = 1LL << 30;
+    SetReportedDiskSize(1LL << 40);
+    SetReportedFreeSpace((256LL << 20) + 10 * GiB);
+    const std::wstring refused =
+        kCannotOpen + L"\nNot enough free space in the store folder for 6.0 GiB.";
+    int first = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(first, Header("first.bin", 6 * GiB) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
+
+    Deliver({Header("second.bin", 6 * GiB) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] {
+        auto boxes = fakewin::Boxes();
+        return SawStatus(kNotReceived) &&
+               std::find(boxes.begin(), boxes.end(), refused) != boxes.end();
+    }));
+    // What is left beside the first is still there to promise.
+    Deliver({Header("third.bin", 3 * GiB) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "third.bin.part"); }));
+    EXPECT_EQ(RunningTransferCount(), 1);
+
+    // Once the first has ended, its room is free again.
+    peer::Close(first);
+    ASSERT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "first.bin.part"); }));
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+    Deliver({Header("second.bin", 6 * GiB) + "abc"});
+    const bool ended = WaitForEnd(kNotReceived);
+    SetReportedDiskSize(-1);
+    SetReportedFreeSpace(-1);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(fakewin::Boxes().empty());
+    EXPECT_EQ(Entries(store.path()),
+              (std::vector<std::string>{"first.bin.part", "second.bin.part", "third.bin.part"}));
+}
+
+// A larger receive takes its room a step at a time ahead of what has
+// arrived, so that a peer that announces much and sends little holds
+// little; when the disk fills meanwhile and the next step does not fit above
+// the reserve, the receive ends as out of room before a byte lands past it.
+TEST_F(Receive, RoomIsTakenAStepAheadOfTheBytes) {
+    const int64_t step = 1 << 20, size = 1LL << 30, sent = 700 << 10;
+    ChangeTestLimits([&](TransferLimits& l) { l.roomStepBytes = step; });
+    const int calls = RoomSetAsideCalls();
+    const std::string data = Pattern(4 << 20, 31);
+    int fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("big.bin", size) + data.substr(0, (size_t)sent)));
+    ASSERT_TRUE(fakewin::WaitFor(
+        [&] { return HasUnfinished(store.path(), data.substr(0, (size_t)sent)); }));
+    const std::string hidden = HiddenFile(store.path());
+    // Where the storage sets room aside, a step of it stands ahead of the
+    // bytes, never the whole announcement.
+    if (RoomSetAsideCalls() > calls) {
+        EXPECT_GE(Occupied(hidden), sent + step / 2);
+        EXPECT_LE(Occupied(hidden), sent + step + TRANSFER_CHUNK);
+    }
+
+    SetReportedDiskSize(size);
+    SetReportedFreeSpace(size / 100 + (100 << 10));
+    peer::SendAll(fd, data.substr((size_t)sent));
+    const bool ended = WaitForEnd(
+        kNotReceived, kCannotOpen + L"\nNot enough free space in the store folder for 1.0 GiB.");
+    SetReportedDiskSize(-1);
+    SetReportedFreeSpace(-1);
+    ResetTestLimits();
+    peer::Close(fd);
+    ASSERT_TRUE(ended);
+    const std::string part = ReadFile(store.path() + "big.bin.part");
+    EXPECT_GE((int64_t)part.size(), sent);
+    EXPECT_LE((int64_t)part.size(), sent + step + TRANSFER_CHUNK);
+    EXPECT_TRUE(part == data.substr(0, part.size()));
+    EXPECT_LE(Occupied(store.path() + "big.bin.part"), (int64_t)part.size() + (64 << 10));
+}
+
+// Room set aside only in part before the disk ran out is given back with
+// the rest: the receive ends as out of room, its bytes occupying what they
+// need.
+TEST_F(Receive, RoomSetAsideInPartIsGivenBack) {
+    const int calls = RoomSetAsideCalls();
+    FailNextRoomSetAside(ENOSPC, 8 << 20);
+    Deliver({Header("part.bin", 64 << 20) + Pattern(600 << 10, 32)});
+    const bool ended = WaitForEnd(
+        kNotReceived, kCannotOpen + L"\nNot enough free space in the store folder for 64.0 MiB.");
+    const bool setAside = RoomSetAsideCalls() > calls;
+    FailNextRoomSetAside(0, 0);
+    ASSERT_TRUE(ended);
+    if (!setAside)
+        GTEST_SKIP() << "the store's room is memory: nothing is set aside there";
+    const std::string part = store.path() + "part.bin.part";
+    EXPECT_EQ(ReadFile(part), Pattern(600 << 10, 32).substr(0, (size_t)Length(part)));
+    EXPECT_LT(Occupied(part), Length(part) + (64 << 10));
+}
+
+// What each flush found, in order: a file's length and whether the
+// received name was there yet, or a directory.
+struct Flushed {
+    bool directory;
+    int64_t length;
+    bool named;
+    bool operator==(const Flushed&) const = default;
+};
+std::mutex s_flushedLock;
+std::vector<Flushed> s_flushed;
+std::string s_flushedName;
+
+void NoteFlush(int fd, bool directory) {
+    struct stat st;
+    const int64_t length = !directory && fstat(fd, &st) == 0 ? (int64_t)st.st_size : 0;
+    std::lock_guard<std::mutex> hold(s_flushedLock);
+    s_flushed.push_back({directory, length, FileExists(s_flushedName)});
+}
+
+// A whole file is on its storage before it takes its name, and its name
+// before the sender hears the close; the bytes of a larger file are written
+// back while they arrive. A file that is not whole is not flushed.
+TEST_F(Receive, AWholeFileIsOnItsStorageBeforeItTakesItsName) {
+    struct Case {
+        const char* what;
+        int64_t size, sent;
+        std::vector<Flushed> flushes;
+        int writebacks; // at least
+    } cases[] = {
+        {"a small file", 700, 700, {{false, 700, false}, {true, 0, true}}, 0},
+        {"a larger one", 20 << 20, 20 << 20, {{false, 20 << 20, false}, {true, 0, true}}, 2},
+        {"one that is short", 1000, 700, {}, 0},
+    };
+    SetStorageFlushObserver(NoteFlush);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, store.device());
+        {
+            std::lock_guard<std::mutex> hold(s_flushedLock);
+            s_flushed.clear();
+            s_flushedName = store.path() + "flushed.bin";
+        }
+        unlink(s_flushedName.c_str());
+        const int writebacks = WritebacksStarted();
+        const Heard heard =
+            DeliverAndHear({Header("flushed.bin", c.size) + Pattern((size_t)c.sent, 33)});
+        EXPECT_TRUE(WaitForEnd(c.size == c.sent ? kReceived : kNotReceived));
+        EXPECT_EQ(heard, c.size == c.sent ? Heard::Close : Heard::Reset);
+        std::lock_guard<std::mutex> hold(s_flushedLock);
+        EXPECT_TRUE(s_flushed == c.flushes) << s_flushed.size() << " flushes";
+        EXPECT_GE(WritebacksStarted() - writebacks, c.writebacks);
+    }
+    SetStorageFlushObserver(nullptr);
 }
 
 } // namespace
