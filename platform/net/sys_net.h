@@ -50,7 +50,7 @@ int SetResetOnClose(int fd, bool resets, int* error);
 int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
 // [seam] Wakes every call blocked on the descriptor; the descriptor stays
 // open. A socket set to reset on its close sends nothing: only the calls that
-// read from it are woken.
+// read from it (or accept on it) are woken.
 void Shutdown(int fd);
 // [seam]
 void Close(int fd);
