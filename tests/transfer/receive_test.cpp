@@ -1181,7 +1181,7 @@ TEST_F(Receive, RoomPromisedToARunningReceiveIsNotPromisedAgain) {
     // What is left beside the first is still there to promise.
     Deliver({Header("third.bin", 3 * GiB) + "abc"});
     EXPECT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "third.bin.part"); }));
-    EXPECT_EQ(RunningTransferCount(), 1);
+    EXPECT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 1; }));
 
     // Once the first has ended, its room is free again.
     peer::Close(first);
