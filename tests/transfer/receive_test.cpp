@@ -74,7 +74,7 @@ class Receive : public testing::Test {
     }
 
     // One sender: connects, sends the pieces (each in a read of its own),
-    // closes.
+    // ends its side and waits for the receiver's end (DeliverAndHear).
     void Deliver(const std::vector<std::string>& pieces) { DeliverAndHear(pieces); }
 
     TempDir store;
