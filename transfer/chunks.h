@@ -12,6 +12,7 @@
 #include "platform/net/winsock.h"
 #include "transfer/limits.h"
 #include "transfer/progress.h"
+#include "transfer/receive_room.h"
 
 // Writes all length bytes of data to the file in one write; true when they
 // all went.
@@ -24,16 +25,49 @@ bool WriteChunk(FILE* file, const char* data, size_t length);
 // 1784 against 1676 us.
 constexpr int64_t RECEIVE_PIPE_FROM = 512 * 1024;
 
-// Receives until the sender closes, the connection breaks (Stop too), stays
-// silent past the socket's receive timeout, falls below the rate floor, or a
-// write fails; *received
-// counts every byte taken from the connection, and each of them is in the
-// file (or its write failed) before this returns. False when a write
-// failed. buffer holds TRANSFER_CHUNK bytes. The system moves the bytes
-// through a pipe where the file allows, once RECEIVE_PIPE_FROM bytes or more
-// are still expected.
-bool ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
-                   RateFloor& floor, LPCWSTR rateFormat, int64_t* received);
+// The receive time limit of a connection, handed to the system only when
+// it changes: a new connection has none.
+class ReceiveTimeout {
+  public:
+    explicit ReceiveTimeout(SOCKET sock) : sock_(sock) {}
+    void Set(DWORD milliseconds);
+
+  private:
+    SOCKET sock_;
+    DWORD current_ = 0;
+};
+
+// How a receive keeps time: the rate it shows, the floor it is held to, and
+// the connection's time limit, which ends a wait once the peer has been
+// silent for idleMs or the floor would break.
+struct ReceivePace {
+    RateWindow rate;
+    RateFloor floor;
+    ReceiveTimeout& timeout;
+    DWORD idleMs;
+    LPCWSTR rateFormat;
+};
+
+// How the data of a receive ended.
+enum class ReceiveEnd {
+    Whole,       // every announced byte, then the end of the stream
+    Short,       // the stream ended before (closed, broken, Stop, silent, too slow)
+    Overrun,     // more bytes came than were announced
+    OutOfRoom,   // the store had no room for the next step above its reserve
+    WriteFailed, // a write into the file failed
+};
+
+// Receives the rest of a file of fileSize bytes, *received of them in the
+// file already, never more than the announcement: once all have come it
+// waits for the end of the stream (a close, a reset or silence), and a byte
+// more ends it as Overrun. Before bytes land the room ahead is taken
+// (ReceiveRoom). *received counts every byte taken from the connection, each
+// of them in the file (or its write failed) before this returns; the system
+// is asked to write them back to storage as they come. buffer holds
+// TRANSFER_CHUNK bytes. The system moves the bytes through a pipe where the
+// file allows, once RECEIVE_PIPE_FROM bytes or more are still expected.
+ReceiveEnd ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, ReceiveRoom& room,
+                         ReceivePace& pace, int64_t* received);
 
 // Sends the file from its current position until its end, a failed read or
 // a failed send; returns the bytes of the pieces sent in full. The system

@@ -12,7 +12,7 @@ struct TransferLimits {
     DWORD headerMs;
     // A connection that brings no byte for this long ends the receive.
     DWORD idleMs;
-    // A receive that brings fewer than floorBytes in a floorWindowMs ends
+    // A receive that brings fewer than floorBytes in any floorWindowMs ends
     // as short.
     DWORD floorWindowMs;
     int64_t floorBytes;
@@ -21,8 +21,13 @@ struct TransferLimits {
     DWORD keepAliveIdleSeconds;
     DWORD keepAliveIntervalSeconds;
     DWORD keepAliveProbes;
-    // What a declared size must leave free on the store's file system.
-    int64_t freeSpaceReserve;
+    // What a receive must leave free on the store's file system:
+    // reservePercent of its size, at most reserveMostBytes.
+    DWORD reservePercent;
+    int64_t reserveMostBytes;
+    // A receive takes the room of its file this many bytes at a time, ahead
+    // of what has arrived.
+    int64_t roomStepBytes;
     // A connection whose worker cannot start is tried again every
     // threadRetryMs for threadGiveUpMs, then closed.
     DWORD threadRetryMs;
@@ -39,38 +44,52 @@ struct TransferLimits {
 
 // The program's limits.
 constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
-    30000,   // headerMs
-    30000,   // idleMs
-    60000,   // floorWindowMs
-    1024,    // floorBytes
-    60,      // keepAliveIdleSeconds
-    10,      // keepAliveIntervalSeconds
-    9,       // keepAliveProbes
-    1 << 20, // freeSpaceReserve
-    50,      // threadRetryMs
-    5000,    // threadGiveUpMs
-    3000,    // portRetryMs
-    60000,   // askAnswerMs
-    120000,  // askMemoryMs
+    30000,     // headerMs
+    30000,     // idleMs
+    60000,     // floorWindowMs
+    1024,      // floorBytes
+    60,        // keepAliveIdleSeconds
+    10,        // keepAliveIntervalSeconds
+    9,         // keepAliveProbes
+    1,         // reservePercent
+    256 << 20, // reserveMostBytes
+    16 << 20,  // roomStepBytes
+    50,        // threadRetryMs
+    5000,      // threadGiveUpMs
+    3000,      // portRetryMs
+    60000,     // askAnswerMs
+    120000,    // askMemoryMs
 };
 
 // The limits in force: the program's (transfer/limits.cpp); tests link
 // shorter ones in its place.
 TransferLimits CurrentTransferLimits();
 
-// Whether a receive keeps pace: at least minBytes in each window of
-// windowMs, counted from Restart.
+// Whether a receive keeps pace: at least minBytes in every windowMs since
+// Restart, the window sliding with the time. The arrivals are counted in
+// slots of a 240th of the window, each taken as whole: a window is read as
+// up to one slot longer than it is, never shorter.
 class RateFloor {
   public:
-    RateFloor(DWORD windowMs, int64_t minBytes) : windowMs_(windowMs), minBytes_(minBytes) {}
+    RateFloor(DWORD windowMs, int64_t minBytes);
     void Restart(DWORD now);
-    // Counts bytes that arrived at now; false once a whole window has passed
-    // with fewer than minBytes.
+    // Counts bytes that arrived at now; false when the floor was broken
+    // before they came.
     bool Keeps(DWORD now, int64_t bytes);
+    // Milliseconds from now until the floor breaks unless more bytes come;
+    // 0 when it is broken now.
+    DWORD MsUntilBroken(DWORD now);
 
   private:
+    static constexpr int SLOTS = 241;
+    // Moves the newest slot on to now, emptying those passed over.
+    void Advance(DWORD now);
+
     DWORD windowMs_;
     int64_t minBytes_;
-    DWORD windowStart_ = 0;
-    int64_t inWindow_ = 0;
+    DWORD slotMs_;
+    DWORD last_ = 0;
+    uint64_t elapsedMs_ = 0; // since Restart, as of last_
+    uint64_t newest_ = 0;    // the slot of elapsedMs_
+    uint32_t bytes_[SLOTS] = {};
 };

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The receive worker: gathers the header, receives the file into a hidden
-// file in the store directory and, once the whole file is there, puts it in
-// place of the name. No peer can touch anything but its own new file, plant a
-// dot-file, fill the disk, or hold the worker or the window.
+// file in the store directory and, once the whole file is there and on its
+// storage, puts it in place of the name. No peer can touch anything but its
+// own new file, plant a dot-file, write past its announcement, fill the disk,
+// or hold the worker or the window. A receive that does not end with the
+// whole file resets its connection, so that the sender can tell.
 #include "transfer/receive.h"
 
 #include <atomic>
@@ -35,10 +37,16 @@ constexpr int HIDDEN_NAME_SIZE = 300;
 // without one, so peers cannot pile up boxes and threads.
 std::atomic<bool> s_boxShown{false};
 
-// Closes the worker's own socket; Stop may have closed it first, and the
-// layer's handles are never reused, so a second close is harmless.
-void ReleaseSocket(SOCKET s) {
+// Closes the worker's own socket: in order after a whole file, else with a
+// reset. Stop may have closed it first, and the layer's handles are never
+// reused, so a second close is harmless.
+void ReleaseSocket(SOCKET s, bool whole) {
     SetTransferSocket(0);
+    if (whole) {
+        const linger orderly = {0, 0};
+        setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&orderly),
+                   sizeof orderly);
+    }
     closesocket(s);
 }
 
@@ -65,17 +73,6 @@ void NoSpaceLine(int64_t size, WCHAR* line, int lineSize) {
                   amount);
 }
 
-// Whether the store's file system lacks room for `needed` more bytes, less
-// `reserve`. A file system that gives no figures is taken to have room.
-bool LacksRoom(LPCWSTR directory, int64_t needed, int64_t reserve) {
-    ULARGE_INTEGER available;
-    if (needed <= 0 || !GetDiskFreeSpaceExW(directory, &available, nullptr, nullptr))
-        return false;
-    int64_t room = (int64_t)(available.QuadPart > (ULONGLONG)INT64_MAX ? (ULONGLONG)INT64_MAX
-                                                                       : available.QuadPart);
-    return needed > room - reserve;
-}
-
 // Whether the bytes can end under this name of the store directory: no
 // directory stands there (a link is replaced, whatever it points to), and the
 // file system holds a name that long. NAME.part is not asked: the hidden
@@ -88,24 +85,6 @@ bool CanTakeName(HDIRECTORY directory, LPCWSTR name) {
         return false;
     return attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILENAME_EXCED_RANGE;
 }
-
-// The receive time limit of a connection, handed to the system only when
-// it changes: a new connection has none.
-class ReceiveTimeout {
-  public:
-    explicit ReceiveTimeout(SOCKET sock) : sock_(sock) {}
-    void Set(DWORD milliseconds) {
-        if (milliseconds == current_)
-            return;
-        current_ = milliseconds;
-        setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
-                   sizeof milliseconds);
-    }
-
-  private:
-    SOCKET sock_;
-    DWORD current_ = 0;
-};
 
 // The probes' timing, as the system takes it.
 struct ProbeTiming {
@@ -125,6 +104,8 @@ void TimingOf(const TransferLimits& limits, ProbeTiming timing[PROBE_TIMINGS]) {
 // limits it reads.
 std::atomic<bool> s_listenerProbes{false};
 std::atomic<DWORD> s_listenerTiming[PROBE_TIMINGS];
+// And whether it passes on the reset at close.
+std::atomic<bool> s_listenerResets{false};
 
 bool TurnOnProbes(SOCKET sock) {
     BOOL probe = TRUE;
@@ -132,13 +113,22 @@ bool TurnOnProbes(SOCKET sock) {
                       sizeof probe) != SOCKET_ERROR;
 }
 
+bool ResetOnClose(SOCKET sock) {
+    const linger reset = {1, 0};
+    return setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset),
+                      sizeof reset) != SOCKET_ERROR;
+}
+
 bool SetTiming(SOCKET sock, const ProbeTiming& t) {
     return setsockopt(sock, IPPROTO_TCP, t.option, reinterpret_cast<const char*>(&t.value),
                       sizeof t.value) != SOCKET_ERROR;
 }
 
-// A peer that vanishes is found out by the system's probes.
-void ProbeWhenIdle(SOCKET sock, const TransferLimits& limits) {
+// A peer that vanishes is found out by the system's probes; a close ends
+// the connection with a reset until the whole file is in.
+void PrepareConnection(SOCKET sock, const TransferLimits& limits) {
+    if (!s_listenerResets)
+        ResetOnClose(sock);
     const bool inherited = s_listenerProbes;
     if (!inherited)
         TurnOnProbes(sock);
@@ -171,6 +161,7 @@ bool GatherHeader(SOCKET sock, ReceiveTimeout& timeout, char* buffer, int* gathe
 } // namespace
 
 void PrepareListener(SOCKET listener) {
+    s_listenerResets = ResetOnClose(listener);
     s_listenerProbes = false;
     ProbeTiming timing[PROBE_TIMINGS];
     TimingOf(CurrentTransferLimits(), timing);
@@ -190,7 +181,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     SetTransferSocket(sock);
     const DWORD accepted = GetTickCount();
     const TransferLimits limits = CurrentTransferLimits();
-    ProbeWhenIdle(sock, limits);
+    PrepareConnection(sock, limits);
     SetStatusText(L"Receiving");
     SetProgressPos(0);
 
@@ -199,14 +190,15 @@ DWORD ReceiveThread(LPVOID parameter) {
     TransferHeader header;
     int dataOffset = 0;
     ReceiveTimeout timeout(sock);
+    // A file is announced with its size, 1 byte or more: without one there
+    // is nothing to hold the stream to.
     if (!GatherHeader(sock, timeout, buffer, &gathered, accepted, limits) ||
-        !ParseTransferHeader(buffer, gathered, &header, &dataOffset) ||
+        !ParseTransferHeader(buffer, gathered, &header, &dataOffset) || header.fileSize <= 0 ||
         !ReceiveAllowed(sock, header)) {
-        ReleaseSocket(sock);
+        ReleaseSocket(sock, false);
         ShowVerdict(false, L"", kNotReceived);
         return (DWORD)-1;
     }
-    timeout.Set(limits.idleMs);
 
     // Everything the receive does in the store goes through the directory it
     // opened here, also when the directory is renamed meanwhile.
@@ -216,15 +208,16 @@ DWORD ReceiveThread(LPVOID parameter) {
         store = OpenDirectoryW(target.directory);
     if (!store || !CanTakeName(store, target.name)) {
         CloseDirectory(store);
-        ReleaseSocket(sock);
+        ReleaseSocket(sock, false);
         ReportFailure(nullptr);
         return (DWORD)-1;
     }
     // A file that cannot fit is refused before a byte is written.
     WCHAR line[BOX_SIZE];
-    if (LacksRoom(target.directory, header.fileSize, limits.freeSpaceReserve)) {
+    ReceiveRoom room(store, limits);
+    if (!room.Promise(header.fileSize)) {
         CloseDirectory(store);
-        ReleaseSocket(sock);
+        ReleaseSocket(sock, false);
         NoSpaceLine(header.fileSize, line, BOX_SIZE);
         ReportFailure(line);
         return (DWORD)-1;
@@ -232,53 +225,66 @@ DWORD ReceiveThread(LPVOID parameter) {
     WCHAR hidden[HIDDEN_NAME_SIZE];
     FILE* file = CreateHiddenFileAtW(store, target.name, hidden, HIDDEN_NAME_SIZE);
     if (!file) {
+        room.GiveBack(false);
         CloseDirectory(store);
-        ReleaseSocket(sock);
+        ReleaseSocket(sock, false);
         ReportFailure(nullptr);
         return (DWORD)-1;
     }
 
-    // Room for a larger file is set aside at once: on a disk its writes then
-    // need not find room page by page (about a third quicker, and steadier,
-    // on ext4). What does not arrive is given back before the file closes.
-    const bool reserved =
-        header.fileSize >= RECEIVE_PIPE_FROM && ReserveFileSpace(file, header.fileSize);
-
-    // Data that came with the header counts, but not towards any rate.
-    RateWindow rate;
-    rate.Restart(GetTickCount());
-    RateFloor floor(limits.floorWindowMs, limits.floorBytes);
-    floor.Restart(GetTickCount());
+    // Data that came with the header counts, but not towards any rate; what
+    // came beyond the announced size is never written.
     int64_t received = gathered - dataOffset;
+    const bool overrun = received > header.fileSize;
+    if (overrun)
+        received = header.fileSize;
+    // Room for a larger file is set aside ahead of its bytes: on a disk its
+    // writes then need not find room page by page (about a third quicker,
+    // and steadier, on ext4). The bytes that came with the header fit the
+    // room just promised; each byte taken reaches the file.
+    const bool started = room.Start(file, header.fileSize >= RECEIVE_PIPE_FROM, received);
     SetTransferProgress(received, header.fileSize);
-    // A write that fails ends the receive.
-    bool written =
-        WriteChunk(file, buffer + dataOffset, (size_t)received) &&
-        ReceiveChunks(sock, file, buffer, header.fileSize, rate, floor, kRateFormat, &received);
+    ReceivePace pace = {RateWindow{}, RateFloor(limits.floorWindowMs, limits.floorBytes), timeout,
+                        limits.idleMs, kRateFormat};
+    pace.rate.Restart(GetTickCount());
+    pace.floor.Restart(GetTickCount());
+    const ReceiveEnd end =
+        !WriteChunk(file, buffer + dataOffset, (size_t)received) ? ReceiveEnd::WriteFailed
+        : !started                                               ? ReceiveEnd::OutOfRoom
+        : overrun                                                ? ReceiveEnd::Overrun
+                  : ReceiveChunks(sock, file, buffer, header.fileSize, room, pace, &received);
+    bool whole = end == ReceiveEnd::Whole;
     // Room set aside for what did not arrive goes back first, so that the
     // free space below is what the store really has.
-    if (reserved && received < header.fileSize)
-        ReleaseUnusedSpace(file);
+    room.GiveBack(!whole);
     // A write that failed with the rest of the file beyond the free space
     // failed for want of room, and the user is told so.
     // (A full store has less than a chunk left for the caller.)
-    int64_t rest = header.fileSize - received;
-    bool full =
-        !written && LacksRoom(target.directory, rest > TRANSFER_CHUNK ? rest : TRANSFER_CHUNK, 0);
+    const int64_t rest = header.fileSize - received;
+    bool full = end == ReceiveEnd::OutOfRoom ||
+                (end == ReceiveEnd::WriteFailed &&
+                 room.LacksRoomFor(rest > TRANSFER_CHUNK ? rest : TRANSFER_CHUNK));
 
-    // The file is closed before the verdict: a failed close loses data too.
-    bool whole = written;
+    // A whole file is on its storage before it takes its name: a name the
+    // user was told of never holds less. The file is closed before the
+    // verdict: a failed close loses data too.
+    if (whole && !FlushFileToDisk(file)) {
+        whole = false;
+        full = GetLastError() == ERROR_DISK_FULL;
+    }
     if (std::fclose(file) != 0)
         whole = false;
-    whole = whole && received == header.fileSize && header.fileSize > 0;
     // Only a whole file takes the name; the old file, a file being sent and
     // whatever a link there leads to stay untouched until then. Anything
     // less keeps its bytes as NAME.part.
     if (whole && !MoveFileAtW(store, hidden, target.name, MOVEFILE_REPLACE_EXISTING))
         whole = false;
     bool kept = whole || MoveFileAtW(store, hidden, target.part, MOVEFILE_REPLACE_EXISTING);
+    // The new name is on the storage too before the sender hears the close.
+    if (whole)
+        FlushDirectoryToDisk(store);
     CloseDirectory(store);
-    ReleaseSocket(sock);
+    ReleaseSocket(sock, whole);
 
     WCHAR path[MAX_PATH + 8];
     std::swprintf(path, MAX_PATH + 8, L"%ls%ls", target.directory,

@@ -63,22 +63,22 @@ struct AcceptedReceive {
 };
 thread_local AcceptedReceive t_accepted;
 
-// Whether closing the connection resets it: the sender can tell a file
-// refused (or stopped while it waited) from one taken whole.
-void ResetOnClose(SOCKET connection, bool reset) {
-    linger value{(unsigned short)(reset ? 1 : 0), 0};
-    setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
-               sizeof value);
+// Closing the connection resets it: the sender can tell a file refused (or
+// stopped while it waited) from one taken whole. A receive that is allowed
+// keeps the reset until its file is whole.
+void ResetOnClose(SOCKET connection) {
+    const linger reset = {1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset),
+               sizeof reset);
 }
 
 bool Refuse(SOCKET connection) {
-    ResetOnClose(connection, true);
+    ResetOnClose(connection);
     return false;
 }
 
 // Under s_lock: the address's receive may come, and ends as any receive.
-bool Allow(SOCKET connection, uint32_t address) {
-    ResetOnClose(connection, false);
+bool Allow(uint32_t address) {
     s_memory.ReceiveBegins(address);
     t_accepted.held = true;
     t_accepted.address = address;
@@ -226,14 +226,14 @@ bool AskUser(SOCKET connection, const TransferHeader& header) {
     ReceiveQuestionText(NearbyNameOf(dotted, nearby, 64) ? nearby : nullptr, dotted, name,
                         header.fileSize, text, RECEIVE_QUESTION_SIZE);
 
-    // Until the file may come, a close (Stop's too) resets the connection.
-    ResetOnClose(connection, true);
+    // A close (Stop's too) resets the connection until the file is whole.
+    ResetOnClose(connection);
     const TransferLimits limits = CurrentTransferLimits();
     std::unique_lock<std::mutex> hold(s_lock);
     s_memory.SetHold(limits.askMemoryMs);
     switch (s_memory.Recall(address, GetTickCount())) {
     case ConsentMemory::Answer::Accepted:
-        return Allow(connection, address);
+        return Allow(address);
     case ConsentMemory::Answer::Declined:
         return Refuse(connection);
     case ConsentMemory::Answer::None:
@@ -259,7 +259,7 @@ bool AskUser(SOCKET connection, const TransferHeader& header) {
     }
     if (!WaitForAnswer(hold, q))
         return Refuse(connection);
-    return Allow(connection, address);
+    return Allow(address);
 }
 
 } // namespace

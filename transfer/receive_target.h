@@ -22,9 +22,10 @@ struct ReceiveTarget {
 bool HidesWhatItIs(WCHAR c);
 
 // The name a received name is stored under: its final part (after the last
-// backslash or slash), each leading dot and each control or text-direction
-// character turned into '_', so that no peer plants a hidden file or a name
-// that shows as something else. False when nothing is left, it is "." or
+// backslash or slash), each leading dot and each control, separator,
+// text-direction or invisible character turned into '_', so that no peer
+// plants a hidden file or a name that shows as something else. False when nothing is left, it is
+// "." or
 // "..", does not convert, or holds maxChars characters or more.
 bool StoredName(const char* receivedName, WCHAR* name, int maxChars);
 

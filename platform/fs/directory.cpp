@@ -44,6 +44,9 @@ DWORD Win32Error(int e) {
         return ERROR_NOT_ENOUGH_MEMORY;
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
     default:
         return ERROR_GEN_FAILURE;
     }
@@ -184,26 +187,22 @@ DWORD GetFileAttributesAtW(HDIRECTORY directory, LPCWSTR name) {
     return S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
 }
 
-BOOL ReserveFileSpace(FILE* file, int64_t bytes) {
+BOOL ReserveFileSpace(FILE* file, int64_t offset, int64_t bytes) {
     const int fd = file ? fileno(file) : -1;
-    if (fd < 0 || bytes <= 0) {
+    if (fd < 0 || offset < 0 || bytes <= 0 || bytes > INT64_MAX - offset) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     // Where a file's room is memory, setting it aside would fill every page
-    // before the first byte arrives, and gains nothing.
+    // before the bytes arrive, and gains nothing.
     struct statfs storage;
     if (fstatfs(fd, &storage) == 0 &&
         (storage.f_type == TMPFS_MAGIC || storage.f_type == RAMFS_MAGIC)) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    int result;
-    do {
-        result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, (off_t)bytes);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        SetLastError(Win32Error(errno));
+    if (!sysfs::SetAsideRoom(fd, offset, bytes)) {
+        SetLastError(errno == EOPNOTSUPP ? ERROR_NOT_SUPPORTED : Win32Error(errno));
         return FALSE;
     }
     return TRUE;
@@ -256,6 +255,18 @@ BOOL ReleaseUnusedSpaceAtW(HDIRECTORY directory, LPCWSTR name) {
     return TRUE;
 }
 
+BOOL FlushDirectoryToDisk(HDIRECTORY directory) {
+    if (!directory) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!sysfs::FlushToStorage(Fd(directory), true)) {
+        SetLastError(Win32Error(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD flags) {
     std::string from, to;
     if (!directory || (flags != 0 && flags != MOVEFILE_REPLACE_EXISTING) ||
@@ -300,18 +311,57 @@ BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name) {
 
 namespace sysfs::host {
 
-bool ReadSpace(const char* path, Space* space) {
-    struct statvfs fs;
-    if (statvfs(path, &fs) != 0)
-        return false;
+namespace {
+
+void SpaceOf(const struct statvfs& fs, Space* space) {
     uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
     space->total = (uint64_t)fs.f_blocks * unit;
     space->free = (uint64_t)fs.f_bfree * unit;
     space->available = (uint64_t)fs.f_bavail * unit;
+}
+
+} // namespace
+
+bool ReadSpace(const char* path, Space* space) {
+    struct statvfs fs;
+    if (statvfs(path, &fs) != 0)
+        return false;
+    SpaceOf(fs, space);
     return true;
 }
 
+bool ReadSpaceOf(int fd, Space* space) {
+    struct statvfs fs;
+    if (fstatvfs(fd, &fs) != 0)
+        return false;
+    SpaceOf(fs, space);
+    return true;
+}
+
+bool SetAsideRoom(int fd, int64_t from, int64_t length) {
+    int result;
+    do {
+        result = fallocate(fd, FALLOC_FL_KEEP_SIZE, (off_t)from, (off_t)length);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 } // namespace sysfs::host
+
+namespace {
+
+BOOL GiveSpace(const sysfs::Space& space, PULARGE_INTEGER freeBytesAvailableToCaller,
+               PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes) {
+    if (freeBytesAvailableToCaller)
+        freeBytesAvailableToCaller->QuadPart = space.available;
+    if (totalNumberOfBytes)
+        totalNumberOfBytes->QuadPart = space.total;
+    if (totalNumberOfFreeBytes)
+        totalNumberOfFreeBytes->QuadPart = space.free;
+    return TRUE;
+}
+
+} // namespace
 
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
                          PULARGE_INTEGER totalNumberOfBytes,
@@ -326,11 +376,20 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableTo
         SetLastError(Win32Error(errno));
         return FALSE;
     }
-    if (freeBytesAvailableToCaller)
-        freeBytesAvailableToCaller->QuadPart = space.available;
-    if (totalNumberOfBytes)
-        totalNumberOfBytes->QuadPart = space.total;
-    if (totalNumberOfFreeBytes)
-        totalNumberOfFreeBytes->QuadPart = space.free;
-    return TRUE;
+    return GiveSpace(space, freeBytesAvailableToCaller, totalNumberOfBytes, totalNumberOfFreeBytes);
+}
+
+BOOL GetDiskFreeSpaceAtW(HDIRECTORY directory, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes,
+                         PULARGE_INTEGER totalNumberOfFreeBytes) {
+    sysfs::Space space;
+    if (!directory) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!sysfs::ReadSpaceOf(Fd(directory), &space)) {
+        SetLastError(Win32Error(errno));
+        return FALSE;
+    }
+    return GiveSpace(space, freeBytesAvailableToCaller, totalNumberOfBytes, totalNumberOfFreeBytes);
 }

@@ -12,6 +12,7 @@
 #include "platform/fs/files.h"
 
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+#define ERROR_DISK_FULL 112L
 
 typedef struct HDIRECTORY__* HDIRECTORY;
 
@@ -49,15 +50,30 @@ DWORD GetFileAttributesAtW(HDIRECTORY directory, LPCWSTR name);
 // ERROR_ALREADY_EXISTS.
 BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD flags);
 
-// Sets room aside on the file's storage for it to grow to `bytes` without
-// changing its length, so that its writes need not find room one page at a
-// time. FALSE where the storage cannot, or where its room is memory (tmpfs:
-// ERROR_NOT_SUPPORTED); the file then grows as it is written.
-BOOL ReserveFileSpace(FILE* file, int64_t bytes);
+// Sets room aside on the file's storage for its bytes from `offset` on, for
+// `bytes` bytes, without changing its length, so that its writes need not
+// find room one page at a time; it may be called while the file is written
+// below `offset`. FALSE where the storage cannot, or where its room is
+// memory (tmpfs: ERROR_NOT_SUPPORTED), and the file then grows as it is
+// written; ERROR_DISK_FULL when the storage has not that much room left, in
+// which case part of it may be set aside all the same (ReleaseUnusedSpace
+// gives it back).
+BOOL ReserveFileSpace(FILE* file, int64_t offset, int64_t bytes);
 // Gives back the room set aside past the file's end; for the entry name of
-// the directory, a regular file, without opening it for the caller.
+// the directory, a regular file, without opening it for the caller. Not
+// while anyone still writes to the file: its end is read first, then cut to.
 BOOL ReleaseUnusedSpace(FILE* file);
 BOOL ReleaseUnusedSpaceAtW(HDIRECTORY directory, LPCWSTR name);
+
+// Starts writing the file's bytes from `offset` to its end to its storage,
+// without waiting for them, so that a flush later finds little left to do.
+BOOL StartFileWriteback(FILE* file, int64_t offset);
+// Returns once the file's bytes, and what it takes to read them back, are on
+// its storage (its written bytes reach the system first).
+BOOL FlushFileToDisk(FILE* file);
+// Returns once the directory's entries (a name a file took in it) are on
+// its storage.
+BOOL FlushDirectoryToDisk(HDIRECTORY directory);
 
 // True when name is a regular file of the directory that no open
 // CreateHiddenFileAtW file of any process holds: its maker ended without
@@ -68,5 +84,9 @@ BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name);
 // for the caller (what it may write), in all, and free in all. Any pointer
 // may be null.
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes,
+                         PULARGE_INTEGER totalNumberOfFreeBytes);
+// The same for the file system holding a directory held open.
+BOOL GetDiskFreeSpaceAtW(HDIRECTORY directory, PULARGE_INTEGER freeBytesAvailableToCaller,
                          PULARGE_INTEGER totalNumberOfBytes,
                          PULARGE_INTEGER totalNumberOfFreeBytes);

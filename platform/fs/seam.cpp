@@ -9,4 +9,20 @@ bool ReadSpace(const char* path, Space* space) {
     return host::ReadSpace(path, space);
 }
 
+bool ReadSpaceOf(int fd, Space* space) {
+    return host::ReadSpaceOf(fd, space);
+}
+
+bool SetAsideRoom(int fd, int64_t from, int64_t length) {
+    return host::SetAsideRoom(fd, from, length);
+}
+
+bool FlushToStorage(int fd, bool directory) {
+    return host::FlushToStorage(fd, directory);
+}
+
+bool StartWriteback(int fd, int64_t from) {
+    return host::StartWriteback(fd, from);
+}
+
 } // namespace sysfs

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the file services meet the system for what a test must be able to
-// change: the free space of a file system. The program links the plain
+// change or watch: the free space of a file system, room set aside for a
+// file, and the flushes to storage. The program links the plain
 // definition (seam.cpp, calling its host:: twin below); the tests link the
 // testing library's instead (platform/testing/fs/), which can report a space
 // of its own, and otherwise calls the same host:: code.
@@ -19,11 +20,30 @@ struct Space {
 // [seam] The space of the file system holding the host path; false with
 // errno set when it cannot be read.
 bool ReadSpace(const char* path, Space* space);
+// [seam] The same for the file system holding an open descriptor.
+bool ReadSpaceOf(int fd, Space* space);
+
+// [seam] Sets aside room on the storage for the file's bytes from `from`, for
+// `length` bytes, without changing its length (fallocate with
+// FALLOC_FL_KEEP_SIZE); false with errno set. A failure may leave part of
+// the room set aside.
+bool SetAsideRoom(int fd, int64_t from, int64_t length);
+
+// [seam] Waits until the file's data (a directory's entries) are on its
+// storage: fdatasync, fsync for a directory. False with errno set.
+bool FlushToStorage(int fd, bool directory);
+// [seam] Starts writing the file's dirty pages from `from` to its end to its
+// storage without waiting for them (sync_file_range). False with errno set.
+bool StartWriteback(int fd, int64_t from);
 
 } // namespace sysfs
 
 namespace sysfs::host {
 
 bool ReadSpace(const char* path, Space* space);
+bool ReadSpaceOf(int fd, Space* space);
+bool SetAsideRoom(int fd, int64_t from, int64_t length);
+bool FlushToStorage(int fd, bool directory);
+bool StartWriteback(int fd, int64_t from);
 
 } // namespace sysfs::host

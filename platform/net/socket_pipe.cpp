@@ -43,6 +43,8 @@ struct SocketPipe {
     // Taken from the connection but not yet reported to the caller.
     size_t unreported;
     int64_t taken;
+    // The most it takes from the connection in all.
+    int64_t limit;
     // A write into the file failed; the bytes after it were dropped.
     std::atomic<bool> writeFailed;
 
@@ -129,6 +131,7 @@ HSOCKETPIPE CreateSocketPipe() {
     if (!pipe)
         return nullptr;
     pipe->file = -1;
+    pipe->limit = INT64_MAX;
     if (!sysnet::MakePipe(pipe->fds[0])) {
         delete pipe;
         return nullptr;
@@ -159,6 +162,11 @@ BOOL CloseSocketPipe(HSOCKETPIPE pipe) {
     return allWritten;
 }
 
+void SetSocketPipeLimit(HSOCKETPIPE pipe, int64_t bytes) {
+    if (pipe)
+        pipe->limit = bytes < 0 ? 0 : bytes;
+}
+
 int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* written) {
     if (written)
         *written = TRUE;
@@ -171,6 +179,8 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         *written = pipe->writeFailed ? FALSE : TRUE;
         return (int)n;
     }
+    if (pipe->taken >= pipe->limit)
+        return Fail(WSAEMSGSIZE);
     const bool wasDraining = pipe->drain.joinable();
     if (!wasDraining && pipe->fileRefused)
         return Fail(WSAEOPNOTSUPP);
@@ -186,6 +196,8 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
     const int p = pipe->fillNext;
     if (draining)
         WaitUntilEmpty(pipe, p);
+    const int64_t allowed = pipe->limit - pipe->taken;
+    const size_t most = (int64_t)pipe->capacity[p] < allowed ? pipe->capacity[p] : (size_t)allowed;
     long n;
     int error = 0;
     sysnet::CopyError copyError;
@@ -193,8 +205,7 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         sockcall::Pinned pin(s);
         if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
-        n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], pipe->capacity[p], &copyError,
-                                     &error);
+        n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], most, &copyError, &error);
     }
     if (n > 0) {
         pipe->taken += n;

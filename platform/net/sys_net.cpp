@@ -151,13 +151,6 @@ int SetKeepAlive(int fd, bool on, int* error) {
     return setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value) < 0 ? Fail(error) : 0;
 }
 
-int SetLinger(int fd, bool on, unsigned seconds, int* error) {
-    ::linger value{};
-    value.l_onoff = on ? 1 : 0;
-    value.l_linger = (int)seconds;
-    return setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value) < 0 ? Fail(error) : 0;
-}
-
 int PeerName(int fd, Endpoint* peer, int* error) {
     sockaddr_in a{};
     socklen_t length = sizeof a;
@@ -170,6 +163,11 @@ int PeerName(int fd, Endpoint* peer, int* error) {
     peer->address = a.sin_addr.s_addr;
     peer->port = a.sin_port;
     return 0;
+}
+
+int SetResetOnClose(int fd, bool resets, int* error) {
+    struct linger value = {resets ? 1 : 0, 0};
+    return setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value) < 0 ? Fail(error) : 0;
 }
 
 int SetKeepAliveTiming(int fd, KeepAliveTiming which, unsigned value, int* error) {
@@ -202,8 +200,22 @@ int SendAll(int fd, const void* buffer, size_t length, int* error) {
     return 0;
 }
 
+namespace {
+
+bool ResetsOnClose(int fd) {
+    struct linger value = {};
+    socklen_t length = sizeof value;
+    return getsockopt(fd, SOL_SOCKET, SO_LINGER, &value, &length) == 0 && value.l_onoff &&
+           value.l_linger == 0;
+}
+
+} // namespace
+
 void host::Shutdown(int fd) {
-    ::shutdown(fd, SHUT_RDWR);
+    // Ending the sending side would tell the peer of an orderly end before
+    // the close resets the connection; ending the reading side wakes a read
+    // (and an accept) all the same.
+    ::shutdown(fd, ResetsOnClose(fd) ? SHUT_RD : SHUT_RDWR);
 }
 
 void host::Close(int fd) {

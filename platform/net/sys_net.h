@@ -42,15 +42,17 @@ enum class KeepAliveTiming { Idle, Interval, Count };
 // TCP_KEEPIDLE, TCP_KEEPINTVL or TCP_KEEPCNT (seconds, or probes).
 int SetKeepAliveTiming(int fd, KeepAliveTiming which, unsigned value, int* error);
 int SetKeepAlive(int fd, bool on, int* error);
-// SO_LINGER: off, or on for this many seconds (0: a close resets).
-int SetLinger(int fd, bool on, unsigned seconds, int* error);
 // The connected peer's endpoint.
 int PeerName(int fd, Endpoint* peer, int* error);
+// SO_LINGER with a time of 0: resets true makes the close reset the
+// connection; false closes it in order.
+int SetResetOnClose(int fd, bool resets, int* error);
 // [seam] SO_RCVTIMEO: a read that waits milliseconds for a byte fails with
 // WSAETIMEDOUT; 0 waits for ever.
 int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
 // [seam] Wakes every call blocked on the descriptor; the descriptor stays
-// open.
+// open. A socket set to reset on its close sends nothing: only the calls that
+// read from it (or accept on it) are woken.
 void Shutdown(int fd);
 // [seam]
 void Close(int fd);

@@ -177,13 +177,14 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
             return Fail(WSAEFAULT);
         linger value;
         std::memcpy(&value, optionValue, sizeof value);
+        // Only the two uses the program has: a reset, or an orderly close.
+        if (value.l_onoff && value.l_linger != 0)
+            return Fail(WSAEINVAL);
         Pinned pin(s);
         if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
         int error = 0;
-        return sysnet::SetLinger(pin.fd(), value.l_onoff != 0, value.l_linger, &error) < 0
-                   ? Fail(error)
-                   : 0;
+        return sysnet::SetResetOnClose(pin.fd(), value.l_onoff != 0, &error) < 0 ? Fail(error) : 0;
     }
     const bool socketLevel =
         level == SOL_SOCKET && (optionName == SO_KEEPALIVE || optionName == SO_RCVTIMEO);

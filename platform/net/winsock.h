@@ -3,6 +3,7 @@
 // reused within a run), Winsock error numbers, no SIGPIPE.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/base/base.h"
@@ -52,13 +53,6 @@ struct sockaddr_in {
 };
 static_assert(sizeof(sockaddr_in) == 16 && sizeof(sockaddr) == 16, "Winsock address size");
 
-// SO_LINGER: on with 0 seconds, a close resets the connection (the peer's
-// calls fail with a reset) instead of ending it in order.
-struct linger {
-    unsigned short l_onoff;
-    unsigned short l_linger;
-};
-
 struct hostent {
     char* h_name;
     char** h_aliases;
@@ -71,6 +65,13 @@ struct hostent {
 inline unsigned short htons(unsigned short host) {
     return (unsigned short)(((host & 0xff) << 8) | ((host >> 8) & 0xff));
 }
+
+// SO_LINGER's value: l_onoff 1 with l_linger 0 makes the close of the socket
+// end the connection with a reset; l_onoff 0 closes it in order.
+struct linger {
+    unsigned short l_onoff;
+    unsigned short l_linger;
+};
 
 // ---- Start-up ----
 #define WSADESCRIPTION_LEN 256
@@ -107,12 +108,15 @@ int send(SOCKET s, const char* buffer, int length, int flags);
 // Socket options: SO_KEEPALIVE (a BOOL) has the system probe an idle
 // connection so that a vanished peer ends it; SO_RCVTIMEO (a DWORD of
 // milliseconds, 0 for none) makes a recv that waits that long for a byte fail
-// with WSAETIMEDOUT; SO_LINGER (a linger) with l_onoff set and l_linger 0
-// makes closesocket reset the connection. At IPPROTO_TCP, each a DWORD: TCP_KEEPALIVE, the seconds
-// a connection stays idle before the first probe; TCP_KEEPINTVL, the seconds
-// between probes; TCP_KEEPCNT, the unanswered probes that end it; TCP_MAXRT,
-// the seconds that bound the connect. Other levels and options fail with
-// WSAENOPROTOOPT.
+// with WSAETIMEDOUT; SO_LINGER (a linger) with l_onoff 1 and l_linger 0 makes
+// closesocket reset the connection, also when it wakes another thread's recv
+// on the socket (the peer sees no orderly end first; a send blocked on such
+// a socket is not woken), and l_onoff 0 makes it close in order again; a
+// listener passes it on to the connections it accepts. At IPPROTO_TCP, each
+// a DWORD: TCP_KEEPALIVE, the seconds a connection stays idle before the
+// first probe; TCP_KEEPINTVL, the seconds between probes; TCP_KEEPCNT, the
+// unanswered probes that end it; TCP_MAXRT, the seconds that bound the
+// connect. Other levels and options fail with WSAENOPROTOOPT.
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength);
 // The address and port of the connected peer; WSAENOTCONN when there is none.
 int getpeername(SOCKET s, sockaddr* name, int* nameLength);
@@ -145,6 +149,11 @@ HSOCKETPIPE CreateSocketPipe();
 // Waits until every byte taken through the pipe is in the file, then
 // releases the pipe: TRUE when they all were written (a null pipe too).
 BOOL CloseSocketPipe(HSOCKETPIPE pipe);
+
+// From now on the pipe takes no byte from the connection past the first
+// `bytes` in all (counted from its creation); without a limit it takes what
+// comes. A call once they are taken and reported fails with WSAEMSGSIZE.
+void SetSocketPipeLimit(HSOCKETPIPE pipe, int64_t bytes);
 
 // Takes bytes arriving on the socket and writes them, in order, to the file
 // at its current position; one pipe serves one file. Returns how many were

@@ -2,12 +2,15 @@
 // The receiving server and receive worker against scripted senders.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cwchar>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -21,8 +24,10 @@
 #include "tests/support/peer.h"
 #include "tests/transfer/fail_close.h"
 #include "tests/transfer/fake_window.h"
+#include "tests/transfer/sender_hears.h"
 #include "tests/transfer/test_limits.h"
 #include "tests/transfer/worker_support.h"
+#include "transfer/header.h"
 #include "transfer/recover.h"
 
 namespace {
@@ -69,13 +74,8 @@ class Receive : public testing::Test {
     }
 
     // One sender: connects, sends the pieces (each in a read of its own),
-    // closes.
-    void Deliver(const std::vector<std::string>& pieces) {
-        int fd = peer::Connect();
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(peer::SendPieces(fd, pieces));
-        peer::Close(fd);
-    }
+    // ends its side and waits for the receiver's end (DeliverAndHear).
+    void Deliver(const std::vector<std::string>& pieces) { DeliverAndHear(pieces); }
 
     TempDir store;
 };
@@ -87,9 +87,10 @@ struct Expect {
     std::optional<std::string> content; // nullopt: no file at all
 };
 
-void Check(const std::string& what, const Expect& e, const TempDir& store) {
+void Check(const std::string& what, const Expect& e, const TempDir& store, Heard heard) {
     SCOPED_TRACE(what);
     ASSERT_TRUE(WaitForEnd(e.status, e.box));
+    EXPECT_EQ(heard, e.status == kReceived ? Heard::Close : Heard::Reset);
     // The final status is the last text; nothing raised a box unasked.
     EXPECT_EQ(fakewin::StatusTexts().back(), e.status);
     EXPECT_EQ(fakewin::Boxes(),
@@ -133,8 +134,33 @@ TEST_F(Receive, StreamsAndTheirOutcome) {
         {"short stream",
          {Header("s.bin", 10) + p10.substr(0, 5)},
          {kNotReceived, L"", "s.bin.part", p10.substr(0, 5)}},
-        {"longer stream", {Header("l.bin", 5) + p10}, {kNotReceived, L"", "l.bin.part", p10}},
-        {"size 0", {Header("zero.bin", 0)}, {kNotReceived, L"", "zero.bin.part", ""}},
+        // No byte past the announced size is written.
+        {"longer stream",
+         {Header("l.bin", 5) + p10},
+         {kNotReceived, L"", "l.bin.part", p10.substr(0, 5)}},
+        {"longer in a later read",
+         {Header("later.bin", 5) + p10.substr(0, 3), p10.substr(3)},
+         {kNotReceived, L"", "later.bin.part", p10.substr(0, 5)}},
+        {"longer once the size has come",
+         {Header("after.bin", 5) + p10.substr(0, 5), "x"},
+         {kNotReceived, L"", "after.bin.part", p10.substr(0, 5)}},
+        // Without a size of 1 or more there is nothing to hold the stream to.
+        {"size 0", {Header("zero.bin", 0)}, {kNotReceived, L"", "", std::nullopt}},
+        {"negative size", {Header("neg.bin", -5) + "abc"}, {kNotReceived, L"", "", std::nullopt}},
+        {"the most negative size",
+         {"Filename:min.bin\nFile-size:-9223372036854775808\n\nabc"},
+         {kNotReceived, L"", "", std::nullopt}},
+        {"no File-size line",
+         {"Filename:nosize.bin\n\nabc"},
+         {kNotReceived, L"", "", std::nullopt}},
+        {"the largest size",
+         {Header("max.bin", INT64_MAX) + "abc"},
+         {kNotReceived, L"Cannot open file\nNot enough free space in the store folder for 8.0 EiB.",
+          "", std::nullopt}},
+        {"a size past 64 bits",
+         {"Filename:huge.bin\nFile-size:99999999999999999999999\n\nabc"},
+         {kNotReceived, L"Cannot open file\nNot enough free space in the store folder for 8.0 EiB.",
+          "", std::nullopt}},
         // Cut to 32 bits the declared size would be the 700 bytes that came.
         {"size past 32 bits",
          {Header("wide.bin", (1LL << 32) + 700) + p700},
@@ -178,16 +204,16 @@ TEST_F(Receive, StreamsAndTheirOutcome) {
         TempDir dir;
         fakewin::Reset();
         fakewin::SetText(IDC_STORE_PATH, dir.device());
-        Deliver(c.pieces);
-        Check(c.what, c.expect, dir);
+        Heard heard = DeliverAndHear(c.pieces);
+        Check(c.what, c.expect, dir, heard);
     }
 }
 
 TEST_F(Receive, PathLimitCountsStorePathAndName) {
     const size_t room = 259 - store.device().size();
     const std::string fits(room, 'f'), tooLong(room + 1, 'g');
-    Deliver({Header(fits, 1) + "x"});
-    Check("fits", {kReceived, L"", fits, "x"}, store);
+    Heard heard = DeliverAndHear({Header(fits, 1) + "x"});
+    Check("fits", {kReceived, L"", fits, "x"}, store, heard);
     fakewin::Reset();
     fakewin::SetText(IDC_STORE_PATH, store.device());
     Deliver({Header(tooLong, 1) + "x"});
@@ -219,6 +245,8 @@ TEST_F(Receive, StopWhileWaitingForData) {
     EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
     EXPECT_TRUE(fakewin::Enabled(IDC_STOP));
     CancelTransfers();
+    // The sender is told at once, by a reset with no orderly end before it.
+    EXPECT_EQ(HearEnd(fd), Heard::Reset);
     ASSERT_TRUE(WaitForEnd(L"Canceled."));
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
     EXPECT_EQ(fakewin::Position(), 0);
@@ -482,14 +510,14 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
          L"",
          {{"report.pdf", "old report"}, {"report.pdf.part", p400}},
          nullptr},
-        {"long: the old file stays",
+        {"long: the old file stays, the announced bytes are kept as .part",
          [&](Scene& s) {
              Plant(s.Path("report.pdf"), "old report");
              DeliverTo({Header("report.pdf", 100) + p400});
          },
          kNotReceived,
          L"",
-         {{"report.pdf", "old report"}, {"report.pdf.part", p400}},
+         {{"report.pdf", "old report"}, {"report.pdf.part", p400.substr(0, 100)}},
          nullptr},
         {"reset: the old file stays",
          [&](Scene& s) {
@@ -707,13 +735,34 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              Again(s);
              // Their neighbours stay: U+202F (a space) and U+206A.
              DeliverTo({Header("\xe2\x80\xaf\xe2\x81\xaa.txt", 3) + "abc"});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             // C1 controls (U+0080, U+0085, U+009B, which terminals read as
+             // escapes, U+009F), U+061C, U+2028, U+2029, U+200B and U+FEFF.
+             DeliverTo({Header("c\xc2\x80\xc2\x85\xc2\x9b"
+                               "31m\xc2\x9f\xd8\x9c\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\x8b\xef\xbb\xbf"
+                               ".txt",
+                               3) +
+                        "abc"});
+             ASSERT_TRUE(WaitForEnd(kReceived));
+             Again(s);
+             // Their neighbours stay: U+00A0, U+061B, U+2027, U+FEFE, and the
+             // joiners U+200C and U+200D that scripts and emoji need.
+             DeliverTo({Header("\xc2\xa0\xd8\x9b\xe2\x80\xa7\xef\xbb\xbe"
+                               "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac\xe2\x80\x8c.txt",
+                               3) +
+                        "abc"});
          },
          kReceived,
          L"",
          {{"a_b_c_[31mred_.txt", "abc"},
           {"x_txt.exe", "abc"},
           {"_______.bin", "abc"},
-          {"\xe2\x80\xaf\xe2\x81\xaa.txt", "abc"}},
+          {"\xe2\x80\xaf\xe2\x81\xaa.txt", "abc"},
+          {"c___31m______.txt", "abc"},
+          {"\xc2\xa0\xd8\x9b\xe2\x80\xa7\xef\xbb\xbe"
+           "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac\xe2\x80\x8c.txt",
+           "abc"}},
          nullptr},
         {"a link to a directory at the name is replaced; the directory stays as it was",
          [](Scene& s) {
@@ -732,28 +781,9 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              EXPECT_EQ(Entries(s.outside.path() + "dir"), std::vector<std::string>{"keep"});
              EXPECT_EQ(ReadFile(s.outside.path() + "dir/keep"), "keep");
          }},
-        {"a file that cannot fit is refused at the header; one that just fits is taken",
-         [](Scene& s) {
-             SetReportedFreeSpace(10 << 20);
-             // 9 MiB leave the 1 MiB the store keeps free.
-             DeliverTo({Header("fits.bin", 9 << 20) + "abc"});
-             ASSERT_TRUE(WaitForEnd(kNotReceived));
-             EXPECT_TRUE(fakewin::Boxes().empty());
-             Again(s);
-             DeliverTo({Header("huge.bin", 1LL << 40) + "abc"});
-             bool ended = WaitForEnd(
-                 kNotReceived, L"Cannot open file\nNot enough free space in the store folder for "
-                               L"1.0 TiB.");
-             SetReportedFreeSpace(-1);
-             EXPECT_TRUE(ended);
-         },
-         kNotReceived,
-         L"Cannot open file\nNot enough free space in the store folder for 1.0 TiB.",
-         {{"fits.bin.part", "abc"}},
-         nullptr},
         {"a write that fails for want of room says so",
          [&](Scene& s) {
-             ChangeTestLimits([](TransferLimits& l) { l.freeSpaceReserve = 0; });
+             ChangeTestLimits([](TransferLimits& l) { l.reserveMostBytes = 0; });
              SetReportedFreeSpace(8000);
              Plant(s.Path("report.pdf"), "old report");
              FileSizeLimit limit(4096);
@@ -918,25 +948,44 @@ TEST_F(Receive, BytesThatCannotTakeANameStayWhereTheUserIsToldTheyAre) {
 }
 
 // A peer that hands the bytes over a few at a time cannot hold the worker:
-// the header has its deadline, the data its floor rate.
+// the header has its deadline, the data its floor rate over any window, met
+// on time even while no byte comes.
 TEST_F(Receive, TricklingPeersAreLetGo) {
     struct Case {
         const char* what;
         std::string start;
         std::function<void(TransferLimits&)> limits;
+        std::string piece; // sent every everyMs until the receiver lets go
+        int everyMs;
         std::vector<std::string> after; // the store's entries
     } cases[] = {
         {"a header that never completes",
          "Filename:slow",
          [](TransferLimits& l) { l.headerMs = 400; },
+         "n",
+         20,
          {}},
         {"data under the floor rate",
          Header("slow.bin", 100000) + "abc",
-         [](TransferLimits& l) {
-             l.floorWindowMs = 300;
-             l.floorBytes = 1024;
-         },
+         [](TransferLimits& l) { l.floorWindowMs = 300; },
+         "n",
+         20,
          {"slow.bin.part"}},
+        // Counted in fixed windows, each send would find 1026 bytes in its
+        // window; some windows of that length hold only 684.
+        {"342 bytes every 29 s of a minute",
+         Header("slower.bin", 100000) + "abc",
+         [](TransferLimits& l) { l.floorWindowMs = 600; },
+         std::string(342, 'n'),
+         290,
+         {"slower.bin.part"}},
+        // Long before the 30 s of silence that end a receive.
+        {"a few bytes, then nothing",
+         Header("quiet.bin", 100000) + "abc",
+         [](TransferLimits& l) { l.floorWindowMs = 300; },
+         "",
+         0,
+         {"quiet.bin.part"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -947,12 +996,13 @@ TEST_F(Receive, TricklingPeersAreLetGo) {
         int fd = peer::Connect();
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(peer::SendAll(fd, c.start));
-        // One byte every 20 ms: far within the idle limit, until the
-        // receiver lets go (or 20 s pass).
+        // Far within the idle limit, until the receiver lets go (or 20 s
+        // pass).
         std::atomic<bool> done{false};
         std::thread trickle([&] {
-            for (int i = 0; i < 1000 && !done && peer::SendAll(fd, "n"); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int i = 0; i < 1000 && !done && !c.piece.empty() && peer::SendAll(fd, c.piece);
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.everyMs));
         });
         bool ended = WaitForEnd(kNotReceived);
         done = true;
@@ -994,7 +1044,7 @@ TEST_F(Receive, RoomForWhatDidNotArriveIsGivenBack) {
     WCHAR hidden[300];
     FILE* crashed = CreateHiddenFileAtW(dir, L"crashed.bin", hidden, 300);
     ASSERT_NE(crashed, nullptr);
-    const bool reserved = ReserveFileSpace(crashed, expected);
+    const bool reserved = ReserveFileSpace(crashed, 0, expected);
     const std::string bytes = Pattern((size_t)arrived, 8);
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), crashed), bytes.size());
     std::fclose(crashed);
@@ -1057,6 +1107,209 @@ TEST_F(Receive, AStartBringsCutOffReceivesToLight) {
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
                             [](const std::string& n) { return n.rfind(".zaprel-", 0) == 0; }),
               3); // the two that are not a receive's, and the running one
+}
+
+// The hidden file of the one receive under way in dir.
+std::string HiddenFile(const std::string& dir) {
+    for (const std::string& name : Entries(dir))
+        if (name.rfind(".zaprel-", 0) == 0)
+            return dir + name;
+    return "";
+}
+
+// An announced file must leave free 1 % of the store's file system, or
+// 256 MiB where that is less; one that just fits is taken.
+TEST_F(Receive, AnnouncedFilesLeaveTheReserveFree) {
+    const int64_t small = 1LL << 30, large = 1LL << 40;
+    const int64_t smallReserve = small / 100, largeReserve = 256LL << 20;
+    struct Case {
+        const char* what;
+        int64_t disk, free, size;
+        std::wstring refusal; // the box's second line; empty: taken
+    } cases[] = {
+        {"a small disk keeps 1 %", small, 100 << 20, (100 << 20) - smallReserve, L""},
+        {"a byte more", small, 100 << 20, (100 << 20) - smallReserve + 1,
+         L"Not enough free space in the store folder for 89.8 MiB."},
+        {"a large disk keeps 256 MiB", large, 1LL << 30, (1LL << 30) - largeReserve, L""},
+        {"a byte more", large, 1LL << 30, (1LL << 30) - largeReserve + 1,
+         L"Not enough free space in the store folder for 768.0 MiB."},
+        {"less free than the reserve", large, 200 << 20, 1,
+         L"Not enough free space in the store folder for 1 byte."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, dir.device());
+        SetReportedDiskSize(c.disk);
+        SetReportedFreeSpace(c.free);
+        Deliver({Header("f.bin", c.size) + "a"});
+        const bool ended = c.refusal.empty()
+                               ? WaitForEnd(kNotReceived)
+                               : WaitForEnd(kNotReceived, kCannotOpen + L"\n" + c.refusal);
+        SetReportedDiskSize(-1);
+        SetReportedFreeSpace(-1);
+        ASSERT_TRUE(ended);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(fakewin::Boxes().empty());
+            EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"f.bin.part"});
+        } else {
+            EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
+        }
+    }
+}
+
+// Room promised to a running receive counts against every new
+// announcement until that receive ends: overlapping receives cannot promise
+// the same room twice.
+TEST_F(Receive, RoomPromisedToARunningReceiveIsNotPromisedAgain) {
+    const int64_t GiB = 1LL << 30;
+    SetReportedDiskSize(1LL << 40);
+    SetReportedFreeSpace((256LL << 20) + 10 * GiB);
+    const std::wstring refused =
+        kCannotOpen + L"\nNot enough free space in the store folder for 6.0 GiB.";
+    int first = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(first, Header("first.bin", 6 * GiB) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
+
+    Deliver({Header("second.bin", 6 * GiB) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] {
+        auto boxes = fakewin::Boxes();
+        return SawStatus(kNotReceived) &&
+               std::find(boxes.begin(), boxes.end(), refused) != boxes.end();
+    }));
+    // What is left beside the first is still there to promise.
+    Deliver({Header("third.bin", 3 * GiB) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "third.bin.part"); }));
+    EXPECT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 1; }));
+
+    // Once the first has ended, its room is free again.
+    peer::Close(first);
+    ASSERT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "first.bin.part"); }));
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+    Deliver({Header("second.bin", 6 * GiB) + "abc"});
+    const bool ended = WaitForEnd(kNotReceived);
+    SetReportedDiskSize(-1);
+    SetReportedFreeSpace(-1);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(fakewin::Boxes().empty());
+    EXPECT_EQ(Entries(store.path()),
+              (std::vector<std::string>{"first.bin.part", "second.bin.part", "third.bin.part"}));
+}
+
+// A larger receive takes its room a step at a time ahead of what has
+// arrived, so that a peer that announces much and sends little holds
+// little; when the disk fills meanwhile and the next step does not fit above
+// the reserve, the receive ends as out of room before a byte lands past it.
+TEST_F(Receive, RoomIsTakenAStepAheadOfTheBytes) {
+    const int64_t step = 1 << 20, size = 1LL << 30, sent = 700 << 10;
+    ChangeTestLimits([&](TransferLimits& l) { l.roomStepBytes = step; });
+    const int calls = RoomSetAsideCalls();
+    const std::string data = Pattern(4 << 20, 31);
+    int fd = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(fd, Header("big.bin", size) + data.substr(0, (size_t)sent)));
+    ASSERT_TRUE(fakewin::WaitFor(
+        [&] { return HasUnfinished(store.path(), data.substr(0, (size_t)sent)); }));
+    const std::string hidden = HiddenFile(store.path());
+    // Where the storage sets room aside, a step of it stands ahead of the
+    // bytes, never the whole announcement.
+    if (RoomSetAsideCalls() > calls) {
+        EXPECT_GE(Occupied(hidden), sent + step / 2);
+        EXPECT_LE(Occupied(hidden), sent + step + TRANSFER_CHUNK);
+    }
+
+    SetReportedDiskSize(size);
+    SetReportedFreeSpace(size / 100 + (100 << 10));
+    peer::SendAll(fd, data.substr((size_t)sent));
+    const bool ended = WaitForEnd(
+        kNotReceived, kCannotOpen + L"\nNot enough free space in the store folder for 1.0 GiB.");
+    SetReportedDiskSize(-1);
+    SetReportedFreeSpace(-1);
+    ResetTestLimits();
+    peer::Close(fd);
+    ASSERT_TRUE(ended);
+    const std::string part = ReadFile(store.path() + "big.bin.part");
+    EXPECT_GE((int64_t)part.size(), sent);
+    EXPECT_LE((int64_t)part.size(), sent + step + TRANSFER_CHUNK);
+    EXPECT_TRUE(part == data.substr(0, part.size()));
+    EXPECT_LE(Occupied(store.path() + "big.bin.part"), (int64_t)part.size() + (64 << 10));
+}
+
+// Room set aside only in part before the disk ran out is given back with
+// the rest: the receive ends as out of room, its bytes occupying what they
+// need.
+TEST_F(Receive, RoomSetAsideInPartIsGivenBack) {
+    const int calls = RoomSetAsideCalls();
+    FailNextRoomSetAside(ENOSPC, 8 << 20);
+    Deliver({Header("part.bin", 64 << 20) + Pattern(600 << 10, 32)});
+    const bool ended = WaitForEnd(
+        kNotReceived, kCannotOpen + L"\nNot enough free space in the store folder for 64.0 MiB.");
+    const bool setAside = RoomSetAsideCalls() > calls;
+    FailNextRoomSetAside(0, 0);
+    ASSERT_TRUE(ended);
+    if (!setAside)
+        GTEST_SKIP() << "the store's room is memory: nothing is set aside there";
+    const std::string part = store.path() + "part.bin.part";
+    EXPECT_EQ(ReadFile(part), Pattern(600 << 10, 32).substr(0, (size_t)Length(part)));
+    EXPECT_LT(Occupied(part), Length(part) + (64 << 10));
+}
+
+// What each flush found, in order: a file's length and whether the
+// received name was there yet, or a directory.
+struct Flushed {
+    bool directory;
+    int64_t length;
+    bool named;
+    bool operator==(const Flushed&) const = default;
+};
+std::mutex s_flushedLock;
+std::vector<Flushed> s_flushed;
+std::string s_flushedName;
+
+void NoteFlush(int fd, bool directory) {
+    struct stat st;
+    const int64_t length = !directory && fstat(fd, &st) == 0 ? (int64_t)st.st_size : 0;
+    std::lock_guard<std::mutex> hold(s_flushedLock);
+    s_flushed.push_back({directory, length, FileExists(s_flushedName)});
+}
+
+// A whole file is on its storage before it takes its name, and its name
+// before the sender hears the close; the bytes of a larger file are written
+// back while they arrive. A file that is not whole is not flushed.
+TEST_F(Receive, AWholeFileIsOnItsStorageBeforeItTakesItsName) {
+    struct Case {
+        const char* what;
+        int64_t size, sent;
+        std::vector<Flushed> flushes;
+        int writebacks; // at least
+    } cases[] = {
+        {"a small file", 700, 700, {{false, 700, false}, {true, 0, true}}, 0},
+        {"a larger one", 20 << 20, 20 << 20, {{false, 20 << 20, false}, {true, 0, true}}, 2},
+        {"one that is short", 1000, 700, {}, 0},
+    };
+    SetStorageFlushObserver(NoteFlush);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, store.device());
+        {
+            std::lock_guard<std::mutex> hold(s_flushedLock);
+            s_flushed.clear();
+            s_flushedName = store.path() + "flushed.bin";
+        }
+        unlink(s_flushedName.c_str());
+        const int writebacks = WritebacksStarted();
+        const Heard heard =
+            DeliverAndHear({Header("flushed.bin", c.size) + Pattern((size_t)c.sent, 33)});
+        EXPECT_TRUE(WaitForEnd(c.size == c.sent ? kReceived : kNotReceived));
+        EXPECT_EQ(heard, c.size == c.sent ? Heard::Close : Heard::Reset);
+        std::lock_guard<std::mutex> hold(s_flushedLock);
+        EXPECT_TRUE(s_flushed == c.flushes) << s_flushed.size() << " flushes";
+        EXPECT_GE(WritebacksStarted() - writebacks, c.writebacks);
+    }
+    SetStorageFlushObserver(nullptr);
 }
 
 } // namespace

@@ -1,9 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Test switches of the file services.
+// Test switches and views of the file services.
 #pragma once
 
 #include <cstdint>
 
-// Makes GetDiskFreeSpaceExW report this many bytes free, for the caller and
-// in all; a negative value goes back to the file system's own figures.
+// Makes GetDiskFreeSpaceExW and GetDiskFreeSpaceAtW report this many bytes
+// free, for the caller and in all; a negative value goes back to the file
+// system's own figures.
 void SetReportedFreeSpace(int64_t bytes);
+// The same for the size of the file system.
+void SetReportedDiskSize(int64_t bytes);
+// The next room set aside for a file (ReserveFileSpace) sets aside only its
+// first `partBytes` bytes and then fails with this errno value, as a disk
+// that fills meanwhile does; an errno value of 0 ends it.
+void FailNextRoomSetAside(int errnoValue, int64_t partBytes);
+// Calls to set room aside for a file since the test began.
+int RoomSetAsideCalls();
+// Called with the descriptor at each flush of a file's data, or of a
+// directory, to its storage, before the flush (null: none).
+void SetStorageFlushObserver(void (*observer)(int fd, bool directory));
+// Writebacks started (StartFileWriteback) since the test began.
+int WritebacksStarted();

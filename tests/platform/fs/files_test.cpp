@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Attributes, replacing names, hidden files and the download folder.
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <fcntl.h>
@@ -175,6 +177,53 @@ TEST(FileServices, FreeSpaceOfTheStore) {
     EXPECT_TRUE(GetDiskFreeSpaceExW(Device(dir).c_str(), nullptr, nullptr, nullptr));
     EXPECT_FALSE(
         GetDiskFreeSpaceExW(Device(dir + "missing/").c_str(), &available, nullptr, nullptr));
+}
+
+TEST(FileServices, FreeSpaceThroughAHeldDirectoryFollowsIt) {
+    const std::string dir = MakeTempDir();
+    Held store(dir);
+    ASSERT_NE(store.handle, nullptr);
+    const std::string moved = dir.substr(0, dir.size() - 1) + "-moved";
+    ASSERT_EQ(rename(dir.c_str(), moved.c_str()), 0);
+    ULARGE_INTEGER available, total;
+    EXPECT_TRUE(GetDiskFreeSpaceAtW(store.handle, &available, &total, nullptr));
+    EXPECT_GT(total.QuadPart, 0u);
+    EXPECT_LE(available.QuadPart, total.QuadPart);
+    EXPECT_FALSE(GetDiskFreeSpaceAtW(nullptr, &available, nullptr, nullptr));
+    ASSERT_EQ(rename(moved.c_str(), dir.c_str()), 0);
+}
+
+// Room set aside from an offset, while the bytes below it are written,
+// occupies storage without changing the file's length; cutting the file to
+// its length gives it back. Storage whose room is memory sets none aside.
+TEST(FileServices, RoomSetAsideAheadOfTheBytes) {
+    const std::string dir = MakeTempDir();
+    Held store(dir);
+    WCHAR name[300];
+    FILE* file = CreateHiddenFileAtW(store.handle, L"room.bin", name, 300);
+    ASSERT_NE(file, nullptr);
+    const std::string path = dir + std::string(name, name + std::wcslen(name));
+    auto occupied = [&] {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? (int64_t)st.st_blocks * 512 : -1;
+    };
+    const std::string bytes(100000, 'r');
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    if (!ReserveFileSpace(file, 1 << 20, 4 << 20)) {
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SUPPORTED);
+        std::fclose(file);
+        GTEST_SKIP() << "the storage's room is memory";
+    }
+    EXPECT_GE(occupied(), (int64_t)bytes.size() + (4 << 20));
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    EXPECT_EQ(Read(path), bytes + bytes);
+    EXPECT_TRUE(ReleaseUnusedSpace(file));
+    EXPECT_LT(occupied(), 2 * (int64_t)bytes.size() + (64 << 10));
+    EXPECT_TRUE(FlushFileToDisk(file));
+    EXPECT_TRUE(FlushDirectoryToDisk(store.handle));
+    EXPECT_FALSE(ReserveFileSpace(file, -1, 10));
+    EXPECT_FALSE(ReserveFileSpace(file, INT64_MAX, 10));
+    std::fclose(file);
 }
 
 TEST(FileServices, DownloadFolderAsTheUserDirsFileNamesIt) {

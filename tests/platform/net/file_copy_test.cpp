@@ -440,6 +440,59 @@ TEST(RecvFileChunk, AReceiveTimeoutEndsAWaitWithNoByte) {
     EXPECT_EQ(ReadFile(dir.path() + "t.bin"), "late");
 }
 
+// A pipe takes no byte past its limit, however many more wait on the
+// connection: they stay there for a plain read. A higher limit lets it go on.
+TEST(RecvFileChunk, TakesNoBytePastThePipesLimit) {
+    struct Case {
+        const char* what;
+        int64_t first, second;
+    } cases[] = {
+        {"short", 30001, 3 * kChunk + 7},
+        {"past the drain thread's start", SOCKETPIPE_THREAD_AFTER + (1 << 20) + 5,
+         SOCKETPIPE_THREAD_AFTER + (2 << 20) + 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        Connection c = Connection::Accepted();
+        ASSERT_TRUE(c.ok());
+        FILE* file = _wfopen(DevicePath(dir.path() + "l.bin").c_str(), L"wb");
+        HSOCKETPIPE pipe = CreateSocketPipe();
+        ASSERT_TRUE(file && pipe);
+        const std::string data = Pattern((size_t)k.second + 1000, 13);
+        std::thread sender([&] { peer::SendAll(c.peer, data); });
+        int64_t taken = 0;
+        int error = 0;
+        for (int64_t limit : {k.first, k.second}) {
+            SetSocketPipeLimit(pipe, limit);
+            for (;;) {
+                BOOL written = FALSE;
+                int n = RecvFileChunk(c.mine, pipe, file, kChunk, &written);
+                if (n <= 0) {
+                    error = n < 0 ? WSAGetLastError() : 0;
+                    break;
+                }
+                taken += n;
+            }
+            EXPECT_EQ(taken, limit);
+            EXPECT_EQ(error, WSAEMSGSIZE);
+        }
+        EXPECT_TRUE(CloseSocketPipe(pipe));
+        EXPECT_EQ(std::fclose(file), 0);
+        EXPECT_TRUE(ReadFile(dir.path() + "l.bin") == data.substr(0, (size_t)k.second));
+        std::string rest;
+        char buffer[1000];
+        while (rest.size() < 1000) {
+            int n = recv(c.mine, buffer, (int)(1000 - rest.size()), 0);
+            if (n <= 0)
+                break;
+            rest.append(buffer, (size_t)n);
+        }
+        sender.join();
+        EXPECT_TRUE(rest == data.substr((size_t)k.second));
+    }
+}
+
 TEST(CreateSocketPipe, NoneWhileKernelCopiesAreSwitchedOff) {
     SetKernelCopyUnavailable(true);
     EXPECT_EQ(CreateSocketPipe(), nullptr);

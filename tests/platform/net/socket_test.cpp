@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/net/winsock.h"
 #include "platform/testing.h"
@@ -114,6 +115,73 @@ TEST(Sockets, CloseWakesABlockedAccept) {
     });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(error, WSAEINTR);
+    EXPECT_EQ(OpenSocketCount(), 0u);
+}
+
+// What the other end hears first after a socket of the layer closes: 0
+// for an orderly end, or the error of a reset.
+int HeardAfterClose(SOCKET other) {
+    char byte;
+    int n = recv(other, &byte, 1, 0);
+    return n < 0 ? WSAGetLastError() : n;
+}
+
+// A socket set to reset ends its connection with a reset when it closes,
+// also when the close comes from another thread under a blocked read: the
+// peer hears no orderly end before it. Set back, it closes in order. A
+// listener passes the setting on to what it accepts.
+TEST(Sockets, ResetOnCloseIsWhatThePeerHears) {
+    const linger reset = {1, 0}, orderly = {0, 0};
+    struct Case {
+        const char* what;
+        std::vector<linger> server, listener;
+        bool closedUnderARead;
+        int heard;
+    } cases[] = {
+        {"a plain close", {}, {}, false, 0},
+        {"reset", {reset}, {}, false, WSAECONNRESET},
+        {"reset, then set back", {reset, orderly}, {}, false, 0},
+        {"reset under a blocked read", {reset}, {}, true, WSAECONNRESET},
+        {"a plain close under a blocked read", {}, {}, true, 0},
+        {"reset passed on by the listener", {}, {reset}, false, WSAECONNRESET},
+        {"passed on, then set back", {orderly}, {reset}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SOCKET listener = Listen(kPort);
+        ASSERT_NE(listener, INVALID_SOCKET);
+        for (const linger& l : c.listener)
+            ASSERT_EQ(setsockopt(listener, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l),
+                                 sizeof l),
+                      0);
+        SOCKET client = Connect(kPort);
+        SOCKET server = accept(listener, nullptr, nullptr);
+        closesocket(listener);
+        ASSERT_NE(server, INVALID_SOCKET);
+        for (const linger& l : c.server)
+            ASSERT_EQ(setsockopt(server, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l),
+                                 sizeof l),
+                      0);
+        if (c.closedUnderARead) {
+            char buffer[16];
+            auto [result, error] =
+                CloseUnder(server, SYS_recvfrom, [&] { return recv(server, buffer, 16, 0); });
+            EXPECT_EQ(result, SOCKET_ERROR);
+            EXPECT_EQ(error, WSAEINTR);
+        } else {
+            closesocket(server);
+        }
+        EXPECT_EQ(HeardAfterClose(client), c.heard);
+        closesocket(client);
+    }
+    // A linger of seconds is not one of them.
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    const linger seconds = {1, 5};
+    EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&seconds),
+                         sizeof seconds),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    closesocket(s);
     EXPECT_EQ(OpenSocketCount(), 0u);
 }
 
