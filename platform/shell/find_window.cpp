@@ -4,7 +4,7 @@
 
 #include "platform/shell/internal/device_screen.h"
 #include "platform/window/internal/dialog.h"
-#include "platform/shell/internal/rendezvous.h"
+#include "platform/instance/rendezvous.h"
 #include "platform/window/internal/ui_thread.h"
 
 namespace {

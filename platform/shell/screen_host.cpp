@@ -4,7 +4,7 @@
 // rendezvous and the accessible names.
 #include "platform/shell/internal/accessibility.h"
 #include "platform/shell/internal/device_screen.h"
-#include "platform/shell/internal/rendezvous.h"
+#include "platform/instance/rendezvous.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/dialog_host.h"
 

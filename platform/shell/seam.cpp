@@ -3,7 +3,7 @@
 // internal/setup_seam.h) and has nothing to do when the rendezvous serves a
 // request (internal/rendezvous_seam.h). The tests link
 // platform/testing/shell/seam.cpp instead.
-#include "platform/shell/internal/rendezvous_seam.h"
+#include "platform/instance/internal/rendezvous_seam.h"
 #include "platform/shell/internal/setup_seam.h"
 
 bool ShellCanSetUp(ShellSetUp) {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/shell/internal/rendezvous_seam.h"
+#include "platform/instance/internal/rendezvous_seam.h"
 #include "platform/shell/internal/setup_seam.h"
 #include "platform/testing/window/ui_testing.h"
 

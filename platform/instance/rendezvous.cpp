@@ -16,9 +16,9 @@
 
 #include "platform/fs/host_dirs.h"
 #include "platform/shell/internal/device_screen.h"
-#include "platform/shell/internal/local_socket.h"
-#include "platform/shell/internal/rendezvous.h"
-#include "platform/shell/internal/rendezvous_seam.h"
+#include "platform/instance/internal/local_socket.h"
+#include "platform/instance/rendezvous.h"
+#include "platform/instance/internal/rendezvous_seam.h"
 #include "platform/window/internal/window_object.h"
 
 namespace {
