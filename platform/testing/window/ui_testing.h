@@ -165,10 +165,6 @@ void RequestScreenMaximized();
 bool ScreenActive();
 // Saves an image of the device screen as a PNG file.
 bool GrabScreen(const wchar_t* pngPath);
-// Requests from other copies to come to the front, received so far, and the
-// activation token the latest handed over (empty: none).
-int ForegroundRequestCount();
-std::string LastActivationToken();
 
 // ---- Watching the window ----
 // A visible change: kind 't' text (text), 'e' enabled (value 0/1),
