@@ -8,7 +8,10 @@
 // activation token it was started with, XDG_ACTIVATION_TOKEN, so that a
 // Wayland compositor lets the other copy's window take the focus) or to take
 // a block of bytes (a WM_COPYDATA). Only processes of the same user are
-// served.
+// served, and what they take is bounded over all names: a few connections at
+// once (the others wait in the system's queue), a limited time for each
+// request, and a bounded number of bytes of unfinished requests
+// (internal/rendezvous_seam.h holds the limits).
 //
 // Nothing here needs a window system: a copy without a display publishes and
 // is found as a copy with a window is. The published side runs on the thread

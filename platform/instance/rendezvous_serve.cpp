@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The published side of the rendezvous (see rendezvous.h): a published name
 // listens on a socket of its own; the connections other copies make to it are
-// served on the thread of the event loop, one line at a time.
+// served on the thread of the event loop, one line at a time, within the
+// limits of internal/rendezvous_seam.h.
 #include <QByteArray>
 #include <QList>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <sys/socket.h>
@@ -22,12 +24,9 @@
 namespace {
 
 using rendezvous::Listener;
+using rendezvousseam::Limits;
+using Clock = std::chrono::steady_clock;
 
-// The longest request line a served connection buffers. The largest one a
-// copy sends is a command line's files (bounded by the system's argument
-// limit, and by what WM_COPYDATA's receiver reads) in base64; a connection
-// that goes past this without a line end is dropped.
-const size_t kLongestRequest = 8u << 20;
 // What one wake-up of the event loop reads from a connection at most, so
 // that a peer that writes without end cannot hold the thread.
 const size_t kReadPerWakeUp = 1u << 20;
@@ -41,6 +40,7 @@ struct Publication {
     std::string path;
     localsocket::BoundName name;
     QSocketNotifier* notifier = nullptr;
+    bool paused = false; // after the system refused an accept
 };
 
 // A connection another copy made to a published name.
@@ -48,13 +48,25 @@ struct Served {
     Listener* listener = nullptr;
     int fd = -1;
     QSocketNotifier* notifier = nullptr;
+    QTimer* deadline = nullptr; // runs out when the request under way is due
+    Clock::time_point due;
     QByteArray pending;      // bytes after the last line end
     bool serving = false;    // its requests are being handled (maybe in a nested loop)
     bool closeAsked = false; // to be closed once that is over
 };
 
-std::map<Listener*, std::unique_ptr<Publication>> s_published; // event loop's thread
-std::vector<std::unique_ptr<Served>> s_served;                 // event loop's thread
+// All on the event loop's thread.
+std::map<Listener*, std::unique_ptr<Publication>> s_published;
+std::vector<std::unique_ptr<Served>> s_served;
+size_t s_heldBytes = 0; // the pending bytes of every served connection
+
+// Connections are accepted while fewer than the limit are served; the others
+// wait in the system's queue of each name.
+void UpdateAccepting() {
+    const bool room = s_served.size() < rendezvousseam::CurrentLimits().clients;
+    for (const auto& [listener, publication] : s_published)
+        publication->notifier->setEnabled(room && !publication->paused);
+}
 
 bool SomeoneListens(const std::string& path) {
     int fd = localsocket::Connect(path, rendezvouswire::kConnectMs);
@@ -102,19 +114,34 @@ void CloseServed(Served* served) {
         served->closeAsked = true;
         return;
     }
+    served->deadline->stop();
     served->notifier->setEnabled(false);
+    // The deadline goes with it; it may be the one calling.
     served->notifier->deleteLater();
     close(served->fd);
+    s_heldBytes -= (size_t)served->pending.size();
     auto it =
         std::find_if(s_served.begin(), s_served.end(),
                      [served](const std::unique_ptr<Served>& s) { return s.get() == served; });
     if (it != s_served.end())
         s_served.erase(it);
+    UpdateAccepting();
+}
+
+// Keeps what follows the served lines, in no more room than it needs.
+void KeepPending(Served* served, qsizetype servedBytes) {
+    served->pending.remove(0, servedBytes);
+    s_heldBytes -= (size_t)servedBytes;
+    if (served->pending.isEmpty())
+        served->pending = QByteArray();
+    else if (served->pending.capacity() > 2 * served->pending.size() + 64 * 1024)
+        served->pending.squeeze();
 }
 
 // Serves the complete lines that arrived; false when the connection is to
-// be closed (the peer ended or broke it, or sent too long a line).
-bool ServeArrived(Served* served) {
+// be closed (the peer ended or broke it, or went past a limit). `answered`
+// tells whether a request was answered.
+bool ServeArrived(Served* served, const Limits& limits, bool* answered) {
     const size_t doneSize = sizeof rendezvouswire::kDone - 1;
     size_t taken = 0;
     for (;;) {
@@ -129,17 +156,22 @@ bool ServeArrived(Served* served) {
         // What was pending holds no line end: only the new bytes are looked at.
         qsizetype start = 0, end, from = served->pending.size();
         served->pending.append(chunk, (qsizetype)got);
+        s_heldBytes += (size_t)got;
         while ((end = served->pending.indexOf('\n', from)) >= 0) {
             QByteArray line = served->pending.mid(start, end + 1 - start);
             start = from = end + 1;
-            if (Handle(served->listener, line) && send(served->fd, rendezvouswire::kDone, doneSize,
-                                                       MSG_NOSIGNAL) != (ssize_t)doneSize)
-                return false; // a peer that does not read its answers
+            if (Handle(served->listener, line)) {
+                *answered = true;
+                if (send(served->fd, rendezvouswire::kDone, doneSize, MSG_NOSIGNAL) !=
+                    (ssize_t)doneSize)
+                    return false; // a peer that does not read its answers
+            }
             if (served->closeAsked)
                 return false;
         }
-        served->pending.remove(0, start);
-        if ((size_t)served->pending.size() > kLongestRequest)
+        KeepPending(served, start);
+        if ((size_t)served->pending.size() > limits.longestRequest ||
+            s_heldBytes > limits.heldBytes)
             return false;
         taken += (size_t)got;
         if (taken >= kReadPerWakeUp)
@@ -147,29 +179,49 @@ bool ServeArrived(Served* served) {
     }
 }
 
-void Serve(Listener* listener, int fd) {
+// Handles what arrived on a connection, and gives it the time left for its
+// next request.
+void Wake(Served* served) {
+    // No second wake-up while a request is handled, and no deadline: a
+    // request may open a nested loop.
+    served->notifier->setEnabled(false);
+    served->deadline->stop();
+    served->serving = true;
+    const Limits limits = rendezvousseam::CurrentLimits();
+    bool answered = false;
+    bool keep = ServeArrived(served, limits, &answered);
+    served->serving = false;
+    const Clock::time_point now = Clock::now();
+    if (answered)
+        served->due = now + std::chrono::milliseconds(limits.requestMs);
+    if (!keep || served->closeAsked || served->due <= now) {
+        CloseServed(served);
+        return;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(served->due - now);
+    served->deadline->start((int)left.count());
+    served->notifier->setEnabled(true);
+}
+
+void Serve(Listener* listener, int fd, const Limits& limits) {
     auto served = std::make_unique<Served>();
     served->listener = listener;
     served->fd = fd;
     served->notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    served->deadline = new QTimer(served->notifier);
+    served->deadline->setSingleShot(true);
+    served->due = Clock::now() + std::chrono::milliseconds(limits.requestMs);
     Served* raw = served.get();
-    QObject::connect(raw->notifier, &QSocketNotifier::activated, raw->notifier, [raw] {
-        // No second wake-up while a request is handled: it may open a
-        // nested loop.
-        raw->notifier->setEnabled(false);
-        raw->serving = true;
-        bool keep = ServeArrived(raw);
-        raw->serving = false;
-        if (keep && !raw->closeAsked)
-            raw->notifier->setEnabled(true);
-        else
-            CloseServed(raw);
-    });
+    QObject::connect(raw->notifier, &QSocketNotifier::activated, raw->notifier,
+                     [raw] { Wake(raw); });
+    QObject::connect(raw->deadline, &QTimer::timeout, raw->notifier, [raw] { CloseServed(raw); });
+    raw->deadline->start(limits.requestMs);
     s_served.push_back(std::move(served));
 }
 
 void AcceptWaiting(Listener* listener, Publication* publication) {
-    for (;;) {
+    const Limits limits = rendezvousseam::CurrentLimits();
+    while (s_served.size() < limits.clients) {
         int fd = localsocket::Accept(publication->fd);
         if (fd < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -177,17 +229,20 @@ void AcceptWaiting(Listener* listener, Publication* publication) {
             if (errno == ECONNABORTED)
                 continue;
             // Out of descriptors or memory: try again shortly.
-            QSocketNotifier* notifier = publication->notifier;
-            notifier->setEnabled(false);
-            QTimer::singleShot(kAcceptPauseMs, notifier,
-                               [notifier] { notifier->setEnabled(true); });
-            return;
+            publication->paused = true;
+            QTimer::singleShot(kAcceptPauseMs, publication->notifier, [publication] {
+                publication->paused = false;
+                UpdateAccepting();
+            });
+            break;
         }
         if (localsocket::PeerIsThisUser(fd))
-            Serve(listener, fd);
+            Serve(listener, fd, limits);
         else
             close(fd);
     }
+    // At the limit, or paused: the rest wait in the system's queue.
+    UpdateAccepting();
 }
 
 } // namespace
@@ -218,6 +273,7 @@ void Publish(Listener* listener, const std::wstring& className, const std::wstri
     QObject::connect(raw->notifier, &QSocketNotifier::activated, raw->notifier,
                      [listener, raw] { AcceptWaiting(listener, raw); });
     s_published[listener] = std::move(publication);
+    UpdateAccepting();
 }
 
 void Withdraw(Listener* listener) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The rendezvous's seam for tests (internal/rendezvous_seam.h): the requests
-// to come to the front are counted, and the activation token of the latest
-// kept.
+// The rendezvous's seam for tests (internal/rendezvous_seam.h): limits a test
+// may shorten, else the host's; the requests to come to the front are
+// counted, and the activation token of the latest kept.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -10,10 +10,22 @@
 #include "platform/testing/instance/instance_testing.h"
 
 namespace {
+std::mutex s_limitsLock;
+bool s_ownLimits = false;             // under s_limitsLock
+rendezvousseam::Limits s_limits = {}; // under s_limitsLock
 std::atomic<int> s_raiseRequests{0};
 std::mutex s_tokenLock;
 std::string s_lastToken; // under s_tokenLock
 } // namespace
+
+rendezvousseam::Limits rendezvousseam::CurrentLimits() {
+    {
+        std::lock_guard<std::mutex> guard(s_limitsLock);
+        if (s_ownLimits)
+            return s_limits;
+    }
+    return host::CurrentLimits();
+}
 
 void rendezvousseam::RaiseRequested(const std::string& activationToken) {
     {
@@ -24,6 +36,17 @@ void rendezvousseam::RaiseRequested(const std::string& activationToken) {
 }
 
 namespace instancetest {
+
+void SetRendezvousLimits(const rendezvousseam::Limits* limits) {
+    std::lock_guard<std::mutex> guard(s_limitsLock);
+    s_ownLimits = limits != nullptr;
+    if (limits)
+        s_limits = *limits;
+}
+
+rendezvousseam::Limits HostRendezvousLimits() {
+    return rendezvousseam::host::CurrentLimits();
+}
 
 int RaiseRequestCount() {
     return s_raiseRequests.load();

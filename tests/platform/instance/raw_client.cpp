@@ -2,8 +2,12 @@
 #include "tests/platform/instance/raw_client.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -12,8 +16,13 @@
 RawClient::RawClient(const std::string& address) : fd_(ConnectOnly(address)) {}
 
 RawClient::~RawClient() {
+    Close();
+}
+
+void RawClient::Close() {
     if (fd_ >= 0)
         close(fd_);
+    fd_ = -1;
 }
 
 int RawClient::ConnectOnly(const std::string& address) {
@@ -81,6 +90,16 @@ std::string RawClient::ReadUntilClosed() {
 
 std::string RawClient::Request(const std::string& line) {
     return Send(line) ? ReadLine() : "(not sent)";
+}
+
+bool RawClient::Readable() const {
+    pollfd ready = {fd_, POLLIN, 0};
+    return fd_ >= 0 && poll(&ready, 1, 0) == 1;
+}
+
+size_t RawClient::Unread() const {
+    int queued = 0;
+    return fd_ >= 0 && ioctl(fd_, SIOCOUTQ, &queued) == 0 ? (size_t)queued : SIZE_MAX;
 }
 
 size_t OpenDescriptors() {

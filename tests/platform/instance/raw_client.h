@@ -14,6 +14,7 @@ class RawClient {
     RawClient& operator=(const RawClient&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    void Close();
     // Every byte sent.
     bool Send(const std::string& bytes);
     // Sends bytes without a line end until the other end stops taking them
@@ -26,6 +27,10 @@ class RawClient {
     std::string ReadUntilClosed();
     // Sends a line and reads the answer.
     std::string Request(const std::string& line);
+    // Something to read, or the other end closed: a read would not wait.
+    bool Readable() const;
+    // The bytes sent that the other end has yet to read (SIZE_MAX: unknown).
+    size_t Unread() const;
 
     // A connection with the same limits, or -1; only system calls, so that a
     // forked child may call it.

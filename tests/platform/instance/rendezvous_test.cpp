@@ -122,6 +122,21 @@ struct Published {
     ~Published() { rendezvous::Withdraw(&listener); }
 };
 
+// Limits of the test's choosing, the host's again at the end.
+struct ScopedLimits {
+    rendezvousseam::Limits limits = instancetest::HostRendezvousLimits();
+    void apply() { instancetest::SetRendezvousLimits(&limits); }
+    ~ScopedLimits() { instancetest::SetRendezvousLimits(nullptr); }
+};
+
+// Runs the event loop for a number of rounds without waiting: what is ready
+// to be served when it starts is served.
+void ServeWhatIsReady() {
+    Application();
+    for (int round = 0; round < 50; ++round)
+        QCoreApplication::processEvents();
+}
+
 TEST(Instance, ClaimedAndFoundWithoutAWindowSystem) {
     HANDLE claim = CreateMutexW(nullptr, TRUE, L"Zaprel");
     ASSERT_NE(nullptr, claim);
@@ -313,6 +328,124 @@ TEST(Rendezvous, PeersThatBreakTheRulesAreDroppedAndTheNameServesOn) {
     }
     EXPECT_TRUE(copy.listener.blocks().empty());
     EXPECT_EQ((int)copy.listener.tokens().size(), instancetest::RaiseRequestCount());
+}
+
+// Past the limit of connections at once, over all names, a connection waits
+// in the system's queue and is served once another ends.
+TEST(Rendezvous, ConnectionsPastTheLimitWaitTheirTurn) {
+    ScopedLimits scoped;
+    scoped.limits.clients = 2;
+    scoped.apply();
+    Published copy(L"Turns"), other(L"Other");
+    const std::string address = rendezvous::Find(L"Dialog", L"Turns");
+    const std::string otherAddress = rendezvous::Find(L"Dialog", L"Other");
+    ASSERT_FALSE(address.empty());
+    ASSERT_FALSE(otherAddress.empty());
+    const size_t descriptors = OpenDescriptors();
+    RawClient first(address), second(otherAddress);
+    ASSERT_TRUE(first.connected() && second.connected());
+    // Two accepted: their descriptors and the two served ends.
+    ASSERT_TRUE(ServeUntil([&] { return OpenDescriptors() == descriptors + 4; }));
+
+    RawClient waiting(address), waitingElsewhere(otherAddress);
+    ASSERT_TRUE(waiting.Send("raise\n"));
+    ASSERT_TRUE(waitingElsewhere.Send("raise\n"));
+    ServeWhatIsReady();
+    EXPECT_FALSE(waiting.Readable()) << "served past the limit";
+    EXPECT_FALSE(waitingElsewhere.Readable()) << "served past the limit at another name";
+    EXPECT_TRUE(copy.listener.tokens().empty());
+    EXPECT_EQ(descriptors + 6, OpenDescriptors()) << "accepted past the limit";
+
+    first.Close();
+    second.Close();
+    ASSERT_TRUE(ServeUntil([&] { return waiting.Readable() && waitingElsewhere.Readable(); }));
+    EXPECT_EQ("ok\n", waiting.ReadLine());
+    EXPECT_EQ("ok\n", waitingElsewhere.ReadLine());
+    EXPECT_EQ(1u, copy.listener.tokens().size());
+    EXPECT_EQ(1u, other.listener.tokens().size());
+}
+
+// A connection has a limited time for each request, from its accept or from
+// the answer to its previous one; then it is closed, however it spent it.
+TEST(Rendezvous, AConnectionHasALimitedTimeForEachRequest) {
+    ScopedLimits scoped;
+    scoped.limits.requestMs = 300;
+    scoped.apply();
+    Published copy(L"Timed");
+    const std::string address = rendezvous::Find(L"Dialog", L"Timed");
+    ASSERT_FALSE(address.empty());
+    struct Case {
+        const char* what;
+        std::function<void(RawClient&)> peer;
+    } cases[] = {
+        {"says nothing", [](RawClient&) {}},
+        {"breaks off mid-line", [](RawClient& client) { ASSERT_TRUE(client.Send("rai")); }},
+        {"trickles a line that never ends",
+         [](RawClient& client) {
+             // A byte every 10 ms: never silent for long, never done.
+             int sent = 0;
+             while (sent < 300 && client.Send("x")) {
+                 ++sent;
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             }
+             EXPECT_LT(sent, 300) << "still taking bytes after 3 s";
+         }},
+        {"stays after its answer",
+         [](RawClient& client) { EXPECT_EQ("ok\n", client.Request("raise\n")); }},
+    };
+    const size_t descriptors = OpenDescriptors();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            RawClient client(address);
+            ASSERT_TRUE(client.connected());
+            ServeWhile([&] { c.peer(client); });
+            ASSERT_TRUE(ServeUntil([&] { return client.Readable(); })) << "never closed";
+            EXPECT_EQ("", client.ReadUntilClosed());
+        }
+        EXPECT_TRUE(ServeUntil([&] { return OpenDescriptors() <= descriptors; }));
+    }
+    std::string answer;
+    ServeWhile([&] { answer = RawClient(address).Request("raise\n"); });
+    EXPECT_EQ("ok\n", answer) << "serves on";
+}
+
+// The bytes of unfinished requests held over all connections are bounded:
+// the connection that would hold more is closed, and the others are kept.
+TEST(Rendezvous, BytesHeldAcrossConnectionsAreBounded) {
+    ScopedLimits scoped;
+    scoped.limits.longestRequest = 64 * 1024;
+    scoped.limits.heldBytes = 100 * 1024;
+    scoped.apply();
+    Published copy(L"Held");
+    const std::string address = rendezvous::Find(L"Dialog", L"Held");
+    ASSERT_FALSE(address.empty());
+    const std::string part(48 * 1024, 'x');
+    RawClient first(address), second(address), third(address);
+    auto taken = [](RawClient& client) { return ServeUntil([&] { return client.Unread() == 0; }); };
+    ASSERT_TRUE(first.Send(part));
+    ASSERT_TRUE(taken(first));
+    ASSERT_TRUE(second.Send(part));
+    ASSERT_TRUE(taken(second));
+    // 96 KiB held: 8 more are too many.
+    ASSERT_TRUE(third.Send(std::string(8 * 1024, 'x')));
+    ASSERT_TRUE(ServeUntil([&] { return third.Readable(); }));
+    EXPECT_EQ("", third.ReadUntilClosed());
+    ServeWhatIsReady();
+    EXPECT_FALSE(first.Readable()) << "closed, though within the bound";
+    EXPECT_FALSE(second.Readable()) << "closed, though within the bound";
+
+    // A line ended gives its bytes back: another connection may hold them.
+    ASSERT_TRUE(first.Send("\n"));
+    ASSERT_TRUE(taken(first));
+    RawClient fourth(address);
+    ASSERT_TRUE(fourth.Send(part));
+    ASSERT_TRUE(taken(fourth));
+    ServeWhatIsReady();
+    EXPECT_FALSE(fourth.Readable()) << "closed, though the first gave its bytes back";
+    std::string answer;
+    ServeWhile([&] { answer = RawClient(address).Request("raise\n"); });
+    EXPECT_EQ("ok\n", answer);
 }
 
 } // namespace
