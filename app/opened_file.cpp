@@ -135,10 +135,6 @@ bool ChooseGivenFiles(const std::vector<std::wstring>& paths) {
     return chosen;
 }
 
-bool ChooseGivenFile(LPCWSTR path) {
-    return ChooseGivenFiles({path});
-}
-
 BOOL TakeDroppedFiles(HDROP drop) {
     UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     std::vector<std::wstring> paths;

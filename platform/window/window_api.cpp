@@ -142,12 +142,6 @@ HWND GetDlgItem(HWND dialog, int id) {
     return nullptr;
 }
 
-int GetDlgCtrlID(HWND control) {
-    std::lock_guard<std::mutex> guard(StateLock());
-    WindowObject* c = WindowFromHandle(control);
-    return c ? c->id() : 0;
-}
-
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND control = GetDlgItem(dialog, id);
     return control ? SendMessageW(control, message, wParam, lParam) : 0;
@@ -200,19 +194,6 @@ BOOL EnableWindow(HWND window, BOOL enable) {
         update.change.value = wanted;
     }
     return !was; // nonzero when it was disabled
-}
-
-BOOL IsWindowEnabled(HWND window) {
-    std::lock_guard<std::mutex> guard(StateLock());
-    WindowObject* w = WindowFromHandle(window);
-    return w && w->mirrorEnabled();
-}
-
-HWND GetFocus() {
-    return CallOnUiThread<HWND>([]() -> HWND {
-        WindowObject* w = WindowOfWidget(QApplication::focusWidget());
-        return w ? w->handle() : nullptr;
-    });
 }
 
 HWND SetFocus(HWND window) {

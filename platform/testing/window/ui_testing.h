@@ -15,7 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/controls.h"
 #include "platform/window/windows.h"
+
+// ---- The device's reads the program never makes ----
+// Tests read the window with the device's own calls; these the program does
+// not call, so the layer does not hold them and only tests link them: a
+// control's id, the mirror's enabled state (any thread), the control that has
+// the focus (null: none of the layer's), the pictures of an image list.
+int GetDlgCtrlID(HWND control);
+BOOL IsWindowEnabled(HWND window);
+HWND GetFocus();
+int ImageList_GetImageCount(HIMAGELIST list);
 
 namespace uitest {
 
