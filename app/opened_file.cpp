@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "app/commands.h"
+#include "app/chooser_state.h"
 #include "browse/file_chooser.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/stdio.h"
