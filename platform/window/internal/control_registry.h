@@ -71,13 +71,9 @@ typedef WindowObject* (*ControlFactory)(const ControlCreateParams& params);
 void RegisterControlClass(const std::wstring& className, ControlFactory factory);
 // The factory of a class, null when none is registered.
 ControlFactory FindControlClass(const std::wstring& className);
-
-// ---- Talking to the dialog (UI thread) ----
-// Sends WM_COMMAND (MAKEWPARAM(id, code), control handle) to the control's parent,
-// as EN_SETFOCUS, EN_KILLFOCUS, BN_CLICKED and LBN_DBLCLK arrive. Returns the result.
-LRESULT NotifyParentCommand(WindowObject* control, WORD code);
-// Fills header->hwndFrom and ->idFrom and sends WM_NOTIFY (id, header) to the parent.
-LRESULT NotifyParent(WindowObject* control, NMHDR* header);
+// Builds a control of a registered class, as a template item or
+// CreateWindowExW asks (UI thread); null when the class is unknown or fails.
+HWND CreateControlOnUi(const ControlCreateParams& params);
 
 // ---- The dialog's font ----
 // Dialog base units of a dialog (x: average character width, y: character
