@@ -4,6 +4,7 @@
 #include "app/chooser_state.h"
 #include "app/main_window.h"
 #include "app/opened_file.h"
+#include "app/receive_menu.h"
 #include "app/settings.h"
 #include "browse/dir_chooser.h"
 #include "browse/file_chooser.h"
@@ -77,6 +78,11 @@ BOOL RunMainCommand(WORD id, WORD code) {
         return TRUE;
     case IDM_ABOUT:
         ShowAboutBox();
+        return TRUE;
+    case IDM_RECEIVE_EVERYONE:
+    case IDM_RECEIVE_ASK:
+    case IDM_RECEIVE_OFF:
+        ChooseReceiveMode(id);
         return TRUE;
     }
     return FALSE;

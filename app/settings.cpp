@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The three values kept between runs: the store directory, the recipient and
-// the file chosen last. A failing store leaves the fields as they were and the
-// program carries on; a settings file that cannot be parsed is moved aside by
-// the registry, one that cannot be read at all is left as it is, and the user
-// is told once.
+// The values kept between runs: the store directory, the recipient, the file
+// chosen last and who may send. A failing store leaves the fields as they were
+// and the program carries on; a settings file that cannot be parsed is moved
+// aside by the registry, one that cannot be read at all is left as it is, and
+// the user is told once.
 #include "app/settings.h"
 
 #include <cwchar>
 
 #include "app/main_window.h"
+#include "app/receive_menu.h"
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
 #include "res/resource.h"
@@ -39,7 +40,8 @@ void ReadSetting(HKEY key, LPCWSTR name, WCHAR (&text)[MAX_PATH]) {
 // The result of RegOpenKeyExW: ERROR_REGISTRY_RECOVERED when the settings
 // file could not be parsed (it was moved aside), ERROR_REGISTRY_IO_FAILED
 // when it cannot be read at all.
-LONG RestoreValues() {
+// receive: the "Receive" value, left empty when there is none.
+LONG RestoreValues(WCHAR (&receive)[MAX_PATH]) {
     HKEY key = nullptr;
     LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key);
     if (opened != ERROR_SUCCESS)
@@ -52,6 +54,7 @@ LONG RestoreValues() {
     ReadSetting(key, L"LastFile", text);
     if (text[0] != L'\0')
         wcscpy(g_szBrowsePath, text);
+    ReadSetting(key, L"Receive", receive);
     RegCloseKey(key);
     return ERROR_SUCCESS;
 }
@@ -76,13 +79,15 @@ DWORD ShowSettingsTroubleAtStart(LPVOID sentence) {
 } // namespace
 
 void RestoreSettings() {
-    LONG restored = RestoreValues();
+    WCHAR receive[MAX_PATH] = L"";
+    LONG restored = RestoreValues(receive);
     if (restored == ERROR_REGISTRY_RECOVERED && TellSettingsReset())
         CreateThread(nullptr, 0, ShowSettingsTroubleAtStart, (LPVOID)SETTINGS_RESET_TEXT, 0,
                      nullptr);
     else if (restored == ERROR_REGISTRY_IO_FAILED && TellSettingsUnreadable())
         CreateThread(nullptr, 0, ShowSettingsTroubleAtStart, (LPVOID)SETTINGS_UNREADABLE_TEXT, 0,
                      nullptr);
+    RestoreReceiveMode(receive);
     // Without a chosen directory the download folder is shown in its place;
     // it is stored only once the user confirms a directory.
     ShowDefaultStorePath();

@@ -23,6 +23,10 @@ const MENUITEMTEMPLATEW kCommands[] = {
     {L"Select directory", IDM_SELECT_DIR, nullptr, 0},
     {L"Nearby computers", IDM_NEARBY, nullptr, 0},
     {L"About", IDM_ABOUT, nullptr, 0},
+    {nullptr, 0, nullptr, 0},
+    {L"Receive from everyone", IDM_RECEIVE_EVERYONE, nullptr, 0},
+    {L"Ask before receiving", IDM_RECEIVE_ASK, nullptr, 0},
+    {L"Receiving off", IDM_RECEIVE_OFF, nullptr, 0},
 };
 
 const MENUITEMTEMPLATEW kMenuItems[] = {

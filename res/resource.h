@@ -23,6 +23,10 @@
 #define IDM_STOP 130
 #define IDM_ABOUT 132
 #define IDM_NEARBY 141
+// Who may send: three radio items, in this order.
+#define IDM_RECEIVE_EVERYONE 150
+#define IDM_RECEIVE_ASK 151
+#define IDM_RECEIVE_OFF 152
 
 // Strings
 #define IDS_EXIT 105

@@ -2,6 +2,9 @@
 // The announcement of this copy's server.
 #include "shared/nearby_service.h"
 
+#include <cwchar>
+#include <mutex>
+
 #include "platform/nearby/nearby.h"
 
 #ifndef ZAPREL_VERSION
@@ -22,4 +25,42 @@ void AnnounceThisCopy(WORD port) {
 
 void WithdrawThisCopy() {
     SHWithdrawNearby();
+}
+
+namespace {
+
+std::mutex s_namesLock; // guards s_names
+HNEARBY s_names = nullptr;
+
+// More computers than a network of people is likely to show at once.
+constexpr int NEARBY_LOOKED_AT = 64;
+
+} // namespace
+
+void KeepNearbyNames(bool on) {
+    std::lock_guard<std::mutex> hold(s_namesLock);
+    if (on && !s_names) {
+        // No window is told of changes: the list is read when a name is wanted.
+        s_names = SHBrowseNearby(NEARBY_SERVICE_TYPE, nullptr, 0);
+    } else if (!on && s_names) {
+        SHEndBrowseNearby(s_names);
+        s_names = nullptr;
+    }
+}
+
+bool NearbyNameOf(LPCWSTR address, WCHAR* name, int size) {
+    static SHNEARBYCOMPUTER found[NEARBY_LOOKED_AT];
+    std::lock_guard<std::mutex> hold(s_namesLock);
+    if (!s_names || !address)
+        return false;
+    int count = SHGetNearbyComputers(s_names, found, NEARBY_LOOKED_AT, nullptr);
+    for (int i = 0; i < count && i < NEARBY_LOOKED_AT; ++i) {
+        if (std::wcscmp(found[i].szAddress, address) != 0)
+            continue;
+        if ((int)std::wcslen(found[i].szName) >= size)
+            return false;
+        std::wcscpy(name, found[i].szName);
+        return true;
+    }
+    return false;
 }

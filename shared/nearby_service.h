@@ -13,3 +13,10 @@
 void AnnounceThisCopy(WORD port);
 // Takes the announcement back: the server has stopped.
 void WithdrawThisCopy();
+
+// While on, the names of the nearby computers are kept known (a browse runs
+// in the background), so that one can be named by its address.
+void KeepNearbyNames(bool on);
+// The name the nearby computer at this dotted address goes by, into name
+// (size characters); false when none is known or it does not fit.
+bool NearbyNameOf(LPCWSTR address, WCHAR* name, int size);

@@ -177,6 +177,11 @@ void EndTransfer() {
     }
 }
 
+int RunningTransferCount() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_running;
+}
+
 void CancelTransfers() {
     // Under the lock: a stopped worker that ends at once sums the session up
     // after "Canceled.", never before it.

@@ -46,6 +46,8 @@ void NoteTransferFiles(int whole, int failed);
 // whose outcome was never noted counts as failed. Does nothing when the
 // thread has no transfer registered.
 void EndTransfer();
+// How many transfers run now.
+int RunningTransferCount();
 
 // Begins a transfer for as long as it lives.
 class TransferScope {

@@ -29,6 +29,12 @@ struct TransferLimits {
     DWORD threadGiveUpMs;
     // While another program holds the port, the server tries again this often.
     DWORD portRetryMs;
+    // A question whether to receive a file is declined when it has no
+    // answer this long after its box opened.
+    DWORD askAnswerMs;
+    // An answer holds for an address this long: after a decline, and after
+    // the last receive of an accepted address has ended.
+    DWORD askMemoryMs;
 };
 
 // The program's limits.
@@ -44,6 +50,8 @@ constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
     50,      // threadRetryMs
     5000,    // threadGiveUpMs
     3000,    // portRetryMs
+    60000,   // askAnswerMs
+    120000,  // askMemoryMs
 };
 
 // The limits in force: the program's (transfer/limits.cpp); tests link

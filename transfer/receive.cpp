@@ -16,6 +16,7 @@
 #include "transfer/header.h"
 #include "transfer/limits.h"
 #include "transfer/progress.h"
+#include "transfer/receive_consent.h"
 #include "transfer/receive_listener.h"
 #include "transfer/receive_notice.h"
 #include "transfer/receive_target.h"
@@ -199,7 +200,8 @@ DWORD ReceiveThread(LPVOID parameter) {
     int dataOffset = 0;
     ReceiveTimeout timeout(sock);
     if (!GatherHeader(sock, timeout, buffer, &gathered, accepted, limits) ||
-        !ParseTransferHeader(buffer, gathered, &header, &dataOffset)) {
+        !ParseTransferHeader(buffer, gathered, &header, &dataOffset) ||
+        !ReceiveAllowed(sock, header)) {
         ReleaseSocket(sock);
         ShowVerdict(false, L"", kNotReceived);
         return (DWORD)-1;

@@ -19,14 +19,12 @@ const char* FinalPart(const char* name) {
     return part;
 }
 
-// C0 controls, DEL, and the marks and embeddings that turn the order in
-// which a name is shown (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+} // namespace
+
 bool HidesWhatItIs(WCHAR c) {
     return c < 0x20 || c == 0x7f || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
            (c >= 0x2066 && c <= 0x2069);
 }
-
-} // namespace
 
 bool StoredName(const char* receivedName, WCHAR* name, int maxChars) {
     const char* part = FinalPart(receivedName);
@@ -57,7 +55,8 @@ bool BuildReceiveTarget(const char* receivedName, ReceiveTarget* target) {
 void FormatFileSize(int64_t bytes, WCHAR* text, int size) {
     static const WCHAR* const units[] = {L"KiB", L"MiB", L"GiB", L"TiB", L"PiB", L"EiB"};
     if (bytes < 1024) {
-        std::swprintf(text, (size_t)size, L"%lld bytes", (long long)bytes);
+        std::swprintf(text, (size_t)size, bytes == 1 ? L"%lld byte" : L"%lld bytes",
+                      (long long)bytes);
         return;
     }
     double value = (double)bytes / 1024.0;

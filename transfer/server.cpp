@@ -13,6 +13,7 @@
 #include "transfer/limits.h"
 #include "transfer/receive.h"
 #include "transfer/receive_listener.h"
+#include "transfer/receive_mode.h"
 #include "transfer/recover.h"
 
 namespace {
@@ -54,7 +55,8 @@ DWORD ShowPortTakenBox(LPVOID text) {
 
 // A listening socket bound to the port, or INVALID_SOCKET with the socket
 // layer's error set. While another program holds the port it tries again
-// every few seconds, and says so, with one box the first time.
+// every few seconds, and says so, with one box the first time; it gives up
+// when receiving is turned off meanwhile.
 SOCKET BindListener(const TransferLimits& limits) {
     static WCHAR s_portTakenText[128];
     bool told = false;
@@ -81,8 +83,48 @@ SOCKET BindListener(const TransferLimits& limits) {
             AppendErrorHint(s_portTakenText, 128, BindErrorHint(error));
             CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr);
         }
-        Sleep(limits.portRetryMs);
+        if (!PauseUnlessReceivingOff(limits.portRetryMs))
+            return INVALID_SOCKET;
     }
+}
+
+// Listens on the port and announces this copy, once receiving is on: waits
+// while it is off. INVALID_SOCKET when the server cannot start (the user is
+// told).
+SOCKET StartListening(const TransferLimits& limits) {
+    for (;;) {
+        if (CurrentReceiveMode() == ReceiveMode::Off) {
+            ShowReceiveState();
+            WaitWhileReceivingOff();
+        }
+        SOCKET listener = BindListener(limits);
+        if (listener == INVALID_SOCKET) {
+            if (CurrentReceiveMode() == ReceiveMode::Off)
+                continue;
+            return INVALID_SOCKET;
+        }
+        if (listen(listener, SOMAXCONN) == SOCKET_ERROR) {
+            StartupFailed(L"Error listen %d\n", listener, true);
+            return INVALID_SOCKET;
+        }
+        PrepareListener(listener);
+        // Turned off just now: the port closes again at once.
+        if (!KeepListener(listener)) {
+            closesocket(listener);
+            continue;
+        }
+        ShowReceiveState();
+        // Nearby computers find this copy while it listens.
+        AnnounceThisCopy(TRANSFER_PORT);
+        return listener;
+    }
+}
+
+// The port closes and nearby computers no longer find this copy.
+void StopListening(SOCKET listener) {
+    WithdrawThisCopy();
+    closesocket(listener);
+    DropListener();
 }
 
 // Hands the connection to a worker of its own. While no thread can be had,
@@ -111,21 +153,21 @@ DWORD ServerThread(LPVOID) {
     const TransferLimits limits = CurrentTransferLimits();
     // What a crash or a kill left hidden in the store comes to light first.
     RecoverUnfinishedReceives();
-    SOCKET listener = BindListener(limits);
+    SOCKET listener = StartListening(limits);
     if (listener == INVALID_SOCKET)
         return (DWORD)-1;
-    if (listen(listener, SOMAXCONN) == SOCKET_ERROR) {
-        StartupFailed(L"Error listen %d\n", listener, true);
-        return (DWORD)-1;
-    }
-    PrepareListener(listener);
-    SetStatusText(L"Server running");
-    // Nearby computers find this copy while it listens.
-    AnnounceThisCopy(TRANSFER_PORT);
 
     for (;;) {
         SOCKET connection = accept(listener, nullptr, nullptr);
         if (connection == INVALID_SOCKET) {
+            // Receiving was turned off: nothing listens until it is on again.
+            if (ListenerTurnedOff()) {
+                StopListening(listener);
+                listener = StartListening(limits);
+                if (listener == INVALID_SOCKET)
+                    return (DWORD)-1;
+                continue;
+            }
             if (IsBrokenListener(WSAGetLastError()))
                 break;
             Sleep(ACCEPT_RETRY_MS);
@@ -136,8 +178,7 @@ DWORD ServerThread(LPVOID) {
     }
     // The socket layer stays started: receive workers may still be running.
     // The user is told that nothing more will be received.
-    WithdrawThisCopy();
-    closesocket(listener);
+    StopListening(listener);
     SetStatusText(L"Cannot start server");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <mutex>
 
+#include "platform/desktop/application_id.h"
 #include "platform/desktop/notifier.h"
 #include "platform/desktop/sys_desktop.h"
 
@@ -20,6 +21,8 @@ const char kPath[] = "/org/freedesktop/Notifications";
 const char kInterface[] = "org.freedesktop.Notifications";
 const char kOpenFolder[] = "open-folder";
 const char kOpen[] = "open";
+const char kYes[] = "yes";
+const char kNo[] = "no";
 
 // A batch closes once no receive has ended for kQuietMs, or kLongestMs after
 // its first: a burst gives one notification, a steady stream one every few seconds.
@@ -88,36 +91,38 @@ void Notifier::flush() {
     batch.swap(batch_);
     if (batch.empty())
         return;
-    connectToBus();
-    if (!busConnected_) {
-        sysdesktop::BatchDone();
-        return;
-    }
-    if (capabilitiesKnown_)
-        notify(batch);
-    else
-        askCapabilities(std::move(batch));
+    withCapabilities([this, batch] { notify(batch); }, [] { sysdesktop::BatchDone(); });
 }
 
 // Whether the server reads markup in the body (names are escaped then) and
-// shows actions. Without a server the batch is dropped; a server that comes
-// later is asked again.
-void Notifier::askCapabilities(std::vector<ReceiveNotice> batch) {
+// shows actions. Without a server what was to be told is dropped; a server
+// that comes later is asked again.
+void Notifier::withCapabilities(std::function<void()> then, std::function<void()> otherwise) {
+    connectToBus();
+    if (!busConnected_) {
+        otherwise();
+        return;
+    }
+    if (capabilitiesKnown_) {
+        then();
+        return;
+    }
     QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(Call("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, batch = std::move(batch)](QDBusPendingCallWatcher* w) {
+            [this, then = std::move(then),
+             otherwise = std::move(otherwise)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 QDBusPendingReply<QStringList> reply = *w;
                 if (reply.isError()) {
-                    sysdesktop::BatchDone();
+                    otherwise();
                     return;
                 }
                 QStringList capabilities = reply.value();
                 capabilitiesKnown_ = true;
                 markup_ = capabilities.contains(QStringLiteral("body-markup"));
                 actions_ = capabilities.contains(QStringLiteral("actions"));
-                notify(batch);
+                then();
             });
 }
 
@@ -138,12 +143,13 @@ void Notifier::notify(const std::vector<ReceiveNotice>& batch) {
     if (actions_)
         actions << QString::fromLatin1(kOpenFolder) << QStringLiteral("Open folder");
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zaprel"));
+    const QString id = QString::fromLatin1(ApplicationId());
+    hints.insert(QStringLiteral("desktop-entry"), id);
     hints.insert(QStringLiteral("category"), text.category);
 
     QDBusMessage message = Call("Notify");
-    message << QStringLiteral("Zaprel") << (uint)0 << QStringLiteral("zaprel") << text.summary
-            << text.body << actions << hints << (int)-1;
+    message << QStringLiteral("Zaprel") << (uint)0 << id << text.summary << text.body << actions
+            << hints << (int)-1;
     QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(message);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -158,7 +164,88 @@ void Notifier::notify(const std::vector<ReceiveNotice>& batch) {
             });
 }
 
+void Notifier::ask(const Question& question) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, question] {
+            questions_[question.box] = 0;
+            withCapabilities(
+                [this, question] {
+                    if (questions_.count(question.box))
+                        notifyQuestion(question);
+                },
+                [this, box = question.box] { questions_.erase(box); });
+        },
+        Qt::QueuedConnection);
+}
+
+void Notifier::withdraw(HQUESTIONBOX box) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, box] {
+            auto it = questions_.find(box);
+            if (it == questions_.end())
+                return;
+            const uint id = it->second;
+            questions_.erase(it);
+            if (id)
+                closeNotification(id);
+        },
+        Qt::QueuedConnection);
+}
+
+// A question stays until it is answered or withdrawn: it asks for attention
+// as an urgent notification does, and it has the box's two answers.
+void Notifier::notifyQuestion(const Question& question) {
+    QStringList actions;
+    if (actions_)
+        actions << QString::fromLatin1(kYes) << question.yes << QString::fromLatin1(kNo)
+                << question.no;
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zaprel"));
+    hints.insert(QStringLiteral("category"), QStringLiteral("transfer"));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue((uchar)2));
+    QDBusMessage message = Call("Notify");
+    message << QStringLiteral("Zaprel") << (uint)0 << QStringLiteral("zaprel") << question.summary
+            << (markup_ ? question.body.toHtmlEscaped() : question.body) << actions << hints
+            << (int)-1;
+    QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(message);
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, box = question.box](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                QDBusPendingReply<uint> reply = *w;
+                auto it = questions_.find(box);
+                if (reply.isError()) {
+                    if (it != questions_.end())
+                        questions_.erase(it);
+                    return;
+                }
+                // Withdrawn while the server was showing it: it goes at once.
+                if (it == questions_.end())
+                    closeNotification(reply.value());
+                else
+                    it->second = reply.value();
+            });
+}
+
+void Notifier::closeNotification(uint id) {
+    QDBusMessage message = Call("CloseNotification");
+    message << id;
+    QDBusConnection::sessionBus().asyncCall(message);
+}
+
 void Notifier::onActionInvoked(uint id, const QString& action) {
+    for (const auto& [box, shownId] : questions_) {
+        if (shownId != id)
+            continue;
+        // The box then closes, and the program withdraws this notification.
+        if (action == QLatin1String(kYes))
+            AnswerQuestionBox(box, IDYES);
+        else if (action == QLatin1String(kNo))
+            AnswerQuestionBox(box, IDNO);
+        return;
+    }
     auto it = shown_.find(id);
     if (it == shown_.end())
         return;

@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "platform/desktop/receive_notice.h"
+#include "platform/window/windows.h"
 
 class QDBusPendingCallWatcher;
 
@@ -24,6 +26,15 @@ class Notifier : public QObject {
     // Queues an ended receive; returns at once. Any thread.
     void post(const ReceiveNotice& notice);
 
+    // A question of a question box: shown at once, with its two answers,
+    // until withdrawn. Any thread; returns at once.
+    struct Question {
+        HQUESTIONBOX box = nullptr;
+        QString summary, body, yes, no;
+    };
+    void ask(const Question& question);
+    void withdraw(HQUESTIONBOX box);
+
   private slots:
     void onActionInvoked(uint id, const QString& action);
     void onNotificationClosed(uint id, uint reason);
@@ -33,8 +44,12 @@ class Notifier : public QObject {
     void add(const ReceiveNotice& notice);
     void flush();
     void connectToBus();
-    void askCapabilities(std::vector<ReceiveNotice> batch);
+    // Runs `then` once the server's capabilities are known, or `otherwise`
+    // when there is no server to ask.
+    void withCapabilities(std::function<void()> then, std::function<void()> otherwise);
     void notify(const std::vector<ReceiveNotice>& batch);
+    void notifyQuestion(const Question& question);
+    void closeNotification(uint id);
 
     struct Shown {
         QString directory;
@@ -51,4 +66,7 @@ class Notifier : public QObject {
     bool markup_ = false;
     bool actions_ = false;
     std::map<uint, Shown> shown_;
+    // Questions asked, by box: the notification's id once the server has
+    // told it (0 until then).
+    std::map<HQUESTIONBOX, uint> questions_;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/desktop/notifier.h"
 #include "platform/desktop/notify.h"
+#include "platform/window/internal/question_boxes.h"
 
 namespace {
 
@@ -85,5 +86,43 @@ BOOL SHNotifyReceive(HWND, const SHRECEIVEINFO* info) {
     } catch (...) {
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL SHNotifyQuestion(HWND, const SHQUESTIONINFO* info) {
+    if (!info || info->cbSize != sizeof(SHQUESTIONINFO) || !info->hBox || !info->pszSummary ||
+        !info->pszBody || !info->pszYes || !info->pszNo)
+        return FALSE;
+    if (!QCoreApplication::instance())
+        return TRUE;
+    // Whether the user was in front is read as the box opened: the box
+    // itself may take the focus a moment later.
+    bool known = false;
+    bool inFront = QuestionBoxOpenedInFront(info->hBox, &known);
+    if (!known)
+        return FALSE;
+    if (inFront)
+        return TRUE;
+    try {
+        Notifier::Question question;
+        question.box = info->hBox;
+        question.summary = QString::fromWCharArray(info->pszSummary);
+        question.body = QString::fromWCharArray(info->pszBody);
+        question.yes = QString::fromWCharArray(info->pszYes);
+        question.no = QString::fromWCharArray(info->pszNo);
+        Notifier::Instance()->ask(question);
+    } catch (...) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SHWithdrawQuestion(HQUESTIONBOX box) {
+    if (!box)
+        return FALSE;
+    if (!QCoreApplication::instance())
+        return TRUE;
+    // After the question on the desktop thread's queue, if it was asked.
+    Notifier::Instance()->withdraw(box);
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/desktop/application_id.h"
 #include "platform/desktop/session_bus.h"
 #include "platform/entry/command_line.h"
 #include "platform/entry/exit_signals.h"
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
     WriteHeldMessages();
-    QApplication::setApplicationName(QStringLiteral("zaprel"));
+    NameApplicationForTheDesktop();
     QApplication::setQuitOnLastWindowClosed(false);
     // A logout or a kill asks the program to end as Exit does.
     CloseDialogsOnExitSignals();

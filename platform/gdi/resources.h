@@ -40,6 +40,7 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 
 // ---- Menus (RT_MENU) ----
 #define MF_POPUP 0x00000010L
+// An item with no text, no command and no popup is a separator.
 struct MENUITEMTEMPLATEW {
     LPCWSTR text;
     WORD id;                        // command id; unused for a popup

@@ -53,7 +53,8 @@ struct SHNEARBYCOMPUTER {
 // Starts looking for services of this type. Whenever what was found or the
 // state changes, `message` (wParam and lParam 0) is posted to `window`; one
 // message at a time: the next is posted only after SHGetNearbyComputers has
-// read the last change. Null for a malformed request or when the service
+// read the last change. With no window nothing is posted, and the computers
+// found are read whenever they are wanted. Null for a malformed request or when the service
 // cannot start.
 HNEARBY SHBrowseNearby(LPCWSTR type, HWND window, UINT message);
 // Copies up to `capacity` of the computers found into `found`, in no

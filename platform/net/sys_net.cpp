@@ -151,6 +151,27 @@ int SetKeepAlive(int fd, bool on, int* error) {
     return setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value) < 0 ? Fail(error) : 0;
 }
 
+int SetLinger(int fd, bool on, unsigned seconds, int* error) {
+    ::linger value{};
+    value.l_onoff = on ? 1 : 0;
+    value.l_linger = (int)seconds;
+    return setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value) < 0 ? Fail(error) : 0;
+}
+
+int PeerName(int fd, Endpoint* peer, int* error) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &length) < 0)
+        return Fail(error);
+    if (a.sin_family != AF_INET) {
+        *error = 10047; // WSAEAFNOSUPPORT
+        return -1;
+    }
+    peer->address = a.sin_addr.s_addr;
+    peer->port = a.sin_port;
+    return 0;
+}
+
 int SetKeepAliveTiming(int fd, KeepAliveTiming which, unsigned value, int* error) {
     int option = which == KeepAliveTiming::Idle       ? TCP_KEEPIDLE
                  : which == KeepAliveTiming::Interval ? TCP_KEEPINTVL

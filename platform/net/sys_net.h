@@ -42,6 +42,10 @@ enum class KeepAliveTiming { Idle, Interval, Count };
 // TCP_KEEPIDLE, TCP_KEEPINTVL or TCP_KEEPCNT (seconds, or probes).
 int SetKeepAliveTiming(int fd, KeepAliveTiming which, unsigned value, int* error);
 int SetKeepAlive(int fd, bool on, int* error);
+// SO_LINGER: off, or on for this many seconds (0: a close resets).
+int SetLinger(int fd, bool on, unsigned seconds, int* error);
+// The connected peer's endpoint.
+int PeerName(int fd, Endpoint* peer, int* error);
 // [seam] SO_RCVTIMEO: a read that waits milliseconds for a byte fails with
 // WSAETIMEDOUT; 0 waits for ever.
 int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);

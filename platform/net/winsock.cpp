@@ -172,6 +172,19 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
             return Fail(WSAEINVAL);
         return sockhandles::SetConnectLimit(s, seconds * 1000) ? 0 : Fail(WSAENOTSOCK);
     }
+    if (level == SOL_SOCKET && optionName == SO_LINGER) {
+        if (!optionValue || optionLength < (int)sizeof(linger))
+            return Fail(WSAEFAULT);
+        linger value;
+        std::memcpy(&value, optionValue, sizeof value);
+        Pinned pin(s);
+        if (pin.fd() < 0)
+            return Fail(WSAENOTSOCK);
+        int error = 0;
+        return sysnet::SetLinger(pin.fd(), value.l_onoff != 0, value.l_linger, &error) < 0
+                   ? Fail(error)
+                   : 0;
+    }
     const bool socketLevel =
         level == SOL_SOCKET && (optionName == SO_KEEPALIVE || optionName == SO_RCVTIMEO);
     const bool tcpLevel =
@@ -200,6 +213,28 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
         result = sysnet::SetReceiveTimeout(pin.fd(), value, &error);
     }
     return result < 0 ? Fail(error) : 0;
+}
+
+int getpeername(SOCKET s, sockaddr* name, int* nameLength) {
+    if (!name || !nameLength || *nameLength < (int)sizeof(sockaddr_in))
+        return Fail(WSAEFAULT);
+    sysnet::Endpoint peer{};
+    int error = 0;
+    {
+        Pinned pin(s);
+        if (pin.fd() < 0)
+            return Fail(WSAENOTSOCK);
+        if (sysnet::PeerName(pin.fd(), &peer, &error) < 0)
+            return Fail(error);
+    }
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_port = peer.port;
+    a.sin_addr.s_addr = peer.address;
+    std::memcpy(name, &a, sizeof a);
+    *nameLength = sizeof a;
+    return 0;
 }
 
 int shutdown(SOCKET s, int how) {

@@ -14,6 +14,7 @@
 
 #define SOL_SOCKET 0xffff
 #define SO_KEEPALIVE 0x0008
+#define SO_LINGER 0x0080
 #define SO_RCVTIMEO 0x1006
 // IPPROTO_TCP options: keepalive timing, in seconds.
 #define TCP_KEEPALIVE 3
@@ -50,6 +51,13 @@ struct sockaddr_in {
     char sin_zero[8];
 };
 static_assert(sizeof(sockaddr_in) == 16 && sizeof(sockaddr) == 16, "Winsock address size");
+
+// SO_LINGER: on with 0 seconds, a close resets the connection (the peer's
+// calls fail with a reset) instead of ending it in order.
+struct linger {
+    unsigned short l_onoff;
+    unsigned short l_linger;
+};
 
 struct hostent {
     char* h_name;
@@ -99,12 +107,15 @@ int send(SOCKET s, const char* buffer, int length, int flags);
 // Socket options: SO_KEEPALIVE (a BOOL) has the system probe an idle
 // connection so that a vanished peer ends it; SO_RCVTIMEO (a DWORD of
 // milliseconds, 0 for none) makes a recv that waits that long for a byte fail
-// with WSAETIMEDOUT. At IPPROTO_TCP, each a DWORD: TCP_KEEPALIVE, the seconds
+// with WSAETIMEDOUT; SO_LINGER (a linger) with l_onoff set and l_linger 0
+// makes closesocket reset the connection. At IPPROTO_TCP, each a DWORD: TCP_KEEPALIVE, the seconds
 // a connection stays idle before the first probe; TCP_KEEPINTVL, the seconds
 // between probes; TCP_KEEPCNT, the unanswered probes that end it; TCP_MAXRT,
 // the seconds that bound the connect. Other levels and options fail with
 // WSAENOPROTOOPT.
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength);
+// The address and port of the connected peer; WSAENOTCONN when there is none.
+int getpeername(SOCKET s, sockaddr* name, int* nameLength);
 // Ends one or both directions of a connection; with SD_SEND the peer reads
 // the end of the stream after the last byte sent, and this side can still
 // read what the peer sends until it closes.

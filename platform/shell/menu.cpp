@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Menus built from MENU resources and EnableMenuItem.
+// Menus built from MENU resources, EnableMenuItem and CheckMenuRadioItem.
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
+#include <map>
 #include <unordered_map>
 
 #include "platform/gdi/resources.h"
@@ -16,6 +18,9 @@ namespace {
 struct Menus {
     std::unordered_map<uintptr_t, MenuObject*> byHandle;
     uintptr_t next = 1;
+    // The action groups that show radio items, by popup and first command
+    // (UI thread).
+    std::map<std::pair<HMENU, UINT>, QPointer<QActionGroup>> radioGroups;
 };
 
 Menus& TheMenus() {
@@ -36,6 +41,7 @@ HMENU NewMenu(const MENUITEMTEMPLATEW* items, WORD count) {
         MenuItem item;
         item.id = items[i].id;
         item.text = items[i].text ? items[i].text : L"";
+        item.separator = !items[i].text && !items[i].id && !items[i].popup;
         if (items[i].popup)
             item.popup = NewMenu(items[i].popup, items[i].popupCount);
         m->items.push_back(item);
@@ -52,7 +58,7 @@ MenuItem* FindItem(MenuObject* m, UINT id) {
     if (!m)
         return nullptr;
     for (MenuItem& item : m->items) {
-        if (!item.popup && item.id == id)
+        if (!item.popup && !item.separator && item.id == id)
             return &item;
         if (item.popup) {
             if (MenuItem* found = FindItem(MenuOf(item.popup), id))
@@ -62,7 +68,48 @@ MenuItem* FindItem(MenuObject* m, UINT id) {
     return nullptr;
 }
 
+// The popup that holds the item with a command itself (under StateLock).
+MenuObject* PopupHolding(MenuObject* m, UINT id) {
+    if (!m)
+        return nullptr;
+    for (MenuItem& item : m->items) {
+        if (!item.popup && !item.separator && item.id == id)
+            return m;
+        if (item.popup) {
+            if (MenuObject* found = PopupHolding(MenuOf(item.popup), id))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// The place of the command in the popup, -1 when it is not there.
+int PlaceOf(const MenuObject& popup, UINT id) {
+    for (size_t i = 0; i < popup.items.size(); ++i) {
+        const MenuItem& item = popup.items[i];
+        if (!item.popup && !item.separator && item.id == id)
+            return (int)i;
+    }
+    return -1;
+}
+
 const UINT kStateBits = MF_GRAYED | MF_DISABLED;
+
+// Shows a radio item's mark on its action, in its group's action group, so
+// that the style draws it as one of a set (UI thread).
+void ShowRadioMark(HMENU popup, QMenu* qmenu, UINT group, bool checked, QAction* action) {
+    if (!group || !action || !qmenu)
+        return;
+    QPointer<QActionGroup>& shown = TheMenus().radioGroups[{popup, group}];
+    if (!shown) {
+        shown = new QActionGroup(qmenu);
+        shown->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    }
+    action->setCheckable(true);
+    if (action->actionGroup() != shown)
+        shown->addAction(action);
+    action->setChecked(checked);
+}
 
 } // namespace
 
@@ -81,6 +128,8 @@ void DestroyMenuTree(HMENU menu) {
             return;
         TheMenus().byHandle.erase(reinterpret_cast<uintptr_t>(menu));
     }
+    for (auto it = TheMenus().radioGroups.begin(); it != TheMenus().radioGroups.end();)
+        it = it->first.first == menu ? TheMenus().radioGroups.erase(it) : std::next(it);
     for (MenuItem& item : m->items) {
         if (item.popup)
             DestroyMenuTree(item.popup);
@@ -128,6 +177,10 @@ QMenu* QMenuOf(HMENU menu) {
     auto* qmenu = new QMenu(DeviceScreen::Instance());
     m->qmenu = qmenu;
     for (MenuItem& item : m->items) {
+        if (item.separator) {
+            qmenu->addSeparator();
+            continue;
+        }
         if (item.popup) {
             QMenu* sub = QMenuOf(item.popup);
             if (sub) {
@@ -138,6 +191,7 @@ QMenu* QMenuOf(HMENU menu) {
         }
         QAction* action = qmenu->addAction(QString::fromStdWString(item.text));
         action->setEnabled(!(item.state & kStateBits));
+        ShowRadioMark(menu, qmenu, item.radioGroup, item.state & MF_CHECKED, action);
         item.action = action;
         UINT id = item.id;
         QObject::connect(action, &QAction::triggered, qmenu, [menu, id] {
@@ -212,19 +266,67 @@ BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags) {
     return (BOOL)previous;
 }
 
+BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags) {
+    if (flags != MF_BYCOMMAND)
+        return FALSE;
+    DisplayUpdate update;
+    std::lock_guard<std::mutex> guard(StateLock());
+    MenuObject* popup = PopupHolding(MenuOf(menu), first);
+    if (!popup)
+        return FALSE;
+    const int from = PlaceOf(*popup, first), to = PlaceOf(*popup, last),
+              checked = PlaceOf(*popup, check);
+    if (to < from || checked < from || checked > to)
+        return FALSE;
+    bool changed = false;
+    for (int i = from; i <= to; ++i) {
+        MenuItem& item = popup->items[(size_t)i];
+        if (item.separator || item.popup)
+            continue;
+        const UINT mark = i == checked ? MF_CHECKED : MF_UNCHECKED;
+        changed = changed || item.radioGroup != first || (item.state & MF_CHECKED) != mark;
+        item.radioGroup = first;
+        item.state = (item.state & ~MF_CHECKED) | mark;
+    }
+    // One change names the group: its paint shows every item of it.
+    if (changed) {
+        update.change.kind = 'm';
+        update.change.menu = menu;
+        update.change.id = (int)check;
+        update.change.value = (int)popup->items[(size_t)checked].state;
+    }
+    return TRUE;
+}
+
 void PaintMenuItemState(HMENU menu, UINT id) {
-    QPointer<QAction> action;
-    UINT state;
+    struct Shown {
+        QPointer<QAction> action;
+        UINT state;
+        UINT group;
+    };
+    std::vector<Shown> shown;
+    HMENU popupHandle = nullptr;
+    QPointer<QMenu> qmenu;
     {
         std::lock_guard<std::mutex> guard(StateLock());
+        MenuObject* popup = PopupHolding(MenuOf(menu), id);
         MenuItem* item = FindItem(MenuOf(menu), id);
-        if (!item)
+        if (!popup || !item)
             return; // the menu went away since the call
-        action = item->action;
-        state = item->state & kStateBits;
+        popupHandle = popup->handle;
+        qmenu = popup->qmenu;
+        for (const MenuItem& other : popup->items) {
+            bool sameGroup = item->radioGroup && other.radioGroup == item->radioGroup;
+            if (&other == item || sameGroup)
+                shown.push_back({other.action, other.state, other.radioGroup});
+        }
     }
-    if (action)
-        action->setEnabled(!state);
+    for (const Shown& s : shown) {
+        if (!s.action)
+            continue;
+        s.action->setEnabled(!(s.state & kStateBits));
+        ShowRadioMark(popupHandle, qmenu, s.group, s.state & MF_CHECKED, s.action);
+    }
 }
 
 namespace {

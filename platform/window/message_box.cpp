@@ -179,3 +179,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     answer->ready.wait(guard, [&] { return answer->done; });
     return answer->result;
 }
+
+QMessageBox* MakeMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* id) {
+    return MakeBox(owner, text, caption, type, id);
+}
+
+void ForgetMessageBox(int id) {
+    Forget(id);
+}

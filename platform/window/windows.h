@@ -141,6 +141,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 #define MB_OK 0x00000000L
 #define MB_OKCANCEL 0x00000001L
 #define MB_ICONERROR 0x00000010L
+#define MB_ICONQUESTION 0x00000020L
 #define MB_ICONINFORMATION 0x00000040L
 #define MB_TOPMOST 0x00040000L
 
@@ -148,11 +149,52 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 // nested loop that would hold anyone else.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
+// ---- Question boxes ----
+// A box that asks the user something with two answers in the caller's own
+// words. It opens without waiting; the caller waits for the answer as long
+// as it chooses, and the answer may come from elsewhere too (a notification
+// of the desktop's that asks the same).
+#define IDYES 6
+#define IDNO 7
+// What waiting for an answer gives when none came in time.
+#define MB_TIMEDOUT 32000
+
+typedef struct HQUESTIONBOX__* HQUESTIONBOX;
+
+struct QUESTIONBOXW {
+    DWORD cbSize;       // sizeof(QUESTIONBOXW)
+    HWND hwndOwner;     // the window it asks for
+    LPCWSTR pszText;    // the question
+    LPCWSTR pszCaption; // its title
+    LPCWSTR pszYes;     // the left button, IDYES: the default, and F1
+    LPCWSTR pszNo;      // the right button, IDNO: also Escape, the close button, and F2
+};
+
+// Opens the box over the device screen and returns at once; null for a
+// malformed request or without a window system.
+HQUESTIONBOX OpenQuestionBoxW(const QUESTIONBOXW* question);
+// Waits up to `milliseconds` for the answer: IDYES or IDNO, or MB_TIMEDOUT
+// with the box still open; 0 for an unknown box.
+int WaitQuestionBox(HQUESTIONBOX box, DWORD milliseconds);
+// Answers as the button would (IDYES or IDNO), from any thread, and closes
+// the box; FALSE when it was answered already or is unknown.
+BOOL AnswerQuestionBox(HQUESTIONBOX box, int answer);
+// Closes the box if it is still open and forgets it; a later call with the
+// handle fails harmlessly (handles are never reused).
+BOOL CloseQuestionBox(HQUESTIONBOX box);
+
 // ---- Menus ----
 #define MF_BYCOMMAND 0x00000000L
 #define MF_ENABLED 0x00000000L
 #define MF_GRAYED 0x00000001L
 #define MF_DISABLED 0x00000002L
 
+#define MF_UNCHECKED 0x00000000L
+#define MF_CHECKED 0x00000008L
+
 // Returns the previous state (MF_ENABLED or MF_GRAYED), -1 if the item is missing.
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
+// Makes the items from command `first` to command `last` (by their places in
+// one popup) a group of radio items: `check` shows the mark, the others none.
+// FALSE when the three are not in one popup in that order.
+BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags);

@@ -1,22 +1,28 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Installs a build into a temporary prefix, as `make install PREFIX=...` does,
-# and checks what arrived: the desktop entry and the metainfo pass their
-# validators, the icons have the size of their folder, the manual page renders
-# without a warning, the firewall profiles are well-formed and open the
-# program's ports, and the entry, the metainfo and the binary agree.
+# Installs a build as the package does (DESTDIR, prefix /usr) and checks what
+# arrived: the desktop entry and the metainfo pass their validators, the
+# icons have the size of their folder, the manual page renders without a
+# warning, the firewall profiles are well-formed and open the program's
+# ports, the file managers' send actions start zaprel with the files, and
+# the entry, the metainfo, the icons, the actions and the binary agree on the
+# application id. Without the validators it skips (need_tools.sh).
 BUILD=${1:?usage: check_install.sh BUILD_DIR}
+. "$(dirname "$0")/need_tools.sh"
+need_tools desktop-file-validate:desktop-file-utils appstreamcli:appstream xmllint:libxml2-utils \
+    man:man-db
 ID=io.github.zaprel.Zaprel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix="$work/prefix"
+root="$work/dest"
+prefix="$root/usr"
 failures=0
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
 
-if ! cmake --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
+if ! DESTDIR="$root" cmake --install "$BUILD" --prefix /usr >"$work/install.log" 2>&1; then
     cat "$work/install.log"
     echo "FAIL: cmake --install"
     exit 1
@@ -35,9 +41,45 @@ if [ -f "$desktop" ]; then
     # %F: every file the desktop opens with it, each an argument of its own.
     grep -qx 'Exec=zaprel %F' "$desktop" || fail "the entry does not start zaprel with the files"
     grep -qx "Icon=$ID" "$desktop" || fail "the entry's icon is not $ID"
+    # The window's X11 class, and a launcher gives the start an activation
+    # token only where the entry says the program takes part.
+    grep -qx "StartupWMClass=$ID" "$desktop" || fail "the entry's window class is not $ID"
+    grep -qx 'StartupNotify=true' "$desktop" || fail "the entry does not take startup notification"
 else
     fail "share/applications/$ID.desktop is not installed"
 fi
+# The default application of no file type: no installed entry claims one.
+if grep -l '^MimeType=' "$prefix"/share/applications/*.desktop 2>/dev/null | grep -q .; then
+    fail "an installed application entry claims file types"
+fi
+# The binary names itself by the same id (its window class, app_id and
+# notifications).
+grep -qaF "$ID" "$prefix/bin/zaprel" || fail "the binary does not hold the application id $ID"
+
+# Sending from the file managers: each action starts zaprel with the chosen
+# files and shows the program's icon.
+thunar="$prefix/share/Thunar/sendto/$ID.desktop"
+dolphin="$prefix/share/kio/servicemenus/$ID.desktop"
+nemo="$prefix/share/nemo/actions/zaprel.nemo_action"
+for action in "$thunar" "$dolphin" "$nemo"; do
+    if [ ! -f "$action" ]; then
+        fail "${action#"$prefix"/} is not installed"
+        continue
+    fi
+    grep -qx 'Exec=zaprel %F' "$action" || fail "${action#"$prefix"/} does not start zaprel with the files"
+    grep -qxE "Icon(-Name)?=$ID" "$action" || fail "${action#"$prefix"/} does not show the icon $ID"
+done
+if [ -f "$thunar" ]; then
+    desktop-file-validate "$thunar" >"$work/thunar.log" 2>&1 && ! grep -qE 'error|warning' "$work/thunar.log" || {
+        cat "$work/thunar.log"
+        fail "desktop-file-validate of Thunar's Send To entry"
+    }
+fi
+[ -f "$dolphin" ] && ! grep -qx 'Name=Send with Zaprel' "$dolphin" && fail "Dolphin's item is not 'Send with Zaprel'"
+[ -f "$nemo" ] && {
+    grep -qx 'Name=Send with Zaprel' "$nemo" || fail "Nemo's item is not 'Send with Zaprel'"
+    grep -qx 'Extensions=nodirs;' "$nemo" || fail "Nemo offers sending folders"
+}
 
 metainfo="$prefix/share/metainfo/$ID.metainfo.xml"
 if [ -f "$metainfo" ]; then
@@ -46,13 +88,23 @@ if [ -f "$metainfo" ]; then
         fail "appstreamcli validate"
     }
     # The whole tree: the metainfo finds its desktop entry and its icon.
-    appstreamcli validate-tree --no-net "$prefix" >"$work/tree.log" 2>&1 || {
+    appstreamcli validate-tree --no-net "$root" >"$work/tree.log" 2>&1 || {
         cat "$work/tree.log"
         fail "appstreamcli validate-tree"
     }
     grep -q '<binary>zaprel</binary>' "$metainfo" || fail "the metainfo does not provide zaprel"
     grep -q '<project_license>MIT</project_license>' "$metainfo" ||
         fail "the metainfo does not name the MIT licence"
+    grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch $ID.desktop"
+    # The file's own licence is the one its metadata is under.
+    spdx=$(sed -n 's/.*SPDX-License-Identifier: \([^ ]*\) .*/\1/p' "$metainfo")
+    grep -q "<metadata_license>$spdx</metadata_license>" "$metainfo" ||
+        fail "the metainfo's SPDX line ($spdx) is not its metadata_license"
+    # The developer is the copyright holder of LICENSE.
+    holder=$(sed -n 's/^Copyright (c) [0-9]* //p' "$(dirname "$0")/../../LICENSE")
+    grep -q "<developer_name>$holder</developer_name>" "$metainfo" ||
+        fail "the metainfo's developer is not the copyright holder '$holder'"
 else
     fail "share/metainfo/$ID.metainfo.xml is not installed"
 fi
@@ -97,7 +149,7 @@ fi
 # The firewall profiles: ufw's reads as one [Zaprel] section (the name that
 # `ufw allow Zaprel` takes) with a title, a description and well-formed ports;
 # firewalld's is a well-formed service. Both open TCP 2904 and UDP 5353.
-ufw="$prefix/etc/ufw/applications.d/zaprel"
+ufw="$root/etc/ufw/applications.d/zaprel"
 if [ -f "$ufw" ]; then
     sections=$(grep -c '^\[' "$ufw")
     [ "$sections" = 1 ] && grep -qx '\[Zaprel\]' "$ufw" || fail "the ufw profile is not one [Zaprel] section"

@@ -62,7 +62,14 @@ run() { # USER_ID SUDO(yes|no|refuses) SET...
 program=$(sh "$SCRIPT" --list program)
 test_set=$(sh "$SCRIPT" --list test)
 fuzz=$(sh "$SCRIPT" --list fuzz)
-case " $program " in *" qt6-base-dev "*) ;; *) fail "program set lacks qt6-base-dev: $program" ;; esac
+# The Wayland platform belongs to running the program, not to the tests.
+for p in qt6-base-dev qt6-wayland; do
+    case " $program " in *" $p "*) ;; *) fail "program set lacks $p: $program" ;; esac
+done
+deb=$(sh "$SCRIPT" --list deb)
+for p in debhelper dpkg-dev lintian $program; do
+    case " $deb " in *" $p "*) ;; *) fail "the deb set lacks $p" ;; esac
+done
 for p in libgtest-dev clang desktop-file-utils appstream; do
     case " $program " in *" $p "*) fail "the program set asks for $p" ;; esac
     case " $test_set " in *" $p "*) ;; *) fail "the test set lacks $p" ;; esac
@@ -81,28 +88,43 @@ run 1000 no test
 for p in $program; do echo "$p"; done | grep -v -x -e cmake -e qt6-base-dev >"$work/installed"
 
 # Where the script cannot install, its last line names the packages and the
-# command, and it installs nothing.
+# command; it installs nothing, or apt-get tried and could not (offline,
+# apt-get update only warns and exits 0; the install then fails to fetch).
 hint="install them as root with: su -c 'apt-get install --no-install-recommends cmake qt6-base-dev'"
 root_hint="install them with: apt-get install --no-install-recommends cmake qt6-base-dev"
-while read -r user sudo update expected; do
-    APT_UPDATE_STATUS=$update run "$user" "$sudo" program
+while read -r user sudo update install expected; do
+    APT_UPDATE_STATUS=$update APT_STATUS=$install run "$user" "$sudo" program
     line=$(tail -n 1 "$work/err")
     [ "$status" != 0 ] || fail "$expected: status 0"
     case "$expected" in
-    root*) want="install-deps: apt-get update failed; $root_hint" ;;
+    root-update) want="install-deps: apt-get update failed; $root_hint" ;;
+    root-fetch) want="install-deps: apt-get could not install them; $root_hint" ;;
     no-sudo) want="install-deps: these packages are missing; $hint" ;;
     refused) want="install-deps: these packages are missing and sudo refused; $hint" ;;
     update) want="install-deps: apt-get update failed; $hint" ;;
+    fetch) want="install-deps: apt-get could not install them; $hint" ;;
     esac
     [ "$line" = "$want" ] || fail "$expected: said '$line'"
     [ "$(grep -c '^install-deps: .*; install them' "$work/err")" = 1 ] || fail "$expected: not one line: $(cat "$work/err")"
-    ! grep -q "apt-get install" "$work/calls" || fail "$expected: ran $(cat "$work/calls")"
+    case "$expected" in
+    *fetch) grep -q "apt-get install" "$work/calls" || fail "$expected: apt-get install not tried" ;;
+    *) ! grep -q "apt-get install" "$work/calls" || fail "$expected: ran $(cat "$work/calls")" ;;
+    esac
 done <<'CASES'
-1000 no 0 no-sudo
-1000 refuses 0 refused
-1000 yes 100 update
-0 no 100 root-update
+1000 no 0 0 no-sudo
+1000 refuses 0 0 refused
+1000 yes 100 0 update
+0 no 100 0 root-update
+1000 yes 0 100 fetch
+0 no 0 100 root-fetch
 CASES
+
+# --check installs nothing: one line names what is missing, and it fails.
+run 1000 yes --check program
+[ "$status" = 1 ] || fail "--check with packages missing: status $status"
+[ "$(cat "$work/err")" = "install-deps: these packages are missing: cmake qt6-base-dev; install them with: scripts/install-deps program" ] ||
+    fail "--check said '$(cat "$work/err")'"
+[ ! -s "$work/calls" ] || fail "--check ran $(cat "$work/calls")"
 
 run 1000 yes program
 [ "$status" = 0 ] || fail "sudo: status $status: $(cat "$work/err")"
@@ -115,11 +137,6 @@ run 0 no program
 [ "$status" = 0 ] || fail "root: status $status"
 grep -qx "apt-get install -y -q --no-install-recommends cmake qt6-base-dev" "$work/calls" ||
     fail "root: calls were $(cat "$work/calls")"
-
-export APT_STATUS=100
-run 0 no program
-[ "$status" != 0 ] || fail "a failed apt-get install leaves status 0"
-unset APT_STATUS
 
 run 0 no nonsense
 [ "$status" = 2 ] || fail "an unknown set: status $status"

@@ -45,6 +45,7 @@ std::string IconSvg() {
     using namespace icondesign;
     std::ostringstream svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<!-- SPDX-License-Identifier: MIT -->\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kGrid << "\" height=\"" << kGrid
         << "\" viewBox=\"0 0 " << kGrid << " " << kGrid << "\">\n"
         << "  <defs>\n"

@@ -43,7 +43,8 @@ HWND WaitForMainWindow() {
     // says so once and goes on trying without another word.
     if (main && !uitest::WaitUntil([] {
             std::wstring status = MainText(IDC_STATUS);
-            return status == L"Server running" || status == L"Cannot start server" ||
+            return status == L"Server running" || status == L"Server running, asks first" ||
+                   status == L"Receiving is off" || status == L"Cannot start server" ||
                    status == L"Port 2904 is in use; trying again.";
         }))
         return nullptr;

@@ -46,6 +46,46 @@ int Connect(int port, int timeoutMs) {
     }
 }
 
+int ConnectFrom(const char* source, int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in from;
+    std::memset(&from, 0, sizeof from);
+    from.sin_family = AF_INET;
+    sockaddr_in to = Loopback(port);
+    if (inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+End EndOf(int fd, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[65536];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, left.count() > 0 ? (int)left.count() : 0) == 0)
+            return End::Open;
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return End::Closed;
+        if (n < 0)
+            return errno == ECONNRESET ? End::Reset : End::Closed;
+    }
+}
+
+bool EndSending(int fd) {
+    return shutdown(fd, SHUT_WR) == 0;
+}
+
 bool SendAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {

@@ -12,7 +12,17 @@ namespace peer {
 // A connection to 127.0.0.1:port; waits up to timeoutMs for a listener.
 // -1 on failure.
 int Connect(int port = 2904, int timeoutMs = 10000);
+// A connection to 127.0.0.1:2904 from another loopback address (such as
+// "127.0.0.9"), so that the server sees a peer of its own; -1 on failure.
+int ConnectFrom(const char* source, int port = 2904);
+// How a connection ends for this side, read until it does: the peer closed
+// in order, reset it, or it stayed open for timeoutMs (bytes that arrive are
+// dropped).
+enum class End { Closed, Reset, Open };
+End EndOf(int fd, int timeoutMs = 10000);
 bool SendAll(int fd, const std::string& bytes);
+// Ends the sending direction: the other side reads the end of the stream.
+bool EndSending(int fd);
 // Sends each piece on its own, pausing between them so that each arrives
 // in a read of its own.
 bool SendPieces(int fd, const std::vector<std::string>& pieces, int pauseMs = 30);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/controls/controls.h"
+#include "platform/window/internal/question_boxes.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 
@@ -35,6 +36,14 @@ bool s_holdBoxes = false;
 int s_openBoxes = 0;
 
 constexpr uintptr_t kControlBase = 0x100000;
+
+struct FakeQuestion {
+    int answer = 0;
+    bool open = true;
+};
+std::condition_variable s_questionAnswered;
+std::map<uintptr_t, FakeQuestion> s_questions;
+uintptr_t s_nextQuestion = 1;
 
 int ControlId(HWND window) {
     uintptr_t v = reinterpret_cast<uintptr_t>(window);
@@ -131,6 +140,35 @@ int IdleCount() {
     return count;
 }
 
+std::vector<std::wstring> Questions() {
+    std::vector<std::wstring> out;
+    for (const Event& e : Events())
+        if (e.kind == Event::Question)
+            out.push_back(e.text);
+    return out;
+}
+
+int OpenQuestionCount() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    int open = 0;
+    for (const auto& [handle, q] : s_questions)
+        open += q.open ? 1 : 0;
+    return open;
+}
+
+bool AnswerQuestion(int answer) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    for (auto& [handle, q] : s_questions) {
+        if (q.open) {
+            q.open = false;
+            q.answer = answer;
+            s_questionAnswered.notify_all();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -217,4 +255,55 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     s_boxAnswered.wait(hold, [] { return !s_holdBoxes; });
     --s_openBoxes;
     return IDOK;
+}
+
+HQUESTIONBOX OpenQuestionBoxW(const QUESTIONBOXW* question) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    uintptr_t handle = s_nextQuestion++;
+    s_questions[handle] = FakeQuestion{};
+    s_events.push_back({Event::Question,
+                        std::wstring(question->pszCaption) + L"\n" + question->pszText + L"\n" +
+                            question->pszYes + L"/" + question->pszNo,
+                        0, 0});
+    return reinterpret_cast<HQUESTIONBOX>(handle);
+}
+
+int WaitQuestionBox(HQUESTIONBOX box, DWORD milliseconds) {
+    std::unique_lock<std::mutex> hold(s_lock);
+    auto it = s_questions.find(reinterpret_cast<uintptr_t>(box));
+    if (it == s_questions.end())
+        return 0;
+    if (!s_questionAnswered.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                                     [&] { return it->second.answer != 0; }))
+        return MB_TIMEDOUT;
+    return it->second.answer;
+}
+
+BOOL AnswerQuestionBox(HQUESTIONBOX box, int answer) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    auto it = s_questions.find(reinterpret_cast<uintptr_t>(box));
+    if (it == s_questions.end() || it->second.answer != 0)
+        return FALSE;
+    it->second.answer = answer;
+    it->second.open = false;
+    s_questionAnswered.notify_all();
+    return TRUE;
+}
+
+BOOL CloseQuestionBox(HQUESTIONBOX box) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_questions.erase(reinterpret_cast<uintptr_t>(box)) ? TRUE : FALSE;
+}
+
+// Every fake question is asked with the user in front: the desktop is not asked.
+bool QuestionBoxOpenedInFront(HQUESTIONBOX box, bool* known) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    *known = s_questions.count(reinterpret_cast<uintptr_t>(box)) != 0;
+    return true;
+}
+
+// Nothing here has a message queue; the nearby names the workers keep are
+// read, never posted.
+BOOL PostMessageW(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
 }

@@ -11,8 +11,8 @@
 namespace fakewin {
 
 struct Event {
-    enum Kind { Status, Progress, Box, Enable, Menu } kind;
-    std::wstring text; // Status and Box
+    enum Kind { Status, Progress, Box, Enable, Menu, Question } kind;
+    std::wstring text; // Status, Box and Question
     int id;            // Enable and Menu: the control or command
     int value;         // Progress: the position sent; Enable: 1/0; Menu: grayed 1/0
 };
@@ -38,6 +38,15 @@ int IdleCount();
 void HoldBoxes(bool hold);
 // Boxes open now, while held.
 int OpenBoxCount();
+
+// Question boxes: each is logged (its caption, a line feed, its text, a line
+// feed, its two answers joined by "/") and stays open until the test answers
+// it or the program closes it.
+std::vector<std::wstring> Questions();
+int OpenQuestionCount();
+// Answers the oldest open question as its button would (IDYES or IDNO);
+// false when none is open.
+bool AnswerQuestion(int answer);
 
 // Polls until the condition holds; false after timeoutMs.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000);

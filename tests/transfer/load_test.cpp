@@ -87,8 +87,9 @@ TEST(TransferLoad, TwoHundredSendersAtOnce) {
             EXPECT_TRUE(uitest::WaitUntil([&] { return arrived() == kSenders; }, 60000))
                 << arrived() << " of " << kSenders << " files arrived";
             // Then every worker ends and the program is idle.
-            EXPECT_TRUE(
-                uitest::WaitUntil([] { return OpenSocketCount() == 1 && ShowsIdle(); }, 30000))
+            EXPECT_TRUE(uitest::WaitUntil(
+                [] { return OpenSocketCount() == 1 && RunningTransferCount() == 0 && ShowsIdle(); },
+                30000))
                 << OpenSocketCount() << " sockets open";
             // The last to end sums up those that overlapped it: all received.
             const std::wstring last = MainText(IDC_STATUS);

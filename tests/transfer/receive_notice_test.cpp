@@ -21,7 +21,7 @@ void Receive(const std::string& name, const std::string& data) {
 TEST(ReceiveNotice, ToldOnlyWhileTheProgramIsNotInFront) {
     testsupport::EnsureApplication();
     PrivateSessionBus bus;
-    ASSERT_TRUE(bus.running());
+    REQUIRE_SESSION_BUS(bus);
     StandInNotifications server(bus.address());
     ASSERT_TRUE(server.registered());
     TempDir store;

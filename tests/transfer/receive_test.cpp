@@ -237,12 +237,12 @@ TEST_F(Receive, StopEndsEveryRunningReceive) {
     int second = peer::Connect();
     ASSERT_TRUE(peer::SendAll(second, Header("two.bin", 6) + "xyz"));
     ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "xyz"); }));
-    EXPECT_EQ(RunningWorkers(), 2);
+    EXPECT_EQ(RunningTransferCount(), 2);
 
     CancelTransfers();
     // Both end, the window turns idle once, when the last has ended, and
     // "Canceled." stays: nothing was shown over it.
-    ASSERT_TRUE(fakewin::WaitFor([] { return RunningWorkers() == 0; }));
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
     ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::IdleCount() == 1; }));
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
     EXPECT_FALSE(SawStatus(kNotReceived));
@@ -293,7 +293,7 @@ TEST_F(Receive, OverlappingReceivesAreSummedUp) {
             peer::Close(fd);
             fd = -1;
             const int left = 3 - (int)(i + 1);
-            ASSERT_TRUE(fakewin::WaitFor([&] { return RunningWorkers() == left; }));
+            ASSERT_TRUE(fakewin::WaitFor([&] { return RunningTransferCount() == left; }));
             if (left > 0) {
                 EXPECT_EQ(fakewin::IdleCount(), 0);
                 EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
@@ -677,7 +677,7 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              // the name.
              ASSERT_TRUE(peer::SendAll(second, b.substr(25000)));
              peer::Close(second);
-             ASSERT_TRUE(fakewin::WaitFor([] { return RunningWorkers() == 1; }));
+             ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 1; }));
              EXPECT_EQ(fakewin::IdleCount(), 0);
              ASSERT_TRUE(peer::SendAll(first, a.substr(25000)));
              peer::Close(first);
@@ -801,10 +801,8 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              }
              bool allEnded = fakewin::WaitFor([] {
                  auto t = fakewin::StatusTexts();
-                 // Every receive has ended (the window is idle), while the
-                 // workers of the boxes still wait for them.
                  return std::count(t.begin(), t.end(), kNotReceived) == peers &&
-                        fakewin::Enabled(IDC_SEND) && fakewin::IdleCount() >= 1;
+                        RunningTransferCount() == 0 && fakewin::IdleCount() >= 1;
              });
              bool fewThreads = fakewin::WaitFor([&] { return ThreadCount() <= before + 1; });
              int open = fakewin::OpenBoxCount();
@@ -834,7 +832,7 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
                  ASSERT_TRUE(fakewin::WaitFor([] { return PendingAcceptFailures() == 0; }));
              }
              // The last worker has ended before the window is looked at anew.
-             ASSERT_TRUE(fakewin::WaitFor([] { return RunningWorkers() == 0; }));
+             ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
              Again(s);
              DeliverTo({Header("last", 2) + "ok"});
          },

@@ -53,7 +53,7 @@ class Send : public testing::Test {
         EXPECT_FALSE(fakewin::Enabled(IDC_STOP));
         EXPECT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 0; }));
         EXPECT_TRUE(fakewin::WaitFor([] { return SocketLayerStartCount() == 0; }));
-        EXPECT_TRUE(fakewin::WaitFor([] { return RunningWorkers() == 0; }));
+        EXPECT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
     }
 
     TempDir dir;
@@ -312,9 +312,9 @@ TEST_F(Send, StopEndsEveryRunningSend) {
         return std::count(t.begin(), t.end(), L"Sending") == 2;
     }));
     ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_sendfile));
-    EXPECT_EQ(RunningWorkers(), 2);
+    EXPECT_EQ(RunningTransferCount(), 2);
     CancelTransfers();
-    ASSERT_TRUE(fakewin::WaitFor([] { return RunningWorkers() == 0; }));
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
     ASSERT_TRUE(WaitForEnd(L"Canceled."));
     EXPECT_EQ(fakewin::IdleCount(), 1);
     EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");

@@ -5,25 +5,17 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "platform/testing.h"
 #include "res/resource.h"
 #include "tests/transfer/fake_window.h"
 #include "transfer/server.h"
 
-namespace {
-bool s_serverStarted = false;
-} // namespace
-
 void StartServerOnce() {
-    if (s_serverStarted)
+    static bool started = false;
+    if (started)
         return;
-    s_serverStarted = true;
+    started = true;
     ASSERT_NE(CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr), nullptr);
     ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Server running"); }));
-}
-
-int RunningWorkers() {
-    return CreatedThreadsRunning() - (s_serverStarted ? 1 : 0);
 }
 
 bool SawStatus(const std::wstring& text) {

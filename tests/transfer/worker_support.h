@@ -11,9 +11,6 @@
 
 // Starts ServerThread once and waits for "Server running".
 void StartServerOnce();
-// The workers whose thread still runs: the threads CreateThread started, but
-// the server's. A worker's thread ends just after its transfer has ended.
-int RunningWorkers();
 // Waits until the status line has shown text, the program is idle again,
 // and (when box is not empty) that box has been shown.
 bool WaitForEnd(const std::wstring& text, const std::wstring& box = L"");

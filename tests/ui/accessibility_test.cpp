@@ -116,16 +116,21 @@ TEST(Accessibility, MenuPopupIsOnTheTreeWhileShown) {
         const uitest::AccessibleNode* popup = Find(tree, QAccessible::PopupMenu, L"Menu");
         ASSERT_TRUE(popup);
         std::vector<std::pair<std::wstring, bool>> items;
+        // The separator stands as one, without a name.
         for (const uitest::AccessibleNode& n : ChildrenOf(tree, popup)) {
-            EXPECT_EQ(QAccessible::MenuItem, n.role);
-            items.emplace_back(n.name, n.enabled);
+            EXPECT_EQ(n.name.empty() ? QAccessible::Separator : QAccessible::MenuItem, n.role);
+            if (!n.name.empty())
+                items.emplace_back(n.name, n.enabled);
         }
         EXPECT_EQ((std::vector<std::pair<std::wstring, bool>>{{L"Select file", true},
                                                               {L"Send file", true},
                                                               {L"Stop", false},
                                                               {L"Select directory", true},
                                                               {L"Nearby computers", true},
-                                                              {L"About", true}}),
+                                                              {L"About", true},
+                                                              {L"Receive from everyone", true},
+                                                              {L"Ask before receiving", true},
+                                                              {L"Receiving off", true}}),
                   items);
         ASSERT_TRUE(uitest::PressKey(VK_ESCAPE));
         EXPECT_TRUE(uitest::WaitUntil(

@@ -21,10 +21,11 @@ TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
 
         EXPECT_EQ((std::vector<std::wstring>{L"Exit", L"Menu"}), uitest::SoftKeys());
         EXPECT_TRUE(uitest::InputPanelButtonShown());
-        EXPECT_EQ((std::vector<std::wstring>{L"Select file", L"Send file", L"Stop",
-                                             L"Select directory", L"Nearby computers",
-                                             L"About"}),
-                  uitest::MenuItemTexts(g_hCommandMenu));
+        EXPECT_EQ(
+            (std::vector<std::wstring>{L"Select file", L"Send file", L"Stop", L"Select directory",
+                                       L"Nearby computers", L"About", L"", L"Receive from everyone",
+                                       L"Ask before receiving", L"Receiving off"}),
+            uitest::MenuItemTexts(g_hCommandMenu));
 
         EXPECT_EQ(L"Send file", MainText(IDC_SEND));
         EXPECT_EQ(L"Stop", MainText(IDC_STOP));

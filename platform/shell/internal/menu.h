@@ -15,8 +15,11 @@ class QAction;
 struct MenuItem {
     UINT id = 0;
     std::wstring text;
-    UINT state = MF_ENABLED; // MF_GRAYED / MF_DISABLED bits
+    UINT state = MF_ENABLED; // MF_GRAYED / MF_DISABLED / MF_CHECKED bits
     HMENU popup = nullptr;   // for a popup item
+    bool separator = false;
+    // For a radio item: the command of its group's first item, else 0.
+    UINT radioGroup = 0;
     QPointer<QAction> action;
 };
 
@@ -43,7 +46,8 @@ int MenuItemStateLocked(HMENU menu, UINT id);
 bool MenuItemTextOf(HMENU menu, UINT id, std::wstring* text);
 // Triggers an item as a click would; false when missing or grayed (UI thread).
 bool TriggerMenuItemOnUi(HMENU menu, UINT id);
-// Shows an item's state from the mirror on its action, if built (UI thread).
+// Shows an item's state from the mirror on its action, if built; for a radio
+// item, that of every item of its group (UI thread).
 void PaintMenuItemState(HMENU menu, UINT id);
 // The action showing an item, building the menu first (UI thread); null when missing.
 QAction* MenuItemAction(HMENU menu, UINT id);

@@ -7,9 +7,6 @@
 // helper threads go without (a receive's pipe drains in its worker).
 void FailNextThreadStarts(int count);
 
-// Threads CreateThread started whose routine has not returned yet.
-int CreatedThreadsRunning();
-
 // Makes the nth HeapAlloc from now on the calling thread fail (1: the next
 // one); 0 lets every allocation through again.
 void HeapTestFailAllocation(unsigned nth);

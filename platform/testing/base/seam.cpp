@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The base services' seam for tests: thread starts that fail on request,
-// CreateThread's threads counted while they run, and heap blocks that fail on
-// request and are counted. Otherwise the host's own calls.
+// The base services' seam for tests: thread starts that fail on request, and
+// heap blocks that fail on request and are counted. Otherwise the host's own
+// calls.
 #include "platform/base/sys_base.h"
 #include "platform/testing/base/base_testing.h"
 
@@ -10,7 +10,6 @@
 namespace {
 
 std::atomic<int> s_failStarts{0};
-std::atomic<int> s_runningThreads{0};
 thread_local unsigned t_failCountdown = 0;
 std::atomic<long> s_liveBlocks{0};
 
@@ -35,16 +34,7 @@ bool StartThread(std::thread& thread, std::function<void()> body) {
 bool StartDetachedThread(size_t stackSize, std::function<void()> body) {
     if (TakeFailedStart())
         return false;
-    // Counted from before it starts, so that a caller that has seen it
-    // start never sees it missing.
-    ++s_runningThreads;
-    bool started = host::StartDetachedThread(stackSize, [body = std::move(body)] {
-        body();
-        --s_runningThreads;
-    });
-    if (!started)
-        --s_runningThreads;
-    return started;
+    return host::StartDetachedThread(stackSize, std::move(body));
 }
 
 void* AllocateBlock(size_t bytes, bool zeroed) {
@@ -65,10 +55,6 @@ void FreeBlock(void* block) {
 
 void FailNextThreadStarts(int count) {
     s_failStarts = count;
-}
-
-int CreatedThreadsRunning() {
-    return s_runningThreads.load();
 }
 
 void HeapTestFailAllocation(unsigned nth) {

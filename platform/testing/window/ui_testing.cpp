@@ -2,17 +2,22 @@
 // The test hooks of platform/testing/window/ui_testing.h.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QActionGroup>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "platform/controls/internal/treeview.h"
@@ -371,6 +376,19 @@ int MenuItemState(HMENU menu, UINT id) {
     });
 }
 
+int MenuItemChecked(HMENU menu, UINT id, bool* radio) {
+    return CallOnUiThread<int>([&] {
+        PaintPendingNow();
+        QAction* action = MenuItemAction(menu, id);
+        if (!action)
+            return -1;
+        if (radio)
+            *radio = action->isCheckable() && action->actionGroup() &&
+                     action->actionGroup()->isExclusive();
+        return action->isChecked() ? 1 : 0;
+    });
+}
+
 std::vector<std::wstring> MenuItemTexts(HMENU menu) {
     return CallOnUiThread<std::vector<std::wstring>>([&] {
         std::vector<std::wstring> texts;
@@ -535,6 +553,83 @@ bool AnswerMessageBox(int id, int button) {
             return true;
         }
         return false;
+    });
+}
+
+namespace {
+
+// The open box by its id (UI thread); null when it is gone.
+QMessageBox* OpenBox(int id) {
+    for (const OpenMessageBox& open : OpenMessageBoxList()) {
+        if (open.id == id && open.box)
+            return open.box;
+    }
+    return nullptr;
+}
+
+// A box's buttons as they are laid out, left to right (UI thread).
+std::vector<QAbstractButton*> ButtonsLeftToRight(QMessageBox* box) {
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* b : box->buttons())
+        buttons.push_back(b);
+    std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapTo(box, QPoint(0, 0)).x() < b->mapTo(box, QPoint(0, 0)).x();
+    });
+    return buttons;
+}
+
+} // namespace
+
+std::vector<std::wstring> MessageBoxButtons(int id, int* defaultIndex) {
+    return CallOnUiThread<std::vector<std::wstring>>([&] {
+        std::vector<std::wstring> labels;
+        if (defaultIndex)
+            *defaultIndex = -1;
+        QMessageBox* box = OpenBox(id);
+        if (!box)
+            return labels;
+        // Laid out once shown.
+        box->layout()->activate();
+        for (QAbstractButton* b : ButtonsLeftToRight(box)) {
+            if (defaultIndex && b == box->defaultButton())
+                *defaultIndex = (int)labels.size();
+            labels.push_back(b->text().toStdWString());
+        }
+        return labels;
+    });
+}
+
+bool PressMessageBoxButton(int id, const std::wstring& label) {
+    return CallOnUiThread<bool>([&] {
+        QMessageBox* box = OpenBox(id);
+        if (!box)
+            return false;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text().toStdWString() == label) {
+                b->click();
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+bool PressMessageBoxKey(int id, int virtualKey) {
+    return CallOnUiThread<bool>([&] {
+        QMessageBox* box = OpenBox(id);
+        if (!box)
+            return false;
+        const std::map<int, int> keys = {{VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
+                                         {kKeyTab, Qt::Key_Tab},      {kKeySpace, Qt::Key_Space},
+                                         {kKeyF1, Qt::Key_F1},        {kKeyF2, Qt::Key_F2}};
+        auto found = keys.find(virtualKey);
+        const int key = found == keys.end() ? virtualKey : found->second;
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+        return true;
     });
 }
 

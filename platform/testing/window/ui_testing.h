@@ -123,6 +123,10 @@ std::vector<TreeItemLook> TreeItemLooks(HWND tree);
 // ---- Menus and soft keys ----
 // An item's state as shown once painted (MF_ENABLED or MF_GRAYED), -1 when there is no such item.
 int MenuItemState(HMENU menu, UINT id);
+// Whether an item shows the check or radio mark once painted (1 or 0), and
+// whether it is drawn as one of a set of radio items; -1 when there is no
+// such item.
+int MenuItemChecked(HMENU menu, UINT id, bool* radio = nullptr);
 // Item texts of a popup in order, "" for a separator or sub-menu title.
 std::vector<std::wstring> MenuItemTexts(HMENU menu);
 // Chooses an item as a tap would (its command is posted); false when grayed or missing.
@@ -163,6 +167,13 @@ bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption = nullptr, in
 Rect MessageBoxSize(int id);
 // Answers a box as its button would: IDOK or IDCANCEL.
 bool AnswerMessageBox(int id, int button = IDOK);
+// The labels of an open box's buttons, left to right, and which one is the
+// default (-1 for none).
+std::vector<std::wstring> MessageBoxButtons(int id, int* defaultIndex = nullptr);
+// Presses the button of an open box that has this label.
+bool PressMessageBoxButton(int id, const std::wstring& label);
+// Presses a key (as PressKey knows them) in an open box, where its focus is.
+bool PressMessageBoxKey(int id, int virtualKey);
 
 // ---- The screen ----
 bool ScreenVisible();
@@ -179,7 +190,8 @@ bool GrabScreen(const wchar_t* pngPath);
 
 // ---- Watching the window ----
 // A visible change: kind 't' text (text), 'e' enabled (value 0/1),
-// 'p' progress position (value), 'm' menu item state (id, value MF_ENABLED/MF_GRAYED).
+// 'p' progress position (value), 'm' menu item state (id, value its MF_GRAYED and
+// MF_CHECKED bits; for a group of radio items, the item now marked).
 struct UiChange {
     HWND window;
     int id;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The message boxes open right now, for the test hooks.
+// The message boxes open right now, for the test hooks, and the making of
+// one for the other kinds of box.
 #pragma once
 
 #include <QPointer>
@@ -20,3 +21,8 @@ struct OpenMessageBox {
 };
 
 std::vector<OpenMessageBox> OpenMessageBoxList();
+
+// UI thread: a message box as MessageBoxW makes it, counted among the open
+// ones under *id until ForgetMessageBox; the caller shows it and frees it.
+QMessageBox* MakeMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* id);
+void ForgetMessageBox(int id);

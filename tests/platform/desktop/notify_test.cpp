@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Receive notifications against a stand-in notification server on a private
 // session bus.
+#include <QApplication>
 #include <QDir>
 #include <QString>
+#include <QWidget>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/desktop/application_id.h"
 #include "platform/desktop/notify.h"
 #include "platform/desktop/receive_notice.h"
 #include "platform/testing.h"
@@ -35,7 +38,7 @@ class Notifications : public ::testing::Test {
   protected:
     void SetUp() override {
         testsupport::EnsureApplication();
-        ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+        REQUIRE_SESSION_BUS(bus);
     }
     // Waits until the server has shown `count` notifications.
     bool WaitShown(StandInNotifications& server, size_t count) {
@@ -56,7 +59,9 @@ TEST_F(Notifications, OneReceiveTellsNameSizeAndDirectory) {
     EXPECT_TRUE(n.body.contains("700 bytes")) << n.body.toStdString();
     EXPECT_TRUE(n.body.contains(kStore)) << n.body.toStdString();
     EXPECT_EQ((QStringList{"open", "Open", "open-folder", "Open folder"}), n.actions);
-    EXPECT_EQ("zaprel", n.hints.value("desktop-entry").toString());
+    // The desktop finds the entry and its icon by the application id.
+    EXPECT_EQ(ApplicationId(), n.hints.value("desktop-entry").toString());
+    EXPECT_EQ(ApplicationId(), n.appIcon);
 }
 
 TEST_F(Notifications, FailedReceiveTellsHowManyBytesArrived) {
@@ -194,6 +199,87 @@ TEST_F(Notifications, NoServerDropsQuietlyAndALaterServerIsUsed) {
     std::vector<ShownNotification> shown = server.shown();
     ASSERT_EQ(1u, shown.size());
     EXPECT_TRUE(shown[0].body.contains("found.txt"));
+}
+
+// ---- Questions ----
+
+QUESTIONBOXW Question() {
+    QUESTIONBOXW q = {};
+    q.cbSize = sizeof q;
+    q.pszText = L"<b>beta</b> (192.0.2.7) wants to send photo.jpg (3.2 MB).";
+    q.pszCaption = L"Receive file?";
+    q.pszYes = L"Accept";
+    q.pszNo = L"Decline";
+    return q;
+}
+
+bool AskDesktop(HQUESTIONBOX box, LPCWSTR body = nullptr) {
+    QUESTIONBOXW q = Question();
+    if (body)
+        q.pszText = body;
+    SHQUESTIONINFO info = {};
+    info.cbSize = sizeof info;
+    info.hBox = box;
+    info.pszSummary = q.pszCaption;
+    info.pszBody = q.pszText;
+    info.pszYes = q.pszYes;
+    info.pszNo = q.pszNo;
+    return SHNotifyQuestion(nullptr, &info);
+}
+
+// Asked behind the user's back, the desktop shows the question with the
+// box's answers; picking one answers the box, and the notification goes
+// once the program takes it back.
+TEST_F(Notifications, QuestionAnswersItsBoxUntilWithdrawn) {
+    StandInNotifications server(bus.address(), true);
+    ASSERT_TRUE(server.registered());
+    QApplication::setActiveWindow(nullptr);
+    QUESTIONBOXW q = Question();
+    HQUESTIONBOX box = OpenQuestionBoxW(&q);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(AskDesktop(box));
+    ASSERT_TRUE(WaitShown(server, 1));
+    ShownNotification n = server.shown().front();
+    EXPECT_EQ("Receive file?", n.summary);
+    EXPECT_EQ("&lt;b&gt;beta&lt;/b&gt; (192.0.2.7) wants to send photo.jpg (3.2 MB).", n.body)
+        << "the server reads markup: the text stays as it is";
+    EXPECT_EQ((QStringList{"yes", "Accept", "no", "Decline"}), n.actions);
+    EXPECT_EQ(2, n.hints.value("urgency").toInt());
+    server.invokeAction(n.id, "no");
+    EXPECT_TRUE(ServeUntil([&] { return WaitQuestionBox(box, 0) == IDNO; }));
+    EXPECT_TRUE(ServeUntil([] { return uitest::OpenMessageBoxes().empty(); }));
+    EXPECT_TRUE(server.closed().empty()) << "the program takes it back, not the desktop";
+    EXPECT_TRUE(SHWithdrawQuestion(box));
+    EXPECT_TRUE(ServeUntil([&] { return server.closed() == std::vector<uint>{n.id}; }));
+    CloseQuestionBox(box);
+}
+
+// With the program in front the user sees the box: the desktop is not asked.
+TEST_F(Notifications, QuestionInFrontIsNotAsked) {
+    StandInNotifications server(bus.address());
+    ASSERT_TRUE(server.registered());
+    QWidget front;
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == &front; }));
+    QUESTIONBOXW q = Question();
+    HQUESTIONBOX seen = OpenQuestionBoxW(&q);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(AskDesktop(seen));
+    // A question asked behind the user's back after it is the first shown.
+    CloseQuestionBox(seen);
+    front.hide();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(ServeUntil([] { return QApplication::activeWindow() == nullptr; }));
+    q.pszText = L"gamma wants to send x.txt (5 bytes).";
+    HQUESTIONBOX unseen = OpenQuestionBoxW(&q);
+    ASSERT_TRUE(unseen);
+    EXPECT_TRUE(AskDesktop(unseen, q.pszText));
+    ASSERT_TRUE(WaitShown(server, 1));
+    EXPECT_EQ("gamma wants to send x.txt (5 bytes).", server.shown().front().body);
+    CloseQuestionBox(unseen);
+    EXPECT_FALSE(AskDesktop(seen)) << "an unknown box";
+    EXPECT_FALSE(SHNotifyQuestion(nullptr, nullptr));
 }
 
 TEST(NotificationsWithoutBus, DroppedQuietly) {

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <cstdlib>
 
@@ -57,6 +58,10 @@ PrivateSessionBus::PrivateSessionBus() {
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
 }
 
+bool PrivateSessionBus::DaemonInstalled() {
+    return !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty();
+}
+
 PrivateSessionBus::~PrivateSessionBus() {
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.kill();
@@ -83,6 +88,11 @@ std::vector<ShownNotification> StandInNotifications::shown() {
     return shown_;
 }
 
+std::vector<uint> StandInNotifications::closed() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return closed_;
+}
+
 void StandInNotifications::invokeAction(uint id, const QString& action) {
     QDBusMessage signal =
         QDBusMessage::createSignal(QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
@@ -103,6 +113,15 @@ bool StandInNotifications::handleMessage(const QDBusMessage& message,
         connection.send(message.createReply(QVariant(capabilities)));
         return true;
     }
+    if (member == QLatin1String("CloseNotification")) {
+        QList<QVariant> args = message.arguments();
+        if (args.size() == 1) {
+            std::lock_guard<std::mutex> guard(lock_);
+            closed_.push_back(args[0].toUInt());
+        }
+        connection.send(message.createReply());
+        return true;
+    }
     if (member == QLatin1String("Notify")) {
         QList<QVariant> args = message.arguments();
         if (args.size() != 8) {
@@ -111,6 +130,7 @@ bool StandInNotifications::handleMessage(const QDBusMessage& message,
         }
         ShownNotification n;
         n.appName = args[0].toString();
+        n.appIcon = args[2].toString();
         n.summary = args[3].toString();
         n.body = args[4].toString();
         n.actions = args[5].toStringList();

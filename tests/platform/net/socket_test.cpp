@@ -151,6 +151,77 @@ TEST(Sockets, SendDeliversEveryByteAndRecvSeesTheEnd) {
     EXPECT_TRUE(got == data);
 }
 
+// A close after SO_LINGER {on, 0} resets: the peer's read fails with a reset
+// rather than seeing the end of the stream, even with nothing left unread.
+// Without it the close is an orderly end.
+TEST(Sockets, LingerOfZeroMakesTheCloseAReset) {
+    for (bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "linger 0" : "default");
+        Pair p;
+        ASSERT_NE(p.server, INVALID_SOCKET);
+        if (reset) {
+            linger hard{1, 0};
+            ASSERT_EQ(setsockopt(p.server, SOL_SOCKET, SO_LINGER,
+                                 reinterpret_cast<const char*>(&hard), sizeof hard),
+                      0);
+        }
+        ASSERT_EQ(closesocket(p.server), 0);
+        p.server = INVALID_SOCKET;
+        char buffer[16];
+        int n = recv(p.client, buffer, 16, 0);
+        if (reset) {
+            EXPECT_EQ(n, SOCKET_ERROR);
+            EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+        } else {
+            EXPECT_EQ(n, 0);
+        }
+    }
+    linger hard{1, 0};
+    EXPECT_EQ(setsockopt((SOCKET)0, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                         sizeof hard),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), 2),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    closesocket(s);
+}
+
+// The peer of an accepted connection is the connecting end, as it sees itself.
+TEST(Sockets, PeerNameIsTheOtherEnd) {
+    Pair p;
+    ASSERT_NE(p.server, INVALID_SOCKET);
+    sockaddr_in client{}, fromPeer{};
+    int length = sizeof fromPeer;
+    ASSERT_EQ(getpeername(p.server, reinterpret_cast<sockaddr*>(&fromPeer), &length), 0);
+    EXPECT_EQ(length, (int)sizeof fromPeer);
+    EXPECT_EQ(fromPeer.sin_family, AF_INET);
+    EXPECT_EQ(fromPeer.sin_addr.s_addr, inet_addr("127.0.0.1"));
+    // The client's own end, seen from its side of the loopback.
+    length = sizeof client;
+    ASSERT_EQ(getpeername(p.client, reinterpret_cast<sockaddr*>(&client), &length), 0);
+    EXPECT_EQ(client.sin_port, htons(kPort));
+    EXPECT_NE(fromPeer.sin_port, 0);
+
+    struct Case {
+        const char* what;
+        SOCKET s;
+        int length;
+        int error;
+    } cases[] = {
+        {"a listener", p.listener, (int)sizeof fromPeer, WSAENOTCONN},
+        {"no such handle", (SOCKET)0, (int)sizeof fromPeer, WSAENOTSOCK},
+        {"too short", p.server, 8, WSAEFAULT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        length = c.length;
+        EXPECT_EQ(getpeername(c.s, reinterpret_cast<sockaddr*>(&fromPeer), &length), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), c.error);
+    }
+}
+
 // The descriptors of this process that are sockets.
 std::set<int> SocketDescriptors() {
     std::set<int> found;

@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+// The user's consent to receive: the questions waiting, one asker that shows
+// them one at a time, and what was answered for each address.
+#include "transfer/receive_consent.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/desktop/notify.h"
+#include "shared/globals.h"
+#include "shared/nearby_service.h"
+#include "shared/status.h"
+#include "transfer/consent_memory.h"
+#include "transfer/limits.h"
+#include "transfer/receive_mode.h"
+#include "transfer/receive_question.h"
+#include "transfer/receive_target.h"
+
+namespace {
+
+const WCHAR kCaption[] = L"Receive file?";
+const WCHAR kAccept[] = L"Accept";
+const WCHAR kDecline[] = L"Decline";
+
+// How often a waiting receive looks whether Stop reached it, and the asker
+// whether anyone still waits for the open question.
+constexpr DWORD LOOK_AGAIN_MS = 100;
+
+// One question: the connections from one address waiting for its answer.
+struct Question {
+    uint32_t address = 0;
+    std::wstring text;
+    int waiters = 0;
+    bool decided = false;
+    bool accepted = false;
+};
+
+std::mutex s_lock; // guards everything below
+std::condition_variable s_decided;
+// The questions in the order they came; the asker shows the first.
+std::list<std::shared_ptr<Question>> s_queue;
+bool s_askerRunning = false;
+// Connections waiting for an answer, over all questions.
+int s_waiting = 0;
+ConsentMemory s_memory(PROGRAM_TRANSFER_LIMITS.askMemoryMs);
+
+// An accepted receive counts as running for its address until its worker
+// ends, when the thread's copy of this goes.
+struct AcceptedReceive {
+    bool held = false;
+    uint32_t address = 0;
+    ~AcceptedReceive() {
+        if (!held)
+            return;
+        std::lock_guard<std::mutex> hold(s_lock);
+        s_memory.ReceiveEnds(address, GetTickCount());
+    }
+};
+thread_local AcceptedReceive t_accepted;
+
+// Whether closing the connection resets it: the sender can tell a file
+// refused (or stopped while it waited) from one taken whole.
+void ResetOnClose(SOCKET connection, bool reset) {
+    linger value{(unsigned short)(reset ? 1 : 0), 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
+               sizeof value);
+}
+
+bool Refuse(SOCKET connection) {
+    ResetOnClose(connection, true);
+    return false;
+}
+
+// Under s_lock: the address's receive may come, and ends as any receive.
+bool Allow(SOCKET connection, uint32_t address) {
+    ResetOnClose(connection, false);
+    s_memory.ReceiveBegins(address);
+    t_accepted.held = true;
+    t_accepted.address = address;
+    return true;
+}
+
+// Under s_lock: the question of an address not yet answered, or null.
+std::shared_ptr<Question> QuestionOf(uint32_t address) {
+    for (const std::shared_ptr<Question>& q : s_queue)
+        if (q->address == address && !q->decided)
+            return q;
+    return nullptr;
+}
+
+bool NobodyWaits(const Question& q) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return q.waiters == 0;
+}
+
+// Shows one question until it is answered, its time is up or nobody waits
+// for it any more (Stop, Exit): IDYES, IDNO, MB_TIMEDOUT, or 0 for nobody.
+int Ask(const Question& q, DWORD answerMs) {
+    QUESTIONBOXW question = {};
+    question.cbSize = sizeof question;
+    question.hwndOwner = g_hMainDlg;
+    question.pszText = q.text.c_str();
+    question.pszCaption = kCaption;
+    question.pszYes = kAccept;
+    question.pszNo = kDecline;
+    HQUESTIONBOX box = OpenQuestionBoxW(&question);
+    // A question that cannot be put is not answered yes.
+    if (!box)
+        return IDNO;
+    SHQUESTIONINFO desktop = {};
+    desktop.cbSize = sizeof desktop;
+    desktop.hBox = box;
+    desktop.pszSummary = kCaption;
+    desktop.pszBody = q.text.c_str();
+    desktop.pszYes = kAccept;
+    desktop.pszNo = kDecline;
+    SHNotifyQuestion(g_hMainDlg, &desktop);
+    const DWORD opened = GetTickCount();
+    int answer;
+    for (;;) {
+        DWORD spent = GetTickCount() - opened;
+        if (spent >= answerMs) {
+            answer = MB_TIMEDOUT;
+            break;
+        }
+        DWORD left = answerMs - spent;
+        answer = WaitQuestionBox(box, left < LOOK_AGAIN_MS ? left : LOOK_AGAIN_MS);
+        if (answer != MB_TIMEDOUT)
+            break;
+        if (NobodyWaits(q)) {
+            answer = 0;
+            break;
+        }
+    }
+    CloseQuestionBox(box);
+    SHWithdrawQuestion(box);
+    return answer;
+}
+
+// The asker: the questions one at a time, in the order they came, until
+// none is left.
+DWORD AskerThread(LPVOID) {
+    std::unique_lock<std::mutex> hold(s_lock);
+    for (;;) {
+        // Questions whose connections all gave up are not put.
+        while (!s_queue.empty() && s_queue.front()->waiters == 0)
+            s_queue.pop_front();
+        if (s_queue.empty()) {
+            s_askerRunning = false;
+            return 0;
+        }
+        std::shared_ptr<Question> q = s_queue.front();
+        const TransferLimits limits = CurrentTransferLimits();
+        hold.unlock();
+        int answer = Ask(*q, limits.askAnswerMs);
+        hold.lock();
+        // A connection of the address came as the last one gave up: it
+        // is asked for itself.
+        if (answer == 0 && q->waiters > 0)
+            continue;
+        s_queue.pop_front();
+        const DWORD now = GetTickCount();
+        s_memory.SetHold(limits.askMemoryMs);
+        // No answer in time declines as Decline does; a question nobody
+        // waits for any more was answered by no one.
+        if (answer == IDYES)
+            s_memory.Accept(q->address, now);
+        else if (answer != 0)
+            s_memory.Decline(q->address, now);
+        q->accepted = answer == IDYES;
+        q->decided = true;
+        s_decided.notify_all();
+    }
+}
+
+// Under s_lock (held by `hold`): waits for the question's answer, or for
+// Stop to reach the calling receive.
+bool WaitForAnswer(std::unique_lock<std::mutex>& hold, const std::shared_ptr<Question>& q) {
+    ++q->waiters;
+    ++s_waiting;
+    while (!q->decided) {
+        s_decided.wait_for(hold, std::chrono::milliseconds(LOOK_AGAIN_MS));
+        if (q->decided)
+            break;
+        hold.unlock();
+        bool stopped = TransferStopped();
+        hold.lock();
+        if (stopped && !q->decided) {
+            --q->waiters;
+            --s_waiting;
+            return false;
+        }
+    }
+    --q->waiters;
+    --s_waiting;
+    return q->accepted;
+}
+
+// The peer's dotted address and, in network order, the address itself.
+bool PeerOf(SOCKET connection, WCHAR (&dotted)[16], uint32_t* address) {
+    sockaddr_in peer;
+    int length = sizeof peer;
+    if (getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &length) == SOCKET_ERROR)
+        return false;
+    *address = peer.sin_addr.s_addr;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&peer.sin_addr.s_addr);
+    std::swprintf(dotted, 16, L"%u.%u.%u.%u", (unsigned)b[0], (unsigned)b[1], (unsigned)b[2],
+                  (unsigned)b[3]);
+    return true;
+}
+
+bool AskUser(SOCKET connection, const TransferHeader& header) {
+    WCHAR dotted[16];
+    uint32_t address;
+    WCHAR name[MAX_PATH];
+    // A file that could not be stored is not worth a question.
+    if (!PeerOf(connection, dotted, &address) || !StoredName(header.fileName, name, MAX_PATH))
+        return Refuse(connection);
+    WCHAR nearby[64];
+    WCHAR text[RECEIVE_QUESTION_SIZE];
+    ReceiveQuestionText(NearbyNameOf(dotted, nearby, 64) ? nearby : nullptr, dotted, name,
+                        header.fileSize, text, RECEIVE_QUESTION_SIZE);
+
+    // Until the file may come, a close (Stop's too) resets the connection.
+    ResetOnClose(connection, true);
+    const TransferLimits limits = CurrentTransferLimits();
+    std::unique_lock<std::mutex> hold(s_lock);
+    s_memory.SetHold(limits.askMemoryMs);
+    switch (s_memory.Recall(address, GetTickCount())) {
+    case ConsentMemory::Answer::Accepted:
+        return Allow(connection, address);
+    case ConsentMemory::Answer::Declined:
+        return Refuse(connection);
+    case ConsentMemory::Answer::None:
+        break;
+    }
+    if (s_waiting >= CONSENT_WAITING_MAX)
+        return Refuse(connection);
+    // One address has one question: its other connections wait for that
+    // one's answer.
+    std::shared_ptr<Question> q = QuestionOf(address);
+    if (!q) {
+        q = std::make_shared<Question>();
+        q->address = address;
+        q->text = text;
+        s_queue.push_back(q);
+        if (!s_askerRunning) {
+            if (!CreateThread(nullptr, 0, AskerThread, nullptr, 0, nullptr)) {
+                s_queue.pop_back();
+                return Refuse(connection);
+            }
+            s_askerRunning = true;
+        }
+    }
+    if (!WaitForAnswer(hold, q))
+        return Refuse(connection);
+    return Allow(connection, address);
+}
+
+} // namespace
+
+bool ReceiveAllowed(SOCKET connection, const TransferHeader& header) {
+    switch (CurrentReceiveMode()) {
+    case ReceiveMode::Everyone:
+        return true;
+    case ReceiveMode::Off:
+        return Refuse(connection);
+    case ReceiveMode::Ask:
+        break;
+    }
+    try {
+        return AskUser(connection, header);
+    } catch (...) {
+        // No room for a question: the file is not taken.
+        return Refuse(connection);
+    }
+}
