@@ -231,23 +231,6 @@ BOOL EndDialog(HWND window, INT_PTR result) {
     });
 }
 
-// ---- What controls read of their dialog ----
-
-QSize DialogBaseUnits(HWND dialog) {
-    DialogWindow* d = DialogWindow::FromHandle(dialog);
-    return d ? d->baseUnits() : BaseUnitsOfFont(QApplication::font());
-}
-
-QFont DialogFont(HWND dialog) {
-    DialogWindow* d = DialogWindow::FromHandle(dialog);
-    return d ? d->font() : QApplication::font();
-}
-
-HFONT DialogFontHandle(HWND dialog) {
-    DialogWindow* d = DialogWindow::FromHandle(dialog);
-    return d ? d->fontHandle() : nullptr;
-}
-
 // ---- The host ----
 
 namespace {

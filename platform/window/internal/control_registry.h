@@ -47,7 +47,6 @@
 
 #include <QFont>
 #include <QRect>
-#include <QSize>
 #include <string>
 
 #include "platform/window/internal/window_object.h"
@@ -74,12 +73,3 @@ ControlFactory FindControlClass(const std::wstring& className);
 // Builds a control of a registered class, as a template item or
 // CreateWindowExW asks (UI thread); null when the class is unknown or fails.
 HWND CreateControlOnUi(const ControlCreateParams& params);
-
-// ---- The dialog's font ----
-// Dialog base units of a dialog (x: average character width, y: character
-// height in pixels of its font). A dialog unit is x/4 pixels across and y/8 down.
-QSize DialogBaseUnits(HWND dialog);
-// The dialog's font; the host's standard UI font stands in for "MS Shell Dlg".
-QFont DialogFont(HWND dialog);
-// The HFONT of the dialog's font (owned by the dialog), for WM_GETFONT.
-HFONT DialogFontHandle(HWND dialog);
