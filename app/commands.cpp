@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's command table and the actions behind it.
 #include "app/commands.h"
+#include "app/chooser_state.h"
 #include "app/main_window.h"
 #include "app/opened_file.h"
 #include "app/receive_menu.h"
@@ -14,25 +15,17 @@
 #include "transfer/send.h"
 #include "transfer/send_queue.h"
 
-namespace {
-bool s_chooserOpen = false; // UI thread
-}
-
 void RunChooser(WORD templateId, DLGPROC procedure) {
     // One chooser at a time: none is stacked over another.
-    if (s_chooserOpen)
+    if (ChooserIsOpen())
         return;
     HRSRC found = FindResourceW(g_hAppInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
     auto dialog = static_cast<LPCDLGTEMPLATEW>(LoadResource(g_hAppInstance, found));
-    s_chooserOpen = true;
+    SetChooserOpen(true);
     DialogBoxIndirectParamW(g_hAppInstance, dialog, g_hMainDlg, procedure, 0);
-    s_chooserOpen = false;
+    SetChooserOpen(false);
     // A file handed over meanwhile is chosen now, after what the chooser chose.
     ChooseWaitingFile();
-}
-
-bool ChooserIsOpen() {
-    return s_chooserOpen;
 }
 
 void StartSend() {

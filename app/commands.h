@@ -8,8 +8,6 @@
 BOOL RunMainCommand(WORD id, WORD code);
 // Runs a chooser dialog modally over the main window; its code is ignored.
 void RunChooser(WORD templateId, DLGPROC procedure);
-// True while a chooser runs over the main window.
-bool ChooserIsOpen();
 // Stores the recipient and starts a send.
 void StartSend();
 void ShowAboutBox();

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "app/commands.h"
+#include "app/chooser_state.h"
 #include "browse/file_chooser.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/stdio.h"
@@ -133,10 +133,6 @@ bool ChooseGivenFiles(const std::vector<std::wstring>& paths) {
     if (!refused.empty())
         TellLeftOut(refused, paths.size() == 1);
     return chosen;
-}
-
-bool ChooseGivenFile(LPCWSTR path) {
-    return ChooseGivenFiles({path});
 }
 
 BOOL TakeDroppedFiles(HDROP drop) {

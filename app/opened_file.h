@@ -26,7 +26,6 @@ void TellRefusedFile(LPCWSTR path, GivenFile why);
 // another. The status line says what was left out and why. False when
 // nothing was chosen.
 bool ChooseGivenFiles(const std::vector<std::wstring>& paths);
-bool ChooseGivenFile(LPCWSTR path);
 // WM_DROPFILES: every file dropped that can be chosen is. Ends the drop.
 BOOL TakeDroppedFiles(HDROP drop);
 // WM_COPYDATA from another copy: files to choose. While a chooser is open

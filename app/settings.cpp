@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The values kept between runs: the store directory, the recipient, the file
-// chosen last and who may send. A failing store leaves the fields as they were and the
-// program carries on; a settings file that cannot be read is moved aside by
-// the registry, and the user is told once.
+// chosen last and who may send. A failing store leaves the fields as they were
+// and the program carries on; a settings file that cannot be parsed is moved
+// aside by the registry, one that cannot be read at all is left as it is, and
+// the user is told once.
 #include "app/settings.h"
 
 #include <cwchar>
@@ -36,15 +37,15 @@ void ReadSetting(HKEY key, LPCWSTR name, WCHAR (&text)[MAX_PATH]) {
     wcscpy(text, buffer);
 }
 
-// False when the settings file could not be read (it was moved aside).
+// The result of RegOpenKeyExW: ERROR_REGISTRY_RECOVERED when the settings
+// file could not be parsed (it was moved aside), ERROR_REGISTRY_IO_FAILED
+// when it cannot be read at all.
 // receive: the "Receive" value, left empty when there is none.
-bool RestoreValues(WCHAR (&receive)[MAX_PATH]) {
+LONG RestoreValues(WCHAR (&receive)[MAX_PATH]) {
     HKEY key = nullptr;
     LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key);
-    if (opened == ERROR_REGISTRY_RECOVERED)
-        return false;
     if (opened != ERROR_SUCCESS)
-        return true;
+        return opened;
     WCHAR text[MAX_PATH];
     ReadSetting(key, L"Directory", text);
     SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), text);
@@ -55,18 +56,19 @@ bool RestoreValues(WCHAR (&receive)[MAX_PATH]) {
         wcscpy(g_szBrowsePath, text);
     ReadSetting(key, L"Receive", receive);
     RegCloseKey(key);
-    return true;
+    return ERROR_SUCCESS;
 }
 
 // The server's first words take the status line at start: the sentence
-// about the settings follows them, unless the server could not start.
-DWORD ShowSettingsResetAtStart(LPVOID) {
+// about the settings (the parameter) follows them, unless the server could
+// not start.
+DWORD ShowSettingsTroubleAtStart(LPVOID sentence) {
     const DWORD start = GetTickCount();
     WCHAR status[64];
     do {
         GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STATUS), status, 64);
         if (wcscmp(status, L"Server running") == 0) {
-            SetStatusText(SETTINGS_RESET_TEXT);
+            SetStatusText(static_cast<LPCWSTR>(sentence));
             return 0;
         }
         Sleep(20);
@@ -78,8 +80,13 @@ DWORD ShowSettingsResetAtStart(LPVOID) {
 
 void RestoreSettings() {
     WCHAR receive[MAX_PATH] = L"";
-    if (!RestoreValues(receive) && TellSettingsReset())
-        CreateThread(nullptr, 0, ShowSettingsResetAtStart, nullptr, 0, nullptr);
+    LONG restored = RestoreValues(receive);
+    if (restored == ERROR_REGISTRY_RECOVERED && TellSettingsReset())
+        CreateThread(nullptr, 0, ShowSettingsTroubleAtStart, (LPVOID)SETTINGS_RESET_TEXT, 0,
+                     nullptr);
+    else if (restored == ERROR_REGISTRY_IO_FAILED && TellSettingsUnreadable())
+        CreateThread(nullptr, 0, ShowSettingsTroubleAtStart, (LPVOID)SETTINGS_UNREADABLE_TEXT, 0,
+                     nullptr);
     RestoreReceiveMode(receive);
     // Without a chosen directory the download folder is shown in its place;
     // it is stored only once the user confirms a directory.

@@ -6,7 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/opened_file.h"
-#include "platform/shell/shell.h"
+#include "platform/instance/instance.h"
 #include "res/resource.h"
 #include "shared/status.h"
 

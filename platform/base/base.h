@@ -80,6 +80,7 @@ void SetLastError(DWORD error);
 #define ERROR_NO_DATA 232L
 #define ERROR_BADDB 1009L
 #define ERROR_REGISTRY_RECOVERED 1014L
+#define ERROR_REGISTRY_IO_FAILED 1016L
 #define ERROR_NOT_FOUND 1168L
 
 // ---- Text conversion ----

@@ -140,4 +140,3 @@ typedef HIMAGELIST__* HIMAGELIST;
 HIMAGELIST ImageList_LoadImage(HINSTANCE instance, LPCWSTR bitmap, int width, int grow,
                                COLORREF mask, UINT type, UINT flags);
 BOOL ImageList_Destroy(HIMAGELIST list);
-int ImageList_GetImageCount(HIMAGELIST list);

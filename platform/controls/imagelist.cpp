@@ -81,9 +81,3 @@ BOOL ImageList_Destroy(HIMAGELIST list) {
     delete object;
     return TRUE;
 }
-
-int ImageList_GetImageCount(HIMAGELIST list) {
-    auto* object = reinterpret_cast<ImageListObject*>(list);
-    std::lock_guard<std::mutex> guard(g_listsLock);
-    return g_lists.count(object) ? (int)object->images->size() : 0;
-}

@@ -4,6 +4,7 @@
 #include "platform/entry/exit_signals.h"
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,11 +18,15 @@ namespace {
 int s_pipe[2] = {-1, -1};
 
 void NoteSignal(int number) {
-    // Only async-signal-safe calls here. The next such signal is not caught.
+    // Only async-signal-safe calls here, and errno as the interrupted code
+    // left it. The next such signal is not caught.
+    const int interrupted = errno;
     std::signal(number, SIG_DFL);
     char byte = (char)number;
+    // A full pipe already holds a byte that wakes the UI thread.
     ssize_t ignored = write(s_pipe[1], &byte, 1);
     (void)ignored;
+    errno = interrupted;
 }
 
 void CloseDialogs() {

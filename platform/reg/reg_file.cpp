@@ -2,6 +2,7 @@
 // The registry file on disk: where it lives, reading it, and replacing it
 // atomically under a lock.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,10 @@
 
 namespace reg {
 namespace {
+
+// How many broken files are kept beside the store at most; past them a
+// broken file stays where it is, and nothing is stored.
+constexpr int kMostBrokenFiles = 1000;
 
 LONG ErrorFromErrno(int error) {
     switch (error) {
@@ -59,17 +64,39 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// Why a file that is there could not be read: the system had no room for
+// it just now, or the file itself cannot be read (its mode, a folder or a
+// device in its place, a failing disk).
+LONG UnreadableFrom(int error) {
+    switch (error) {
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_WRITE_FAULT;
+    default:
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
 LONG LoadFrom(const std::string& file, Store& store) {
     store.keys.clear();
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    // Not blocking, so that a pipe in its place cannot hold the program.
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ERROR_SUCCESS;
+        // A file where a folder of the path should be: nothing can be kept.
+        return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : UnreadableFrom(errno);
+    }
+    struct stat info;
+    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::string text;
-    bool read = ReadAll(fd, text);
-    int readError = errno;
+    bool read = regular && ReadAll(fd, text);
+    int readError = regular ? errno : EINVAL;
     close(fd);
     if (!read)
-        return ErrorFromErrno(readError);
+        return UnreadableFrom(readError);
     return ParseStore(text, store) ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
@@ -102,13 +129,40 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
     return ERROR_SUCCESS;
 }
 
+// The names a broken file may take: NAME.broken, then NAME.broken.1, ...
+std::string BrokenName(const std::string& file, int number) {
+    return file + ".broken" + (number == 0 ? "" : "." + std::to_string(number));
+}
+
+// Renames without replacing a file at `to`; false with errno EEXIST when
+// one is there.
+bool RenameAside(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename so: every mover holds the store's
+    // lock, so the name found free stays free.
+    struct stat info;
+    if (lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
 // Moves a file that cannot be parsed out of the way, so that it neither
 // hides the values written from now on nor is lost: the user may mend it.
+// No earlier broken file is replaced. Under the store's lock.
 LONG MoveAside(const std::string& file, Store& store) {
     store.keys.clear();
-    if (rename(file.c_str(), (file + ".broken").c_str()) != 0)
-        return ERROR_BADDB;
-    return ERROR_REGISTRY_RECOVERED;
+    for (int number = 0; number < kMostBrokenFiles; ++number) {
+        if (RenameAside(file, BrokenName(file, number)))
+            return ERROR_REGISTRY_RECOVERED;
+        if (errno != EEXIST)
+            return ERROR_BADDB;
+    }
+    return ERROR_BADDB;
 }
 
 // Holds the registry's file lock in dir for as long as it lives.
@@ -164,11 +218,6 @@ std::string StoreDirectory() {
 std::string StoreFile() {
     std::string dir = StoreDirectory();
     return dir.empty() ? dir : dir + "/registry";
-}
-
-std::string BrokenStoreFile() {
-    std::string file = StoreFile();
-    return file.empty() ? file : file + ".broken";
 }
 
 LONG LoadStore(Store& store) {

@@ -33,18 +33,19 @@ std::string StoreFile();
 std::string FormatStore(const Store& store);
 bool ParseStore(const std::string& text, Store& store);
 
-// Where a file that cannot be parsed is moved, replacing an older one.
-std::string BrokenStoreFile();
-
 // Reads the file; a missing file is an empty store. ERROR_SUCCESS or an error
-// number. A file that cannot be parsed is moved aside (under the lock) and
-// the store is empty: ERROR_REGISTRY_RECOVERED then, for this call only.
+// number. A file that cannot be parsed is moved aside (under the lock) to
+// NAME.broken, or NAME.broken.1, .2, ... when that is taken, and the store is
+// empty: ERROR_REGISTRY_RECOVERED then, for this call only. A file that is
+// there but cannot be read (its mode, no regular file, a failing disk) is
+// left as it is: ERROR_REGISTRY_IO_FAILED, and the store is empty.
 LONG LoadStore(Store& store);
 
 // Under the file lock: reads the store again, lets `change` alter it, and
 // when `change` returns true writes it back atomically. A file that cannot
 // be parsed is moved aside first and the change starts from an empty store:
-// ERROR_REGISTRY_RECOVERED when the change was written so.
+// ERROR_REGISTRY_RECOVERED when the change was written so. A file that
+// cannot be read is never written over: ERROR_REGISTRY_IO_FAILED.
 LONG UpdateStore(const std::function<bool(Store&)>& change);
 
 // REG_SZ data between the caller's WCHAR units and the stored UTF-16LE units.

@@ -19,11 +19,15 @@
 // Data of other types is kept byte for byte as given.
 //
 // Lines may end in CRLF, as an editor of another system leaves them. A file
-// that still cannot be read (a hand edit gone wrong) never blocks the
+// that still cannot be parsed (a hand edit gone wrong) never blocks the
 // registry: the first call that meets it moves it to zaprel/registry.broken
-// (replacing an older one) and goes on with an empty registry, returning
-// ERROR_REGISTRY_RECOVERED; RegCreateKeyExW then also gives its handle, and
-// RegSetValueExW has stored its value. Later calls see the new file.
+// (or registry.broken.1, .2, ... when that name is taken: none is replaced)
+// and goes on with an empty registry, returning ERROR_REGISTRY_RECOVERED;
+// RegCreateKeyExW then also gives its handle, and RegSetValueExW has stored
+// its value. Later calls see the new file. A file that cannot be read at all
+// (its mode, a folder or a device in its place, a failing disk) is left as it
+// is and never written over: every call that meets it fails with
+// ERROR_REGISTRY_IO_FAILED.
 //
 // Key and value names compare exactly. The access masks are accepted and not
 // checked. All functions return ERROR_SUCCESS or an error number.

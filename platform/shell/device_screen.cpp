@@ -13,14 +13,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/gdi/internal/module.h"
+#include "platform/gdi/resources.h"
 #include "platform/shell/internal/accessibility.h"
 #include "platform/shell/internal/device_screen.h"
-#include "platform/window/internal/dialog.h"
 #include "platform/shell/internal/input_panel.h"
-#include "platform/shell/internal/menubar.h"
-#include "platform/gdi/internal/module.h"
+#include "platform/window/internal/dialog.h"
 #include "platform/window/internal/ui_thread.h"
-#include "platform/gdi/resources.h"
 
 namespace {
 
@@ -218,7 +217,7 @@ void DeviceScreen::refresh() {
     setWindowTitle(QString::fromStdWString(title));
     done_->setVisible(top && top->doneButton());
     // Only the active dialog's soft keys show.
-    MenuBarWindow* shown = top ? MenuBarWindow::FromHandle(top->menuBar()) : nullptr;
+    WindowObject* shown = top ? WindowOnUiThread(top->menuBar()) : nullptr;
     for (QWidget* bar : barSlot_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         bar->setVisible(shown && bar == shown->widget());
     if (top && top->widget())
@@ -354,7 +353,7 @@ bool DeviceScreen::handleDialogKey(QKeyEvent* key) {
     if (!d || key->isAutoRepeat())
         return false;
     HWND dialog = d->handle();
-    MenuBarWindow* bar = MenuBarWindow::FromHandle(d->menuBar());
+    HWND bar = WindowOnUiThread(d->menuBar()) ? d->menuBar() : nullptr;
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
@@ -365,18 +364,14 @@ bool DeviceScreen::handleDialogKey(QKeyEvent* key) {
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
         return true;
     }
-    case Qt::Key_Escape: {
-        UINT flags = bar ? bar->backKeyFlags() : 0;
-        if (flags & SHMBOF_NOTIFY)
-            SendMessageW(dialog, WM_HOTKEY, VK_TBACK, MAKELPARAM(0, VK_TBACK));
-        if (!(flags & SHMBOF_NODEFAULT))
+    case Qt::Key_Escape:
+        if (!bar || !SendMessageW(bar, kBarBackKeyMessage, 0, 0))
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
         return true;
-    }
     case Qt::Key_F1:
     case Qt::Key_F2:
-        if (bar && !bar->keys().empty())
-            bar->pressKeyByKeyboard(key->key() == Qt::Key_F1 ? 0 : (int)bar->keys().size() - 1);
+        if (bar)
+            SendMessageW(bar, kBarEdgeKeyMessage, key->key() == Qt::Key_F1, 0);
         return true;
     }
     return false;

@@ -117,8 +117,18 @@ bool MenuBarWindow::pressKey(int index) {
     return press(index, false);
 }
 
-bool MenuBarWindow::pressKeyByKeyboard(int index) {
-    return press(index, true);
+// Escape is the device's Back key: IDCANCEL for the dialog, unless the dialog
+// took the key over, and then only (or also) WM_HOTKEY.
+void MenuBarWindow::takeBackKey() {
+    // The dialog may end and take the bar with it: nothing of it is used
+    // after the first message.
+    const HWND dialog = dialog_;
+    const UINT flags = backKeyFlags_;
+    const bool cancel = !(flags & SHMBOF_NODEFAULT);
+    if (flags & SHMBOF_NOTIFY)
+        SendMessageW(dialog, WM_HOTKEY, VK_TBACK, MAKELPARAM(0, VK_TBACK));
+    if (cancel && WindowOnUiThread(dialog))
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
 }
 
 bool MenuBarWindow::press(int index, bool byKeyboard) {
@@ -197,6 +207,13 @@ bool MenuBarWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         return true;
     }
+    case kBarBackKeyMessage:
+        takeBackKey();
+        *result = TRUE;
+        return true;
+    case kBarEdgeKeyMessage:
+        *result = !keys_.empty() && press(wParam ? 0 : (int)keys_.size() - 1, true);
+        return true;
     case SHCMBM_OVERRIDEKEY: {
         *result = FALSE;
         if (wParam != VK_TBACK)

@@ -4,7 +4,7 @@
 // rendezvous and the accessible names.
 #include "platform/shell/internal/accessibility.h"
 #include "platform/shell/internal/device_screen.h"
-#include "platform/shell/internal/rendezvous.h"
+#include "platform/shell/internal/published_windows.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/dialog_host.h"
 
@@ -22,11 +22,11 @@ class ScreenHost final : public DialogHost {
     }
     void controlsCreated(DialogWindow* dialog) override { NameControlsByLabels(dialog); }
     void titleChanged(DialogWindow* dialog, const std::wstring& title) override {
-        rendezvous::Publish(dialog->handle(), dialog->className(), title);
+        PublishWindow(dialog->handle(), dialog->className(), title);
         if (DeviceScreen* screen = DeviceScreen::Existing())
             screen->refresh();
     }
-    void dialogDestroyed(HWND dialog) override { rendezvous::Withdraw(dialog); }
+    void dialogDestroyed(HWND dialog) override { WithdrawWindow(dialog); }
     QWidget* shownScreen() override {
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->isVisible() ? screen : nullptr;

@@ -64,14 +64,6 @@ struct TBBUTTONINFOW {
 #define SHMBOF_NODEFAULT 0x00000001
 #define SHMBOF_NOTIFY 0x00000002
 
-// A mutex named per user, across this user's processes: the single-instance
-// claim. The first process to create a name owns it until it ends (however
-// it ends); a later one gets a handle too, with GetLastError giving
-// ERROR_ALREADY_EXISTS. Null when the user has no private runtime
-// directory to keep it in. Only named mutexes exist; the handle needs no
-// closing (the claim lasts as long as the process).
-HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
-
 // Input panel.
 enum SIPSTATE { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIALOG };
 BOOL SHSipPreference(HWND window, SIPSTATE state);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The registry of control classes and the notifications controls send.
+// The registry of control classes, and building a control of one.
 #include <QString>
+#include <QWidget>
 #include <map>
 #include <mutex>
 
@@ -37,19 +38,18 @@ ControlFactory FindControlClass(const std::wstring& className) {
     return it == c.factories.end() ? nullptr : it->second;
 }
 
-LRESULT NotifyParentCommand(WindowObject* control, WORD code) {
-    if (!control || !control->parent())
-        return 0;
-    return SendMessageW(control->parent()->handle(), WM_COMMAND,
-                        MAKEWPARAM((WORD)control->id(), code),
-                        reinterpret_cast<LPARAM>(control->handle()));
-}
-
-LRESULT NotifyParent(WindowObject* control, NMHDR* header) {
-    if (!control || !control->parent() || !header)
-        return 0;
-    header->hwndFrom = control->handle();
-    header->idFrom = (UINT_PTR)control->id();
-    return SendMessageW(control->parent()->handle(), WM_NOTIFY, (WPARAM)control->id(),
-                        reinterpret_cast<LPARAM>(header));
+HWND CreateControlOnUi(const ControlCreateParams& params) {
+    ControlFactory factory = FindControlClass(params.className);
+    if (!factory)
+        return nullptr;
+    WindowObject* control = factory(params);
+    if (!control)
+        return nullptr;
+    QWidget* w = control->widget();
+    if (w) {
+        if (!(params.style & WS_TABSTOP) && (w->focusPolicy() & Qt::TabFocus))
+            w->setFocusPolicy(Qt::ClickFocus);
+        w->setVisible((params.style & WS_VISIBLE) != 0);
+    }
+    return control->handle();
 }

@@ -86,7 +86,7 @@ void DialogWindow::setMenuBar(HWND bar) {
     menuBar_ = bar;
 }
 
-void DialogWindow::end(INT_PTR result) {
+void DialogWindow::endModal(INT_PTR result) {
     if (ended_)
         return;
     ended_ = true;
@@ -146,24 +146,6 @@ bool DialogWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 void DialogWindow::paintText(const std::wstring& text) {
     if (DialogHost* host = TheDialogHost())
         host->titleChanged(this, text);
-}
-
-// ---- Creating controls (used by templates and CreateWindowExW) ----
-
-HWND CreateControlOnUi(const ControlCreateParams& params) {
-    ControlFactory factory = FindControlClass(params.className);
-    if (!factory)
-        return nullptr;
-    WindowObject* control = factory(params);
-    if (!control)
-        return nullptr;
-    QWidget* w = control->widget();
-    if (w) {
-        if (!(params.style & WS_TABSTOP) && (w->focusPolicy() & Qt::TabFocus))
-            w->setFocusPolicy(Qt::ClickFocus);
-        w->setVisible((params.style & WS_VISIBLE) != 0);
-    }
-    return control->handle();
 }
 
 // ---- The dialog calls ----
@@ -244,26 +226,9 @@ BOOL EndDialog(HWND window, INT_PTR result) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        dialog->end(result);
+        dialog->endModal(result);
         return TRUE;
     });
-}
-
-// ---- What controls read of their dialog ----
-
-QSize DialogBaseUnits(HWND dialog) {
-    DialogWindow* d = DialogWindow::FromHandle(dialog);
-    return d ? d->baseUnits() : BaseUnitsOfFont(QApplication::font());
-}
-
-QFont DialogFont(HWND dialog) {
-    DialogWindow* d = DialogWindow::FromHandle(dialog);
-    return d ? d->font() : QApplication::font();
-}
-
-HFONT DialogFontHandle(HWND dialog) {
-    DialogWindow* d = DialogWindow::FromHandle(dialog);
-    return d ? d->fontHandle() : nullptr;
 }
 
 // ---- The host ----

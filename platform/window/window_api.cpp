@@ -10,7 +10,7 @@
 #include <cwchar>
 
 #include "platform/window/internal/control_registry.h"
-#include "platform/window/internal/dialog.h"
+#include "platform/window/internal/font_object.h"
 #include "platform/window/internal/ui_thread.h"
 
 namespace {
@@ -42,12 +42,6 @@ void SetTextOnUi(HWND window, const std::wstring& text) {
         StoreText(w, text, &update.change);
 }
 
-WindowObject* DialogOf(WindowObject* w) {
-    while (w && !dynamic_cast<DialogWindow*>(w))
-        w = w->parent();
-    return w;
-}
-
 // The generic handling of a message no class took.
 LRESULT DefaultHandling(WindowObject* w, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -69,12 +63,8 @@ LRESULT DefaultHandling(WindowObject* w, UINT message, WPARAM wParam, LPARAM lPa
             w->widget()->setFont(f->font);
         return 0;
     }
-    case WM_GETFONT: {
-        if (w->fontHandle())
-            return reinterpret_cast<LRESULT>(w->fontHandle());
-        WindowObject* dialog = DialogOf(w);
-        return dialog ? reinterpret_cast<LRESULT>(DialogFontHandle(dialog->handle())) : 0;
-    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(w->fontHandle() ? w->fontHandle() : w->dialogFontHandle());
     }
     return 0;
 }
@@ -142,12 +132,6 @@ HWND GetDlgItem(HWND dialog, int id) {
     return nullptr;
 }
 
-int GetDlgCtrlID(HWND control) {
-    std::lock_guard<std::mutex> guard(StateLock());
-    WindowObject* c = WindowFromHandle(control);
-    return c ? c->id() : 0;
-}
-
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND control = GetDlgItem(dialog, id);
     return control ? SendMessageW(control, message, wParam, lParam) : 0;
@@ -202,19 +186,6 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     return !was; // nonzero when it was disabled
 }
 
-BOOL IsWindowEnabled(HWND window) {
-    std::lock_guard<std::mutex> guard(StateLock());
-    WindowObject* w = WindowFromHandle(window);
-    return w && w->mirrorEnabled();
-}
-
-HWND GetFocus() {
-    return CallOnUiThread<HWND>([]() -> HWND {
-        WindowObject* w = WindowOfWidget(QApplication::focusWidget());
-        return w ? w->handle() : nullptr;
-    });
-}
-
 HWND SetFocus(HWND window) {
     return CallOnUiThread<HWND>([&]() -> HWND {
         WindowObject* previous = WindowOfWidget(QApplication::focusWidget());
@@ -222,10 +193,7 @@ HWND SetFocus(HWND window) {
         WindowObject* w = WindowOnUiThread(window);
         if (!w)
             return nullptr;
-        if (auto* dialog = dynamic_cast<DialogWindow*>(w))
-            dialog->restoreFocus();
-        else if (w->widget())
-            w->widget()->setFocus(Qt::OtherFocusReason);
+        w->takeFocus();
         return before;
     });
 }
@@ -235,11 +203,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
         WindowObject* w = WindowOnUiThread(window);
         if (!w || !w->widget())
             return FALSE;
-        QRect rect(x, y, std::max(0, width), std::max(0, height));
-        if (auto* dialog = dynamic_cast<DialogWindow*>(w))
-            dialog->setClientGeometry(rect);
-        else
-            w->widget()->setGeometry(rect);
+        w->moveTo(QRect(x, y, std::max(0, width), std::max(0, height)));
         return TRUE;
     });
 }
@@ -249,12 +213,7 @@ BOOL DestroyWindow(HWND window) {
         WindowObject* w = WindowOnUiThread(window);
         if (!w)
             return FALSE;
-        if (auto* dialog = dynamic_cast<DialogWindow*>(w)) {
-            // A modal dialog ends its loop; its builder releases it.
-            dialog->end(-1);
-            return TRUE;
-        }
-        delete w;
+        w->destroy();
         return TRUE;
     });
 }
@@ -278,7 +237,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         params.style = style;
         params.exStyle = exStyle;
         params.geometry = QRect(x, y, std::max(0, width), std::max(0, height));
-        params.font = DialogFont(p->handle());
+        FontObject* font = FontOfHandle(p->dialogFontHandle());
+        params.font = font ? font->font : QApplication::font();
         return CreateControlOnUi(params);
     });
 }

@@ -134,6 +134,24 @@ void WindowObject::applyText(const std::wstring& text) {
 
 void WindowObject::paintText(const std::wstring&) {}
 
+void WindowObject::takeFocus() {
+    if (widget_)
+        widget_->setFocus(Qt::OtherFocusReason);
+}
+
+void WindowObject::moveTo(const QRect& rect) {
+    if (widget_)
+        widget_->setGeometry(rect);
+}
+
+void WindowObject::destroy() {
+    delete this;
+}
+
+HFONT WindowObject::dialogFontHandle() {
+    return parent_ ? parent_->dialogFontHandle() : nullptr;
+}
+
 void WindowObject::paintEnabled(bool enabled) {
     QWidget* w = widget_;
     if (!w)

@@ -72,7 +72,6 @@ struct NMHDR {
 // ---- Windows ----
 #define WC_DIALOGW L"Dialog"
 HWND GetDlgItem(HWND dialog, int id);
-int GetDlgCtrlID(HWND control);
 int GetWindowTextW(HWND window, LPWSTR buffer, int maxCount);
 int GetWindowTextLengthW(HWND window);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
@@ -80,9 +79,7 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL EnableWindow(HWND window, BOOL enable);
-BOOL IsWindowEnabled(HWND window);
 HWND SetFocus(HWND window);
-HWND GetFocus();
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL DestroyWindow(HWND window);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/settings.h"
@@ -287,36 +288,70 @@ class CapturedErrors {
     int saved_;
 };
 
-TEST_F(SettingsTest, BrokenFileIsMovedAsideTheUserToldOnceAndTheNextChangeStored) {
+// A settings file that cannot be used, as a start meets it: the user is told
+// once, on standard error and on the status line, and the program works on.
+// One start a process: each case is a test of its own.
+struct UnusableSettings {
+    std::function<void(const std::string& dir)> make;
+    std::wstring status;
+    std::string line;
+    std::function<void(const std::string& dir, const std::wstring& store)> after;
+};
+
+void StartWith(const std::string& config, const UnusableSettings& c) {
+    const std::string dir = config + "/zaprel";
+    std::filesystem::create_directories(dir);
+    c.make(dir);
     FixtureTree tree;
     tree.File("picked.txt");
-    const std::string dir = config_ + "/zaprel";
-    std::filesystem::create_directories(dir);
-    const std::string text = "key \"Software\\\\Velstro\\\\Zaprel\"\r\n  value \"IP\" sz tex";
-    std::ofstream(dir + "/registry") << text;
     // In the process's own temporary folder, removed when the tests end.
     CapturedErrors errors(testsupport::TempDirectory() + "/stderr");
     testsupport::RunWinMain([&] {
         ASSERT_TRUE(uitest::WaitForDialog(L"Zaprel"));
         // Once the server has spoken, the status line says what happened.
-        EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == SETTINGS_RESET_TEXT; }));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return MainText(IDC_STATUS) == c.status; }));
         EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"");
         EXPECT_EQ(MainText(IDC_STORE_PATH), Downloads());
         UseTheProgram(tree.Device(), L"10.0.0.9");
+        EXPECT_EQ(MainText(IDC_FILE_PATH), tree.Device() + L"picked.txt");
         uitest::PostCommand(g_hMainDlg, IDM_EXIT);
     });
     // Said once, among whatever else the window system writes.
     const std::string told = errors.Restore();
-    const std::string line = "zaprel: the settings file could not be read: it was kept as "
-                             "registry.broken and the settings start afresh\n";
-    size_t at = told.find(line);
+    size_t at = told.find(c.line);
     EXPECT_NE(at, std::string::npos) << told;
-    EXPECT_EQ(told.find(line, at + 1), std::string::npos) << told;
-    std::ifstream in(dir + "/registry.broken");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
-    const std::wstring store = tree.Device();
-    EXPECT_EQ(StoredBytes(L"IP"), Utf16(std::u16string(u"10.0.0.9") + u'\0'));
-    EXPECT_EQ(StoredBytes(L"Directory"), Utf16(std::u16string(store.begin(), store.end()) + u'\0'));
+    EXPECT_EQ(told.find(c.line, at + 1), std::string::npos) << told;
+    c.after(dir, tree.Device());
+}
+
+// It is moved aside, and the settings start afresh and are stored anew.
+TEST_F(SettingsTest, BrokenFileIsMovedAsideTheUserToldOnceAndTheNextChangeStored) {
+    const std::string text = "key \"Software\\\\Velstro\\\\Zaprel\"\r\n  value \"IP\" sz tex";
+    StartWith(config_,
+              {[&](const std::string& dir) { std::ofstream(dir + "/registry") << text; },
+               SETTINGS_RESET_TEXT,
+               "zaprel: the settings file could not be read: it was kept as registry.broken "
+               "(registry.broken.N when that name is taken) and the settings start afresh\n",
+               [&](const std::string& dir, const std::wstring& store) {
+                   std::ifstream in(dir + "/registry.broken");
+                   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+                   EXPECT_EQ(StoredBytes(L"IP"), Utf16(std::u16string(u"10.0.0.9") + u'\0'));
+                   EXPECT_EQ(StoredBytes(L"Directory"),
+                             Utf16(std::u16string(store.begin(), store.end()) + u'\0'));
+               }});
+}
+
+// It is left as it is, and nothing is saved over it.
+TEST_F(SettingsTest, UnreadableFileIsLeftAsItIsTheUserToldOnceAndNothingSaved) {
+    StartWith(config_,
+              {[](const std::string& dir) { std::filesystem::create_directory(dir + "/registry"); },
+               SETTINGS_UNREADABLE_TEXT,
+               "zaprel: the settings file cannot be read: it was left as it is, and no setting "
+               "is saved until it can be read\n",
+               [](const std::string& dir, const std::wstring&) {
+                   EXPECT_TRUE(std::filesystem::is_directory(dir + "/registry")) << "written over";
+                   EXPECT_FALSE(std::filesystem::exists(dir + "/registry.broken")) << "moved";
+               }});
 }
 
 TEST_F(SettingsTest, AStoreThatCannotBeWrittenIsNeverReported) {

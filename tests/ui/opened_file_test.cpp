@@ -221,7 +221,7 @@ TEST(OpenWith, SecondCopyHandsTheFileToTheRunningOne) {
     int code = testsupport::RunWinMain([&] {
         HWND main = WaitForMainWindow();
         ASSERT_TRUE(main);
-        int requestsBefore = uitest::ForegroundRequestCount();
+        int requestsBefore = instancetest::RaiseRequestCount();
         QProcess second;
         second.setProgram(QStringLiteral(ZAPREL_BINARY));
         second.setArguments({QString::fromStdString(file)});
@@ -231,7 +231,7 @@ TEST(OpenWith, SecondCopyHandsTheFileToTheRunningOne) {
         EXPECT_EQ(QProcess::NormalExit, second.exitStatus());
         EXPECT_EQ(0, second.exitCode());
         ExpectChosen(Device(file));
-        EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
+        EXPECT_EQ(requestsBefore + 1, instancetest::RaiseRequestCount());
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);

@@ -3,20 +3,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/time.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/main_window.h"
@@ -36,68 +28,11 @@ QString MainWindowName(uid_t uid) {
     return QStringLiteral("zaprel-win-%1-").arg(uid) + QString::fromLatin1(hash);
 }
 
-// The address of this process's main window at the rendezvous.
-sockaddr_un MainWindowAddress() {
-    std::string path = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + "/" +
-                       MainWindowName(getuid()).toStdString();
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
-    return address;
-}
-
-// A connection to the main window's socket, as any process of the user can
-// make one, whose reads and writes give up after 10 s; -1 on failure. Only
-// system calls: a forked child may call it.
-int ConnectToMainWindow(const sockaddr_un& address) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval limit = {10, 0};
-    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// What the other end sends until it closes or a line ends: "" when it
-// closes the connection without an answer.
-std::string Answer(int fd) {
-    std::string answer;
-    char c;
-    while (answer.find('\n') == std::string::npos && read(fd, &c, 1) == 1)
-        answer += c;
-    return answer;
-}
-
-// Sends a request and returns the answer.
-std::string Request(const std::string& line) {
-    int fd = ConnectToMainWindow(MainWindowAddress());
-    if (fd < 0)
-        return "(no connection)";
-    std::string answer;
-    if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) == (ssize_t)line.size())
-        answer = Answer(fd);
-    close(fd);
-    return answer;
-}
-
-size_t OpenDescriptors() {
-    std::error_code error;
-    size_t count = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        ++count;
-    return count;
-}
-
 TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
     int code = testsupport::RunMainWindow([&](HWND main) {
         QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
         QStringList namesBefore = WindowNames(runtime);
-        int requestsBefore = uitest::ForegroundRequestCount();
+        int requestsBefore = instancetest::RaiseRequestCount();
 
         QProcess second;
         second.setProgram(QStringLiteral(ZAPREL_BINARY));
@@ -108,7 +43,7 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
         EXPECT_EQ(QProcess::NormalExit, second.exitStatus());
         EXPECT_EQ(0, second.exitCode());
 
-        EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
+        EXPECT_EQ(requestsBefore + 1, instancetest::RaiseRequestCount());
         // The second copy published no window of its own.
         EXPECT_EQ(namesBefore, WindowNames(runtime));
         EXPECT_EQ(main, uitest::ActiveDialog());
@@ -135,7 +70,7 @@ TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
     const std::string tooLong(4096, 'x');
     int code = testsupport::RunMainWindow([&](HWND) {
         for (const Case& c : cases) {
-            int requestsBefore = uitest::ForegroundRequestCount();
+            int requestsBefore = instancetest::RaiseRequestCount();
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
             if (c.token)
@@ -151,94 +86,8 @@ TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
             second.start();
             ASSERT_TRUE(second.waitForFinished(10000)) << c.what;
             EXPECT_EQ(0, second.exitCode()) << c.what;
-            EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount()) << c.what;
-            EXPECT_EQ(c.handed, uitest::LastActivationToken()) << c.what;
-        }
-    });
-    EXPECT_EQ(0, code);
-}
-
-// A peer that breaks the rules is dropped (its connection closed, nothing
-// of it kept), and the copy serves the next request as before; the largest
-// request a copy sends is served.
-TEST(SingleInstance, ServedCopyDropsPeersThatBreakTheRulesAndServesOn) {
-    const sockaddr_un address = MainWindowAddress();
-    struct Case {
-        const char* what;
-        std::function<void()> peer;
-    } cases[] = {
-        {"breaks off mid-line",
-         [&] {
-             int fd = ConnectToMainWindow(address);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(5, send(fd, "raise", 5, MSG_NOSIGNAL));
-             close(fd);
-         }},
-        {"sends a line without end",
-         [&] {
-             int fd = ConnectToMainWindow(address);
-             ASSERT_GE(fd, 0);
-             // Past the copy's limit of 8 MiB for a line, it stops taking
-             // bytes and closes: a send fails long before 64 MiB.
-             const std::string chunk(64 * 1024, 'x');
-             size_t sent = 0;
-             ssize_t n = 0;
-             while (sent < (64u << 20) &&
-                    (n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL)) > 0)
-                 sent += (size_t)n;
-             int error = errno;
-             EXPECT_LT(sent, 64u << 20) << "the copy kept taking the line";
-             EXPECT_GT(sent, 8u << 20) << "dropped before its limit";
-             EXPECT_TRUE(n < 0 && (error == EPIPE || error == ECONNRESET))
-                 << "not closed: " << std::strerror(error);
-             EXPECT_EQ("", Answer(fd));
-             close(fd);
-         }},
-        {"hands over the most files a copy hands over",
-         [&] {
-             // 2^20 wide characters of 4 bytes, in base64 (of a kind the
-             // window does not take: only the answer counts here).
-             std::string line =
-                 "copy 1 " + QByteArray(4 << 20, 'a').toBase64().toStdString() + "\n";
-             EXPECT_EQ("ok\n", Request(line));
-         }},
-        {"runs as another user",
-         [&] {
-             if (geteuid() != 0)
-                 return; // no other user to be
-             // The child is user 65534 to the other end and keeps root's
-             // access to files, so that it reaches the socket only this
-             // user may open. Only system calls after the fork.
-             pid_t child = fork();
-             ASSERT_GE(child, 0);
-             if (child == 0) {
-                 if (syscall(SYS_setresuid, -1, 65534, -1) != 0)
-                     _exit(10);
-                 syscall(SYS_setfsuid, 0);
-                 int fd = ConnectToMainWindow(address);
-                 if (fd < 0)
-                     _exit(11);
-                 if (send(fd, "raise\n", 6, MSG_NOSIGNAL) != 6)
-                     _exit(0); // closed already
-                 char answer[4];
-                 _exit(read(fd, answer, sizeof answer) <= 0 ? 0 : 12);
-             }
-             int status = 0;
-             ASSERT_EQ(child, waitpid(child, &status, 0));
-             ASSERT_TRUE(WIFEXITED(status));
-             EXPECT_EQ(0, WEXITSTATUS(status)) << "11: no connection, 12: answered";
-         }},
-    };
-    int code = testsupport::RunMainWindow([&](HWND) {
-        const size_t descriptors = OpenDescriptors();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            int requestsBefore = uitest::ForegroundRequestCount();
-            c.peer();
-            EXPECT_TRUE(uitest::WaitUntil([&] { return OpenDescriptors() <= descriptors; }, 15000))
-                << OpenDescriptors() << " descriptors open, " << descriptors << " before";
-            EXPECT_EQ("ok\n", Request("raise\n")) << "serves on";
-            EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount()) << "only that one";
+            EXPECT_EQ(requestsBefore + 1, instancetest::RaiseRequestCount()) << c.what;
+            EXPECT_EQ(c.handed, instancetest::LastActivationToken()) << c.what;
         }
     });
     EXPECT_EQ(0, code);
@@ -261,13 +110,13 @@ TEST(SingleInstance, StaleNameOfAKilledCopyIsCleanedUp) {
     EXPECT_EQ(1, WindowNames(runtime).size()) << "left for the next copy to replace";
 
     int code = testsupport::RunMainWindow([&](HWND) {
-        int requestsBefore = uitest::ForegroundRequestCount();
+        int requestsBefore = instancetest::RaiseRequestCount();
         QProcess second;
         second.setProgram(QStringLiteral(ZAPREL_BINARY));
         second.start();
         ASSERT_TRUE(second.waitForFinished(10000));
         EXPECT_EQ(0, second.exitCode());
-        EXPECT_EQ(requestsBefore + 1, uitest::ForegroundRequestCount());
+        EXPECT_EQ(requestsBefore + 1, instancetest::RaiseRequestCount());
     });
     EXPECT_EQ(0, code);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/controls/controls.h"
 #include "platform/window/internal/control_registry.h"
+#include "platform/window/internal/parent_notify.h"
 
 WindowObject* CreateEditControl(const ControlCreateParams& params);
 WindowObject* CreateButtonControl(const ControlCreateParams& params);

@@ -16,6 +16,17 @@ class QLabel;
 class QAbstractButton;
 class QKeyEvent;
 
+// What the screen asks of the active dialog's soft-key bar (menubar.h), which
+// is built on the screen: messages to the bar's window, in a range the
+// program's own messages never use.
+// The Back key (Escape) was pressed: the bar does what its dialog asked of
+// the key (SHCMBM_OVERRIDEKEY) and answers TRUE; without a bar the dialog
+// gets IDCANCEL.
+constexpr UINT kBarBackKeyMessage = 0x8101;
+// F1 (wParam TRUE) or F2 (FALSE) was pressed: the bar presses its leftmost
+// or rightmost key as the keyboard does.
+constexpr UINT kBarEdgeKeyMessage = 0x8102;
+
 class DeviceScreen : public QWidget {
   public:
     // The screen, created on first use (UI thread).

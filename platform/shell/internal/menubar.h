@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/internal/window_object.h"
 #include "platform/shell/shell.h"
+#include "platform/window/internal/window_object.h"
 
 class QAbstractButton;
 
@@ -34,13 +34,13 @@ class MenuBarWindow : public WindowObject {
     UINT backKeyFlags() const { return backKeyFlags_; }
     // Presses a key as a tap would: a drop-down key opens its popup upward.
     bool pressKey(int index);
-    // The same from the keyboard (F1, F2): a popup opens on its first item.
-    bool pressKeyByKeyboard(int index);
 
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   private:
+    // From the keyboard (F1, F2), a popup opens on its first item.
     bool press(int index, bool byKeyboard);
+    void takeBackKey();
     void openPopup(const Key& key, bool byKeyboard);
 
     HWND dialog_;

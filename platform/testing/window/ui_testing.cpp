@@ -185,7 +185,7 @@ void EndAllDialogs() {
         if (DeviceScreen* screen = DeviceScreen::Existing()) {
             std::vector<DialogWindow*> dialogs = screen->dialogs();
             for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
-                (*it)->end(-1);
+                (*it)->endModal(-1);
         }
     });
 }

@@ -15,7 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/controls.h"
 #include "platform/window/windows.h"
+
+// ---- The device's reads the program never makes ----
+// Tests read the window with the device's own calls; these the program does
+// not call, so the layer does not hold them and only tests link them: a
+// control's id, the mirror's enabled state (any thread), the control that has
+// the focus (null: none of the layer's), the pictures of an image list.
+int GetDlgCtrlID(HWND control);
+BOOL IsWindowEnabled(HWND window);
+HWND GetFocus();
+int ImageList_GetImageCount(HIMAGELIST list);
 
 namespace uitest {
 
@@ -176,10 +187,6 @@ void RequestScreenMaximized();
 bool ScreenActive();
 // Saves an image of the device screen as a PNG file.
 bool GrabScreen(const wchar_t* pngPath);
-// Requests from other copies to come to the front, received so far, and the
-// activation token the latest handed over (empty: none).
-int ForegroundRequestCount();
-std::string LastActivationToken();
 
 // ---- Watching the window ----
 // A visible change: kind 't' text (text), 'e' enabled (value 0/1),

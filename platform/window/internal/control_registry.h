@@ -47,7 +47,6 @@
 
 #include <QFont>
 #include <QRect>
-#include <QSize>
 #include <string>
 
 #include "platform/window/internal/window_object.h"
@@ -71,19 +70,6 @@ typedef WindowObject* (*ControlFactory)(const ControlCreateParams& params);
 void RegisterControlClass(const std::wstring& className, ControlFactory factory);
 // The factory of a class, null when none is registered.
 ControlFactory FindControlClass(const std::wstring& className);
-
-// ---- Talking to the dialog (UI thread) ----
-// Sends WM_COMMAND (MAKEWPARAM(id, code), control handle) to the control's parent,
-// as EN_SETFOCUS, EN_KILLFOCUS, BN_CLICKED and LBN_DBLCLK arrive. Returns the result.
-LRESULT NotifyParentCommand(WindowObject* control, WORD code);
-// Fills header->hwndFrom and ->idFrom and sends WM_NOTIFY (id, header) to the parent.
-LRESULT NotifyParent(WindowObject* control, NMHDR* header);
-
-// ---- The dialog's font ----
-// Dialog base units of a dialog (x: average character width, y: character
-// height in pixels of its font). A dialog unit is x/4 pixels across and y/8 down.
-QSize DialogBaseUnits(HWND dialog);
-// The dialog's font; the host's standard UI font stands in for "MS Shell Dlg".
-QFont DialogFont(HWND dialog);
-// The HFONT of the dialog's font (owned by the dialog), for WM_GETFONT.
-HFONT DialogFontHandle(HWND dialog);
+// Builds a control of a registered class, as a template item or
+// CreateWindowExW asks (UI thread); null when the class is unknown or fails.
+HWND CreateControlOnUi(const ControlCreateParams& params);

@@ -42,7 +42,7 @@ class DialogWindow : public WindowObject {
     // The modal loop.
     bool ended() const { return ended_; }
     INT_PTR result() const { return result_; }
-    void end(INT_PTR result);
+    void endModal(INT_PTR result);
     INT_PTR runModal();
 
     // Gives the focus to the control that had it last, else to the first tab stop.
@@ -52,6 +52,13 @@ class DialogWindow : public WindowObject {
 
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void paintText(const std::wstring& text) override;
+    // SetFocus gives the focus back to a control; MoveWindow places the
+    // client area; DestroyWindow ends the modal loop (its builder releases
+    // the dialog); its controls take its font.
+    void takeFocus() override { restoreFocus(); }
+    void moveTo(const QRect& rect) override { setClientGeometry(rect); }
+    void destroy() override { endModal(-1); }
+    HFONT dialogFontHandle() override { return fontHandle(); }
 
   private:
     WindowObject* owner_;
@@ -67,10 +74,6 @@ class DialogWindow : public WindowObject {
     INT_PTR result_ = -1;
     QEventLoop* loop_ = nullptr;
 };
-
-struct ControlCreateParams;
-// Builds a control of a registered class; null when the class is unknown or fails.
-HWND CreateControlOnUi(const ControlCreateParams& params);
 
 // Base units of a font: average width of the Latin letters and the line height.
 QSize BaseUnitsOfFont(const QFont& font);

@@ -90,6 +90,17 @@ class WindowObject {
     HFONT fontHandle() const { return font_; }
     void setFontHandle(HFONT font) { font_ = font; }
 
+    // ---- What the generic calls do with a window; a dialog does more (UI thread) ----
+    // SetFocus: the widget takes the focus.
+    virtual void takeFocus();
+    // MoveWindow: the widget takes this place in its parent.
+    virtual void moveTo(const QRect& rect);
+    // DestroyWindow: the window goes at once.
+    virtual void destroy();
+    // The font of the dialog the window is in (itself, when it is one): what
+    // WM_GETFONT gives a window without a font of its own; null outside one.
+    virtual HFONT dialogFontHandle();
+
   protected:
     // Controls whose text is only shown call this in their constructor.
     void setTextShownOnly() { textShownOnly_ = true; }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The registry service over its file: keys, byte-exact values, the text form,
 // and writers in several processes.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,39 +214,96 @@ TEST_F(RegistryTest, HandWrittenFileIsReadWithEitherLineEnd) {
     }
 }
 
-// A file that cannot be read is moved aside by the first call that meets it,
-// reading or writing, and never blocks the values written afterwards.
-TEST_F(RegistryTest, BrokenFileIsMovedAsideAndTheNextChangeWritesANewOne) {
-    const std::string broken = RegistryFile() + ".broken";
+// A file that cannot be parsed is moved aside by the first call that meets
+// it, reading or writing, and never blocks the values written afterwards;
+// every broken file is kept, none replaces an earlier one.
+TEST_F(RegistryTest, BrokenFilesAreEachKeptAsideAndTheNextChangeWritesANewOne) {
     const char* texts[] = {"key \"unterminated\n", "value \"IP\" sz text \"x\"\n",
                            "key \"K\"\nvalue \"V\" sz hex:4\n", "nonsense\n"};
+    std::vector<std::string> kept; // what each broken file holds, in order
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         // Reading: told once, then an empty registry.
         WriteRegistryText(text);
+        kept.push_back(text);
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key),
                   ERROR_REGISTRY_RECOVERED);
         EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
         EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-        // Writing: the broken file (replacing the older one) goes aside and
-        // the change is stored in a new file.
+        // Writing: the broken file goes aside and the change is stored in a
+        // new file.
         WriteRegistryText(std::string("# again\n") + text);
+        kept.push_back(std::string("# again\n") + text);
         EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                                   nullptr),
                   ERROR_REGISTRY_RECOVERED);
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(SetWide(key, L"IP", std::wstring(L"10.0.0.2", 9)), ERROR_SUCCESS);
         RegCloseKey(key);
-        std::ifstream in(broken);
-        std::stringstream aside;
-        aside << in.rdbuf();
-        EXPECT_EQ(aside.str(), std::string("# again\n") + text);
         std::wstring out;
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
         EXPECT_EQ(QueryWide(key, L"IP", out), ERROR_SUCCESS);
         EXPECT_EQ(out, std::wstring(L"10.0.0.2", 9));
         RegCloseKey(key);
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const std::string name =
+            RegistryFile() + ".broken" + (i == 0 ? "" : "." + std::to_string(i));
+        std::ifstream in(name);
+        std::stringstream aside;
+        aside << in.rdbuf();
+        EXPECT_EQ(aside.str(), kept[i]) << name;
+    }
+}
+
+// A file that is there but cannot be read is left as it is: every call
+// that meets it says so, none moves it or writes over it, and once it is
+// gone the registry works as ever.
+TEST_F(RegistryTest, UnreadableFileIsLeftAsItIsAndNeverWrittenOver) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::function<bool(const std::string&)> untouched;
+    } cases[] = {
+        {"a folder", [](const std::string& path) { fs::create_directory(path); },
+         [](const std::string& path) { return fs::is_directory(fs::symlink_status(path)); }},
+        {"a pipe, which would hold a reader",
+         [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); },
+         [](const std::string& path) { return fs::is_fifo(fs::symlink_status(path)); }},
+        {"a device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+         [](const std::string& path) { return fs::is_symlink(fs::symlink_status(path)); }},
+        {"no leave to read it",
+         [](const std::string& path) {
+             std::ofstream(path) << "key \"K\"\n";
+             ASSERT_EQ(0, chmod(path.c_str(), 0));
+         },
+         [](const std::string& path) {
+             return fs::is_regular_file(path) && fs::file_size(path) == 8 &&
+                    fs::status(path).permissions() == fs::perms::none;
+         }},
+    };
+    fs::create_directories(dir_ + "/zaprel");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "no leave to read it" && geteuid() == 0)
+            continue; // root reads any file
+        c.make(RegistryFile());
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key),
+                  ERROR_REGISTRY_IO_FAILED);
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr),
+                  ERROR_REGISTRY_IO_FAILED);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_TRUE(c.untouched(RegistryFile())) << "moved or written over";
+        EXPECT_FALSE(fs::exists(RegistryFile() + ".broken"));
+        fs::remove(RegistryFile());
+        key = CreateKey();
+        ASSERT_NE(key, nullptr);
+        RegCloseKey(key);
+        fs::remove(RegistryFile());
     }
 }
 

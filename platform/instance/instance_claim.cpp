@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/fs/host_dirs.h"
-#include "platform/shell/shell.h"
+#include "platform/instance/instance.h"
 
 namespace {
 // What the handles point at: the process holds the name, or another does.

@@ -8,7 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/shell/internal/local_socket.h"
+#include "platform/instance/internal/local_socket.h"
 
 namespace localsocket {
 

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// The asking side of the rendezvous (see rendezvous.h): finding another copy's
+// name and sending it a request.
+#include <QByteArray>
+#include <QtGlobal>
+#include <unistd.h>
+
+#include "platform/instance/internal/local_socket.h"
+#include "platform/instance/internal/rendezvous_wire.h"
+#include "platform/instance/rendezvous.h"
+
+namespace {
+
+// Sends one request line and waits for its answer, so that the request is
+// served before this copy ends.
+bool Request(const std::string& address, const QByteArray& line) {
+    int fd = rendezvouswire::ConnectToOwn(address);
+    if (fd < 0)
+        return false;
+    std::string answer;
+    const std::string done = rendezvouswire::kDone;
+    bool served = localsocket::WriteAll(fd, line.constData(), (size_t)line.size()) &&
+                  localsocket::ReadLine(fd, &answer, done.size()) && answer == done;
+    close(fd);
+    return served;
+}
+
+} // namespace
+
+namespace rendezvous {
+
+std::string Find(const std::wstring& className, const std::wstring& title) {
+    if (title.empty())
+        return {};
+    std::string address = rendezvouswire::AddressOf(className, title);
+    if (address.empty())
+        return {};
+    // A name nobody answers on is left alone: the copy that publishes next
+    // replaces it (Publish). Removing it here could take away the name of a
+    // copy that publishes just now.
+    int fd = rendezvouswire::ConnectToOwn(address);
+    if (fd < 0)
+        return {};
+    close(fd);
+    return address;
+}
+
+bool Raise(const std::string& address) {
+    // The compositor gave this copy a token for its own first window; that
+    // window is the other copy's. The token is used once: forget it.
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    QByteArray line = rendezvouswire::kRaise;
+    if (rendezvouswire::UsableToken(token))
+        line += ' ' + token;
+    return Request(address, line + '\n');
+}
+
+bool CopyData(const std::string& address, ULONG_PTR kind, const void* bytes, size_t size) {
+    if (size > 0 && !bytes)
+        return false;
+    QByteArray line = rendezvouswire::kCopyData + QByteArray::number((qulonglong)kind);
+    if (size > 0)
+        line += ' ' + QByteArray(static_cast<const char*>(bytes), (qsizetype)size).toBase64();
+    return Request(address, line + '\n');
+}
+
+} // namespace rendezvous
