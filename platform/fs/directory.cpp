@@ -322,14 +322,6 @@ void SpaceOf(const struct statvfs& fs, Space* space) {
 
 } // namespace
 
-bool ReadSpace(const char* path, Space* space) {
-    struct statvfs fs;
-    if (statvfs(path, &fs) != 0)
-        return false;
-    SpaceOf(fs, space);
-    return true;
-}
-
 bool ReadSpaceOf(int fd, Space* space) {
     struct statvfs fs;
     if (fstatvfs(fd, &fs) != 0)
@@ -362,22 +354,6 @@ BOOL GiveSpace(const sysfs::Space& space, PULARGE_INTEGER freeBytesAvailableToCa
 }
 
 } // namespace
-
-BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
-                         PULARGE_INTEGER totalNumberOfBytes,
-                         PULARGE_INTEGER totalNumberOfFreeBytes) {
-    std::string host;
-    if (!HostPathOf(directory, host)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    sysfs::Space space;
-    if (!sysfs::ReadSpace(host.c_str(), &space)) {
-        SetLastError(Win32Error(errno));
-        return FALSE;
-    }
-    return GiveSpace(space, freeBytesAvailableToCaller, totalNumberOfBytes, totalNumberOfFreeBytes);
-}
 
 BOOL GetDiskFreeSpaceAtW(HDIRECTORY directory, PULARGE_INTEGER freeBytesAvailableToCaller,
                          PULARGE_INTEGER totalNumberOfBytes,

@@ -80,13 +80,9 @@ BOOL FlushDirectoryToDisk(HDIRECTORY directory);
 // putting it in place.
 BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name);
 
-// The free space of the file system holding the directory (a device path):
-// for the caller (what it may write), in all, and free in all. Any pointer
-// may be null.
-BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
-                         PULARGE_INTEGER totalNumberOfBytes,
-                         PULARGE_INTEGER totalNumberOfFreeBytes);
-// The same for the file system holding a directory held open.
+// The free space of the file system holding a directory held open: for the
+// caller (what it may write), in all, and free in all. Any pointer may be
+// null.
 BOOL GetDiskFreeSpaceAtW(HDIRECTORY directory, PULARGE_INTEGER freeBytesAvailableToCaller,
                          PULARGE_INTEGER totalNumberOfBytes,
                          PULARGE_INTEGER totalNumberOfFreeBytes);

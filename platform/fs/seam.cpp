@@ -5,10 +5,6 @@
 
 namespace sysfs {
 
-bool ReadSpace(const char* path, Space* space) {
-    return host::ReadSpace(path, space);
-}
-
 bool ReadSpaceOf(int fd, Space* space) {
     return host::ReadSpaceOf(fd, space);
 }

@@ -17,10 +17,8 @@ struct Space {
     uint64_t available; // to this process
 };
 
-// [seam] The space of the file system holding the host path; false with
-// errno set when it cannot be read.
-bool ReadSpace(const char* path, Space* space);
-// [seam] The same for the file system holding an open descriptor.
+// [seam] The space of the file system holding an open descriptor; false
+// with errno set when it cannot be read.
 bool ReadSpaceOf(int fd, Space* space);
 
 // [seam] Sets aside room on the storage for the file's bytes from `from`, for
@@ -40,7 +38,6 @@ bool StartWriteback(int fd, int64_t from);
 
 namespace sysfs::host {
 
-bool ReadSpace(const char* path, Space* space);
 bool ReadSpaceOf(int fd, Space* space);
 bool SetAsideRoom(int fd, int64_t from, int64_t length);
 bool FlushToStorage(int fd, bool directory);

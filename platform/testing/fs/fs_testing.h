@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Makes GetDiskFreeSpaceExW and GetDiskFreeSpaceAtW report this many bytes
+// Makes GetDiskFreeSpaceAtW report this many bytes
 // free, for the caller and in all; a negative value goes back to the file
 // system's own figures.
 void SetReportedFreeSpace(int64_t bytes);

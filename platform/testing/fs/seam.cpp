@@ -31,13 +31,6 @@ void Report(sysfs::Space* space) {
 
 namespace sysfs {
 
-bool ReadSpace(const char* path, Space* space) {
-    if (!host::ReadSpace(path, space))
-        return false;
-    Report(space);
-    return true;
-}
-
 bool ReadSpaceOf(int fd, Space* space) {
     if (!host::ReadSpaceOf(fd, space))
         return false;

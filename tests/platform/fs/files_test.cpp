@@ -167,28 +167,18 @@ TEST(FileServices, HiddenFilesAreNewUniqueAndHeld) {
     EXPECT_EQ(OpenDirectoryW(Device(dir + "missing/").c_str()), nullptr);
 }
 
-TEST(FileServices, FreeSpaceOfTheStore) {
-    const std::string dir = MakeTempDir();
-    ULARGE_INTEGER available, total, free;
-    ASSERT_TRUE(GetDiskFreeSpaceExW(Device(dir).c_str(), &available, &total, &free));
-    EXPECT_GT(total.QuadPart, 0u);
-    EXPECT_LE(available.QuadPart, free.QuadPart);
-    EXPECT_LE(free.QuadPart, total.QuadPart);
-    EXPECT_TRUE(GetDiskFreeSpaceExW(Device(dir).c_str(), nullptr, nullptr, nullptr));
-    EXPECT_FALSE(
-        GetDiskFreeSpaceExW(Device(dir + "missing/").c_str(), &available, nullptr, nullptr));
-}
-
 TEST(FileServices, FreeSpaceThroughAHeldDirectoryFollowsIt) {
     const std::string dir = MakeTempDir();
     Held store(dir);
     ASSERT_NE(store.handle, nullptr);
     const std::string moved = dir.substr(0, dir.size() - 1) + "-moved";
     ASSERT_EQ(rename(dir.c_str(), moved.c_str()), 0);
-    ULARGE_INTEGER available, total;
-    EXPECT_TRUE(GetDiskFreeSpaceAtW(store.handle, &available, &total, nullptr));
+    ULARGE_INTEGER available, total, free;
+    EXPECT_TRUE(GetDiskFreeSpaceAtW(store.handle, &available, &total, &free));
     EXPECT_GT(total.QuadPart, 0u);
-    EXPECT_LE(available.QuadPart, total.QuadPart);
+    EXPECT_LE(available.QuadPart, free.QuadPart);
+    EXPECT_LE(free.QuadPart, total.QuadPart);
+    EXPECT_TRUE(GetDiskFreeSpaceAtW(store.handle, nullptr, nullptr, nullptr));
     EXPECT_FALSE(GetDiskFreeSpaceAtW(nullptr, &available, nullptr, nullptr));
     ASSERT_EQ(rename(moved.c_str(), dir.c_str()), 0);
 }
