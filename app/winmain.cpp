@@ -9,6 +9,7 @@
 #include "platform/instance/instance.h"
 #include "res/resource.h"
 #include "shared/status.h"
+#include "shared/status_window.h"
 
 namespace {
 // How long Exit waits for the running transfers to finish writing what they
@@ -59,6 +60,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     }
     if (!given.empty() && files.empty())
         return 2;
+    // The transfers report through the main window.
+    UseWindowStatusFace();
     // Claimed before any window exists, so that of two copies started at
     // the same moment only one runs. Without a place to keep the claim the
     // copy runs on its own.

@@ -9,8 +9,7 @@
 #include <cwchar>
 #include <mutex>
 
-#include "res/resource.h"
-#include "shared/globals.h"
+#include "shared/status_face.h"
 
 namespace {
 
@@ -31,6 +30,8 @@ struct Running {
 };
 
 thread_local Running t_transfer;
+// Set once the thread has begun a transfer: a worker's texts are its own.
+thread_local bool t_ranTransfer = false;
 
 // What the transfers since the window was last idle came to.
 struct Session {
@@ -99,6 +100,7 @@ void ShowSessionLocked() {
 
 void BeginTransfer(TransferKind kind) {
     Running* r = &t_transfer;
+    t_ranTransfer = true;
     std::lock_guard<std::mutex> hold(s_lock);
     if (r->registered)
         return;
@@ -200,10 +202,7 @@ bool EndTransfersForExit(DWORD milliseconds) {
 }
 
 void SetIdleState(BOOL idle) {
-    EnableMenuItem(g_hCommandMenu, IDM_SEND, MF_BYCOMMAND | (idle ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(g_hCommandMenu, IDM_STOP, MF_BYCOMMAND | (idle ? MF_GRAYED : MF_ENABLED));
-    EnableWindow(GetDlgItem(g_hMainDlg, IDC_SEND), idle);
-    EnableWindow(GetDlgItem(g_hMainDlg, IDC_STOP), !idle);
+    CurrentStatusFace().setIdle(idle);
 }
 
 void ShowError(LPCWSTR text) {
@@ -214,13 +213,13 @@ void ShowError(LPCWSTR text) {
         if (s_running == 0)
             SetIdleState(TRUE);
     }
-    MessageBoxW(g_hMainDlg, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    CurrentStatusFace().showError(text, t_ranTransfer);
 }
 
 void SetStatusText(LPCWSTR text) {
-    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STATUS), text);
+    CurrentStatusFace().setStatusText(text, t_ranTransfer);
 }
 
 void SetProgressPos(int percent) {
-    SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETPOS, percent, 0);
+    CurrentStatusFace().setProgress(percent);
 }

@@ -8,8 +8,6 @@
 
 #include "platform/fs/stdio.h"
 #include "platform/net/winsock.h"
-#include "platform/window/windows.h"
-#include "res/resource.h"
 #include "shared/globals.h"
 #include "shared/status.h"
 #include "transfer/chunks.h"
@@ -148,7 +146,7 @@ SendEnd SendFile(LPCWSTR path, const SendSteps& steps) {
     SetStatusText(L"Connecting");
 
     WCHAR recipient[RECIPIENT_SIZE];
-    GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_SIZE);
+    ReadRecipientText(recipient, RECIPIENT_SIZE);
     sockaddr_in remote;
     std::memset(&remote, 0, sizeof remote);
     remote.sin_family = AF_INET;
@@ -207,7 +205,7 @@ DWORD SendThread(LPVOID) {
     // One character more than a path holds shows a path that is too long;
     // it is not cut to some other file's name.
     WCHAR path[MAX_PATH + 1];
-    int pathLength = GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_FILE_PATH), path, MAX_PATH + 1);
+    int pathLength = ReadChosenFileText(path, MAX_PATH + 1);
     if (pathLength <= 0) {
         ShowError(L"You must choose file.");
         return (DWORD)-1;

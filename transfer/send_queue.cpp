@@ -6,9 +6,7 @@
 
 #include <memory>
 
-#include "platform/window/windows.h"
 #include "shared/file_name.h"
-#include "shared/globals.h"
 #include "shared/status.h"
 #include "transfer/send.h"
 
