@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The process entry: the command line, the Qt application on the main
-// thread, then WinMain.
+// The process entry: the command line, then either a console mode
+// (ConsoleMain, no window system) or the Qt application on the main thread
+// and WinMain.
 #include <QApplication>
 #include <QString>
 #include <csignal>
@@ -73,6 +74,21 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
         WriteHeldMessages(); // any other fatal error is told as it stands
 }
 
+// A console mode starts no window system at all: it needs no display and
+// starts in moments.
+int RunConsoleMode(const ConsoleCommand& command) {
+    std::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFileLimit();
+    if (command.mode == ConsoleMode::Receive)
+        GrowDescriptorTable();
+    int code = ConsoleMain(command);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The running receives have ended as Exit ends them; nothing else is
+    // waited for.
+    _exit(code);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +103,8 @@ int main(int argc, char** argv) {
     case StartRequest::Usage:
         std::fputs(command.error.c_str(), stderr);
         return 2;
+    case StartRequest::Console:
+        return RunConsoleMode(command.console);
     case StartRequest::Run:
         // The files left out are named; the rest are chosen.
         std::fputs(command.error.c_str(), stderr);

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// The terminal's face: result lines, the program's own lines, and the
+// progress line of a send, redrawn in place.
+#include "app/headless/terminal_face.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "app/headless/terminal_lines.h"
+#include "platform/console/console.h"
+#include "shared/status_face.h"
+
+namespace {
+
+// How often the progress line is drawn again: often enough to look alive,
+// seldom enough to cost nothing beside the bytes.
+constexpr DWORD DRAW_EVERY_MS = 250;
+// How much of each new reading of the rate goes into the rate shown.
+constexpr double RATE_WEIGHT = 0.3;
+
+std::mutex s_lock; // one line at a time; guards everything below
+// Set at start, read afterwards.
+std::wstring s_given;
+
+// The progress line.
+bool s_onTerminal = false;
+int s_width = 80;
+std::wstring s_name;
+bool s_showing = false;
+size_t s_drawn = 0; // characters on the terminal's line now
+DWORD s_lastDraw = 0;
+int64_t s_lastBytes = 0;
+double s_rate = 0;
+
+std::string Utf8(const std::wstring& text) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return "?";
+    std::string narrow((size_t)size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
+    narrow.resize((size_t)size - 1);
+    return narrow;
+}
+
+// Under s_lock: the terminal's line is empty again.
+void ClearLocked() {
+    if (s_drawn == 0)
+        return;
+    std::fputs(("\r" + std::string(s_drawn, ' ') + "\r").c_str(), stderr);
+    std::fflush(stderr);
+    s_drawn = 0;
+}
+
+void WriteLine(FILE* stream, const std::wstring& line) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    ClearLocked();
+    std::fputs((Utf8(line) + "\n").c_str(), stream);
+    std::fflush(stream);
+}
+
+// Under s_lock.
+void DrawLocked(int64_t done, int64_t total) {
+    std::wstring line = ProgressLine(s_name, done, total, s_rate, s_width);
+    const size_t length = line.size();
+    if (length < s_drawn)
+        line.append(s_drawn - length, L' ');
+    std::fputs(("\r" + Utf8(line)).c_str(), stderr);
+    std::fflush(stderr);
+    s_drawn = length > s_drawn ? length : s_drawn;
+}
+
+void NoIdle(BOOL) {}
+
+// The program's own texts; a transfer's are told by its result line.
+void ProgramText(LPCWSTR text, bool fromTransfer) {
+    if (!fromTransfer && text && text[0])
+        WriteErrorLine(L"zaprel: " + OneLine(text));
+}
+
+void NoProgress(int) {}
+
+void ShowBytes(int64_t done, int64_t total) {
+    const DWORD now = GetTickCount();
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (!s_showing)
+        return;
+    const DWORD since = now - s_lastDraw;
+    // Drawn now and then; once shown, the line shows the last bytes at once
+    // (the receiver's confirmation may still take a while).
+    if (since < DRAW_EVERY_MS && (done < total || s_drawn == 0))
+        return;
+    if (since > 0 && done >= s_lastBytes) {
+        const double reading = (double)(done - s_lastBytes) * 1000.0 / since;
+        s_rate = s_rate == 0 ? reading : s_rate * (1 - RATE_WEIGHT) + reading * RATE_WEIGHT;
+    }
+    s_lastDraw = now;
+    s_lastBytes = done;
+    DrawLocked(done, total);
+}
+
+int Given(LPWSTR text, int size) {
+    if (!text || size <= 0)
+        return 0;
+    size_t n = s_given.size() < (size_t)size - 1 ? s_given.size() : (size_t)size - 1;
+    s_given.copy(text, n);
+    text[n] = L'\0';
+    return (int)n;
+}
+
+int NothingGiven(LPWSTR text, int size) {
+    if (text && size > 0)
+        text[0] = L'\0';
+    return 0;
+}
+
+// The store is the one given at start: nothing stands in for it.
+void KeepStore(LPCWSTR) {}
+
+// Nobody is there to answer.
+HANDLE NoQuestion(const TransferQuestion&) {
+    return nullptr;
+}
+int NoAnswer(HANDLE, DWORD) {
+    return IDNO;
+}
+void NoClose(HANDLE) {}
+
+void ReceiveEnded(const ReceiveReport& report) {
+    WriteOutputLine(ReceiveLine(report));
+}
+
+void NoReport(const ReceiveReport&) {}
+
+constexpr StatusFace kReceiverFace = {
+    .setIdle = NoIdle,
+    .setStatusText = ProgramText,
+    .setProgress = NoProgress,
+    .showBytes = nullptr,
+    .showError = ProgramText,
+    .readStore = Given,
+    .showStore = KeepStore,
+    .readRecipient = NothingGiven,
+    .readChosenFile = NothingGiven,
+    .openQuestion = NoQuestion,
+    .waitQuestion = NoAnswer,
+    .closeQuestion = NoClose,
+    .receiveEnded = ReceiveEnded,
+};
+
+constexpr StatusFace kSenderFace = {
+    .setIdle = NoIdle,
+    .setStatusText = ProgramText,
+    .setProgress = NoProgress,
+    .showBytes = ShowBytes,
+    .showError = ProgramText,
+    .readStore = NothingGiven,
+    .showStore = KeepStore,
+    .readRecipient = Given,
+    .readChosenFile = NothingGiven,
+    .openQuestion = NoQuestion,
+    .waitQuestion = NoAnswer,
+    .closeQuestion = NoClose,
+    .receiveEnded = NoReport,
+};
+
+} // namespace
+
+void UseTerminalFace(TerminalRole role, const std::wstring& given) {
+    s_given = given;
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    s_onTerminal = role == TerminalRole::Sender && GetConsoleMode(error, &mode);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (s_onTerminal && GetConsoleScreenBufferInfo(error, &info) && info.dwSize.X > 1)
+        s_width = info.dwSize.X - 1; // the last column would wrap the line
+    UseStatusFace(role == TerminalRole::Receiver ? kReceiverFace : kSenderFace);
+}
+
+void WriteOutputLine(const std::wstring& line) {
+    WriteLine(stdout, line);
+}
+
+void WriteErrorLine(const std::wstring& line) {
+    WriteLine(stderr, line);
+}
+
+void BeginProgressLine(const std::wstring& name) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_name = name;
+    s_showing = s_onTerminal;
+    s_lastDraw = GetTickCount();
+    s_lastBytes = 0;
+    s_rate = 0;
+}
+
+void EndProgressLine() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_showing = false;
+    ClearLocked();
+}
