@@ -29,6 +29,14 @@ struct TransferLimits {
     DWORD threadGiveUpMs;
     // While another program holds the port, the server tries again this often.
     DWORD portRetryMs;
+    // A connection from an address that holds its share of the receives
+    // waits this long after the address's latest receive ended for one more
+    // to end; then it is refused, so that a peer that holds its receives
+    // does not hold up the connections of others behind it.
+    DWORD shareWaitMs;
+    // Once the user has dismissed a box that a peer caused, further such
+    // failures for this long show on the status line and the desktop only.
+    DWORD peerBoxQuietMs;
 };
 
 // The program's limits.
@@ -44,6 +52,8 @@ constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
     50,      // threadRetryMs
     5000,    // threadGiveUpMs
     3000,    // portRetryMs
+    3000,    // shareWaitMs
+    30000,   // peerBoxQuietMs
 };
 
 // The limits in force: the program's (transfer/limits.cpp); tests link

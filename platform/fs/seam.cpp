@@ -9,4 +9,8 @@ bool ReadSpace(const char* path, Space* space) {
     return host::ReadSpace(path, space);
 }
 
+long DescriptorLimit() {
+    return host::DescriptorLimit();
+}
+
 } // namespace sysfs

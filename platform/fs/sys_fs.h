@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Where the file services meet the system for what a test must be able to
-// change: the free space of a file system. The program links the plain
-// definition (seam.cpp, calling its host:: twin below); the tests link the
-// testing library's instead (platform/testing/fs/), which can report a space
-// of its own, and otherwise calls the same host:: code.
+// change: the free space of a file system, the process's descriptor limit. The program links the
+// plain definition (seam.cpp, calling its host:: twin below); the tests link the testing library's
+// instead (platform/testing/fs/), which can report a space of its own, and otherwise calls the same
+// host:: code.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,14 @@ struct Space {
 // errno set when it cannot be read.
 bool ReadSpace(const char* path, Space* space);
 
+// [seam] The process's soft limit of open descriptors; -1 for none.
+long DescriptorLimit();
+
 } // namespace sysfs
 
 namespace sysfs::host {
 
 bool ReadSpace(const char* path, Space* space);
+long DescriptorLimit();
 
 } // namespace sysfs::host

@@ -12,6 +12,9 @@ namespace peer {
 // A connection to 127.0.0.1:port; waits up to timeoutMs for a listener.
 // -1 on failure.
 int Connect(int port = 2904, int timeoutMs = 10000);
+// The same from 127.0.0.loopbackHost, so that the server sees another
+// remote address for each host number.
+int ConnectFrom(int loopbackHost, int port = 2904, int timeoutMs = 10000);
 bool SendAll(int fd, const std::string& bytes);
 // Sends each piece on its own, pausing between them so that each arrives
 // in a read of its own.
@@ -23,6 +26,9 @@ int64_t CountAll(int fd);
 // Everything until the peer closes (or the connection breaks).
 std::string ReadAll(int fd);
 void Close(int fd);
+// Whether the other end has closed or reset the connection (this end's
+// reading is over), without waiting and without taking any byte.
+bool ClosedByOtherEnd(int fd);
 // Closes with a reset (RST) instead of an orderly end.
 void Reset(int fd);
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The file services' seam for tests: a free space the test chooses, else the
-// host's own figures.
+// The file services' seam for tests: a free space and a descriptor limit the
+// test chooses, else the host's own figures.
 #include <atomic>
 
 #include "platform/fs/sys_fs.h"
@@ -8,7 +8,8 @@
 
 namespace {
 std::atomic<int64_t> s_freeSpace{-1};
-}
+std::atomic<long> s_descriptorLimit{0};
+} // namespace
 
 namespace sysfs {
 
@@ -21,8 +22,17 @@ bool ReadSpace(const char* path, Space* space) {
     return true;
 }
 
+long DescriptorLimit() {
+    long reported = s_descriptorLimit.load();
+    return reported > 0 ? reported : host::DescriptorLimit();
+}
+
 } // namespace sysfs
 
 void SetReportedFreeSpace(int64_t bytes) {
     s_freeSpace = bytes < 0 ? -1 : bytes;
+}
+
+void SetReportedDescriptorLimit(long descriptors) {
+    s_descriptorLimit = descriptors > 0 ? descriptors : 0;
 }
