@@ -19,6 +19,7 @@
 #include "transfer/receive_listener.h"
 #include "transfer/receive_notice.h"
 #include "transfer/receive_target.h"
+#include "transfer/store_directory.h"
 #include "transfer/verdict.h"
 
 namespace {
@@ -211,9 +212,9 @@ DWORD ReceiveThread(LPVOID parameter) {
     ReceiveTarget target;
     HDIRECTORY store = nullptr;
     if (BuildReceiveTarget(header.fileName, &target))
-        store = OpenDirectoryW(target.directory);
+        store = OpenStoreDirectory(target.directory);
     if (!store || !CanTakeName(store, target.name)) {
-        CloseDirectory(store);
+        ReleaseStoreDirectory(store);
         ReleaseSocket(sock);
         ReportFailure(nullptr);
         return (DWORD)-1;
@@ -221,7 +222,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     // A file that cannot fit is refused before a byte is written.
     WCHAR line[BOX_SIZE];
     if (LacksRoom(target.directory, header.fileSize, limits.freeSpaceReserve)) {
-        CloseDirectory(store);
+        ReleaseStoreDirectory(store);
         ReleaseSocket(sock);
         NoSpaceLine(header.fileSize, line, BOX_SIZE);
         ReportFailure(line);
@@ -230,7 +231,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     WCHAR hidden[HIDDEN_NAME_SIZE];
     FILE* file = CreateHiddenFileAtW(store, target.name, hidden, HIDDEN_NAME_SIZE);
     if (!file) {
-        CloseDirectory(store);
+        ReleaseStoreDirectory(store);
         ReleaseSocket(sock);
         ReportFailure(nullptr);
         return (DWORD)-1;
@@ -275,7 +276,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     if (whole && !MoveFileAtW(store, hidden, target.name, MOVEFILE_REPLACE_EXISTING))
         whole = false;
     bool kept = whole || MoveFileAtW(store, hidden, target.part, MOVEFILE_REPLACE_EXISTING);
-    CloseDirectory(store);
+    ReleaseStoreDirectory(store);
     ReleaseSocket(sock);
 
     WCHAR path[MAX_PATH + 8];
