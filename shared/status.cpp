@@ -206,7 +206,9 @@ void SetIdleState(BOOL idle) {
     EnableWindow(GetDlgItem(g_hMainDlg, IDC_STOP), !idle);
 }
 
-void ShowError(LPCWSTR text) {
+namespace {
+
+void ShowErrorOver(HWND owner, LPCWSTR text) {
     // The box waits for the user; the window does not wait with it.
     EndTransfer();
     {
@@ -214,7 +216,18 @@ void ShowError(LPCWSTR text) {
         if (s_running == 0)
             SetIdleState(TRUE);
     }
-    MessageBoxW(g_hMainDlg, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    MessageBoxW(owner, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+} // namespace
+
+void ShowError(LPCWSTR text) {
+    ShowErrorOver(g_hMainDlg, text);
+}
+
+void ShowPeerError(LPCWSTR text) {
+    // A box without an owner leaves every window of the program working.
+    ShowErrorOver(nullptr, text);
 }
 
 void SetStatusText(LPCWSTR text) {

@@ -70,5 +70,8 @@ void SetIdleState(BOOL idle);
 // Shows an error box. From a transfer worker it ends that worker's transfer
 // first; the window turns idle when no transfer runs.
 void ShowError(LPCWSTR text);
+// The same for an error a peer caused: the box is the window's own but does
+// not hold it, so that Menu, Stop and Exit work while it is open.
+void ShowPeerError(LPCWSTR text);
 void SetStatusText(LPCWSTR text);
 void SetProgressPos(int percent);

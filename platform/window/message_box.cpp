@@ -99,7 +99,9 @@ QMessageBox* MakeBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* 
         box->setEscapeButton(QMessageBox::Ok);
     }
     box->setDefaultButton(QMessageBox::Ok);
-    box->setWindowModality(Qt::WindowModal);
+    // A box with an owner holds the owner's screen until it is answered;
+    // one without leaves the screen working beneath it, on top of it.
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     if (type & MB_TOPMOST)
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     std::lock_guard<std::mutex> guard(s_lock);
@@ -173,7 +175,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
             answer->done = true;
             answer->ready.notify_all();
         });
-        box->open();
+        // open() makes any box window-modal; one without an owner is shown.
+        if (owner)
+            box->open();
+        else
+            box->show();
     });
     std::unique_lock<std::mutex> guard(answer->lock);
     answer->ready.wait(guard, [&] { return answer->done; });

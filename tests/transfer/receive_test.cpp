@@ -253,6 +253,34 @@ TEST_F(Receive, StopEndsEveryRunningReceive) {
     peer::Close(second);
 }
 
+// A peer's failures bring one box at a time, and none again for the quiet
+// time after the user has dismissed one: they end on the status line alone.
+TEST_F(Receive, APeerBoxNeitherStacksNorComesBackSoon) {
+    auto failures = [] {
+        auto texts = fakewin::StatusTexts();
+        return std::count(texts.begin(), texts.end(), kNotReceived);
+    };
+    auto nameless = [&](long n) {
+        Deliver({"File-size:3\n\nabc"});
+        return fakewin::WaitFor([&] { return failures() == n && fakewin::IdleCount() > 0; });
+    };
+    ChangeTestLimits([](TransferLimits& l) { l.peerBoxQuietMs = 30000; });
+    fakewin::HoldBoxes(true);
+    ASSERT_TRUE(nameless(1));
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 1; }));
+    ASSERT_TRUE(nameless(2));
+    EXPECT_EQ(fakewin::OpenBoxCount(), 1);
+    fakewin::HoldBoxes(false);
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 0; }));
+    ASSERT_TRUE(nameless(3));
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{kCannotOpen});
+    // Once the quiet time is over, the next failure has its box.
+    ChangeTestLimits([](TransferLimits& l) { l.peerBoxQuietMs = 1; });
+    ASSERT_TRUE(nameless(4));
+    EXPECT_TRUE(fakewin::WaitFor([] { return fakewin::Boxes().size() == 2; }));
+    ResetTestLimits();
+}
+
 // Descriptors of this process open on the directory at path.
 int DescriptorsOn(const std::string& path) {
     struct stat wanted;
