@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The message boxes open right now, for the test hooks.
+// The message boxes open right now, for the test hooks and the end of the
+// program.
 #pragma once
 
 #include <QPointer>
@@ -20,3 +21,8 @@ struct OpenMessageBox {
 };
 
 std::vector<OpenMessageBox> OpenMessageBoxList();
+
+// UI thread, when the program is asked to end: every open box is closed as
+// its escape button would (its caller goes on at once), and every later one
+// answers so without being shown.
+void EndMessageBoxesForExit();
