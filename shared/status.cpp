@@ -47,6 +47,7 @@ std::condition_variable s_ended;
 Running* s_first = nullptr;
 int s_running = 0;
 bool s_exiting = false;
+unsigned s_stops = 0;
 Session s_session;
 
 // Closes the socket of a running transfer that Stop reached. The worker's
@@ -186,9 +187,15 @@ void CancelTransfers() {
     // Under the lock: a stopped worker that ends at once sums the session up
     // after "Canceled.", never before it.
     std::lock_guard<std::mutex> hold(s_lock);
+    s_stops++;
     StopAllLocked();
     SetProgressPos(0);
     SetStatusText(L"Canceled.");
+}
+
+unsigned StopsSoFar() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_stops;
 }
 
 bool EndTransfersForExit(DWORD milliseconds) {

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/fs/stdio.h"
+#include "shared/status.h"
 
 namespace {
 
@@ -30,11 +30,17 @@ constexpr int WORKERS_PART = 8;
 constexpr int SHARE_NUMERATOR = 3;
 constexpr int SHARE_DENOMINATOR = 4;
 
+// A connection waiting for a worker, and the Stops pressed before it came.
+struct Waiting {
+    SOCKET connection;
+    unsigned stops;
+};
+
 // What one remote address holds.
 struct Share {
     int workers = 0;     // receive workers, each with a file open or about to be
     int connections = 0; // accepted sockets, in a receive or waiting
-    std::deque<SOCKET> waiting;
+    std::deque<Waiting> waiting;
     DWORD lastEnd = 0; // when a receive of the address last ended
     int Descriptors() const { return workers + connections; }
 };
@@ -98,7 +104,7 @@ Admission AdmitConnection(ULONG address, SOCKET connection, const TransferLimits
         const bool start = share.workers < s_workersPerAddress && Fits(share, 2);
         if (start || (share.workers > 0 && Fits(share, 1))) {
             try {
-                share.waiting.push_back(connection);
+                share.waiting.push_back(Waiting{connection, StopsSoFar()});
             } catch (...) {
                 Forget(it);
                 return Admission::Refused;
@@ -124,6 +130,7 @@ SOCKET TakeConnectionFrom(ULONG address, bool oneEnded) {
     SOCKET next = 0;
     {
         std::lock_guard<std::mutex> hold(s_lock);
+        const unsigned stops = StopsSoFar();
         auto it = s_shares.find(address);
         if (it == s_shares.end())
             return 0;
@@ -133,8 +140,16 @@ SOCKET TakeConnectionFrom(ULONG address, bool oneEnded) {
             s_used--;
             share.lastEnd = GetTickCount();
         }
+        // Stop broke off what was under way when it was pressed, the
+        // connections waiting for a receive too.
+        while (!share.waiting.empty() && share.waiting.front().stops != stops) {
+            closesocket(share.waiting.front().connection);
+            share.waiting.pop_front();
+            share.connections--;
+            s_used--;
+        }
         if (!share.waiting.empty()) {
-            next = share.waiting.front();
+            next = share.waiting.front().connection;
             share.waiting.pop_front();
         } else {
             share.workers--;
@@ -147,7 +162,7 @@ SOCKET TakeConnectionFrom(ULONG address, bool oneEnded) {
 }
 
 void WorkerNotStarted(ULONG address) {
-    std::vector<SOCKET> orphans;
+    std::deque<Waiting> orphans;
     {
         std::lock_guard<std::mutex> hold(s_lock);
         auto it = s_shares.find(address);
@@ -157,14 +172,13 @@ void WorkerNotStarted(ULONG address) {
         share.workers--;
         s_used--;
         if (share.workers == 0) {
-            orphans.assign(share.waiting.begin(), share.waiting.end());
-            share.waiting.clear();
+            orphans.swap(share.waiting);
             share.connections -= (int)orphans.size();
             s_used -= (int)orphans.size();
         }
         Forget(it);
     }
     s_changed.notify_all();
-    for (SOCKET s : orphans)
-        closesocket(s);
+    for (const Waiting& w : orphans)
+        closesocket(w.connection);
 }

@@ -39,9 +39,10 @@ void WaitForReceiveRoom();
 Admission AdmitConnection(ULONG address, SOCKET connection, const TransferLimits& limits);
 
 // For a receive worker of address: the next connection to receive, the
-// oldest first. oneEnded: the worker's previous receive has ended and
-// released its socket and file. 0 when none waits: the worker's place is
-// given back, and the worker ends.
+// oldest first; those accepted before the latest Stop are closed instead,
+// as Stop breaks off the receives that run. oneEnded: the worker's previous
+// receive has ended and released its socket and file. 0 when none waits:
+// the worker's place is given back, and the worker ends.
 SOCKET TakeConnectionFrom(ULONG address, bool oneEnded);
 
 // A receive worker of address that could not be started gives its place

@@ -14,6 +14,7 @@
 #include "platform/net/winsock.h"
 #include "platform/testing.h"
 #include "res/resource.h"
+#include "shared/status.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
 #include "tests/transfer/fake_window.h"
@@ -232,6 +233,35 @@ TEST(Server, OneAddressHoldsOnlyItsShareAndTheOthersAreServed) {
     peer::Close(again);
     EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "again.bin") == "again"; }));
     EXPECT_EQ(HiddenFiles(store.path()), 0);
+}
+
+// Stop breaks off the connections waiting for a receive as it breaks off the
+// receives: none of them starts a receive afterwards.
+TEST(Server, StopBreaksOffTheConnectionsWaitingForAReceive) {
+    SetReportedDescriptorLimit(488);
+    TempDir store;
+    StartServerOnce();
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+    std::vector<int> a;
+    HoldFrom(1, 20, a);
+    ASSERT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() - 1 == 20; }));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HiddenFiles(store.path()) == 6; }));
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+    CancelTransfers();
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ClosedByServer(a) == 20; }))
+        << ClosedByServer(a) << " of 20 closed";
+    EXPECT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; }));
+    EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
+    EXPECT_FALSE(SawStatus(L"Receiving")) << "a waiting connection began its receive";
+    for (int fd : a)
+        peer::Close(fd);
+
+    int again = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(again, Header("again.bin", 5) + "again"));
+    peer::Close(again);
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "again.bin") == "again"; }));
 }
 
 } // namespace
