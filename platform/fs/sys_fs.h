@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Where the file services meet the system for what a test must be able to
-// change: the free space of a file system, the process's descriptor limit. The program links the
-// plain definition (seam.cpp, calling its host:: twin below); the tests link the testing library's
-// instead (platform/testing/fs/), which can report a space of its own, and otherwise calls the same
-// host:: code.
+// change: the free space of a file system, the process's descriptor limit.
+// The program links the plain definition (seam.cpp, calling its host:: twin
+// below); the tests link the testing library's instead (platform/testing/fs/),
+// which can report figures of its own, and otherwise calls the same host::
+// code.
 #pragma once
 
 #include <cstdint>
