@@ -61,6 +61,9 @@ class TransferScope {
 // Stop: breaks off every running transfer (each ends as a stopped one:
 // "Canceled." stays on the status line), sets the bar to 0.
 void CancelTransfers();
+// How many times Stop has been pressed: what was under way before the
+// latest one (a connection waiting for its receive, say) is broken off too.
+unsigned StopsSoFar();
 // Exit: breaks off every running transfer as Stop does and stops any that
 // begins from now on, then waits up to `milliseconds` for them to end. True
 // when none runs any more.
@@ -70,5 +73,8 @@ void SetIdleState(BOOL idle);
 // Shows an error box. From a transfer worker it ends that worker's transfer
 // first; the window turns idle when no transfer runs.
 void ShowError(LPCWSTR text);
+// The same for an error a peer caused: the box is the window's own but does
+// not hold it, so that Menu, Stop and Exit work while it is open.
+void ShowPeerError(LPCWSTR text);
 void SetStatusText(LPCWSTR text);
 void SetProgressPos(int percent);

@@ -40,6 +40,14 @@ struct TransferLimits {
     // An answer holds for an address this long: after a decline, and after
     // the last receive of an accepted address has ended.
     DWORD askMemoryMs;
+    // A connection from an address that holds its share of the receives
+    // waits this long after the address's latest receive ended for one more
+    // to end; then it is refused, so that a peer that holds its receives
+    // does not hold up the connections of others behind it.
+    DWORD shareWaitMs;
+    // Once the user has dismissed a box that a peer caused, further such
+    // failures for this long show on the status line and the desktop only.
+    DWORD peerBoxQuietMs;
 };
 
 // The program's limits.
@@ -59,6 +67,8 @@ constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
     3000,      // portRetryMs
     60000,     // askAnswerMs
     120000,    // askMemoryMs
+    3000,      // shareWaitMs
+    30000,     // peerBoxQuietMs
 };
 
 // The limits in force: the program's (transfer/limits.cpp); tests link

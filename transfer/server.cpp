@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The listener on TCP port 2904: one receive worker per accepted connection.
+// The listener on TCP port 2904: the accepted connections go to receive
+// workers, within the receive budget.
 #include "transfer/server.h"
 
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "transfer/header.h"
 #include "transfer/limits.h"
 #include "transfer/receive.h"
+#include "transfer/receive_budget.h"
+#include "transfer/receive_consent.h"
 #include "transfer/receive_listener.h"
 #include "transfer/receive_mode.h"
 #include "transfer/recover.h"
@@ -127,14 +130,25 @@ void StopListening(SOCKET listener) {
     DropListener();
 }
 
-// Hands the connection to a worker of its own. While no thread can be had,
-// it tries again for a few seconds; then the connection is closed.
-void StartReceive(SOCKET connection, const TransferLimits& limits) {
+// A receive worker of one remote address: the address's connections, one
+// after another, until none waits.
+DWORD ReceiveWorker(LPVOID address) {
+    const ULONG from = (ULONG)(UINT_PTR)address;
+    for (SOCKET c = TakeConnectionFrom(from, false); c; c = TakeConnectionFrom(from, true)) {
+        ReceiveThread((LPVOID)c);
+        EndReceiveConsent();
+    }
+    return 0;
+}
+
+// Starts a receive worker for the address. While no thread can be had, it
+// tries again for a few seconds; then the worker's place is given back.
+void StartReceive(ULONG from, const TransferLimits& limits) {
     DWORD started = GetTickCount();
-    while (!CreateThread(nullptr, RECEIVE_STACK_BYTES, ReceiveThread, (LPVOID)connection, 0,
+    while (!CreateThread(nullptr, RECEIVE_STACK_BYTES, ReceiveWorker, (LPVOID)(UINT_PTR)from, 0,
                          nullptr)) {
         if (GetTickCount() - started >= limits.threadGiveUpMs) {
-            closesocket(connection);
+            WorkerNotStarted(from);
             return;
         }
         Sleep(limits.threadRetryMs);
@@ -157,8 +171,13 @@ DWORD ServerThread(LPVOID) {
     if (listener == INVALID_SOCKET)
         return (DWORD)-1;
 
+    // Connections wait in the listen queue while the receives have no room.
+    SetUpReceiveBudget();
     for (;;) {
-        SOCKET connection = accept(listener, nullptr, nullptr);
+        WaitForReceiveRoom();
+        sockaddr_in peer;
+        int peerLength = sizeof peer;
+        SOCKET connection = accept(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (connection == INVALID_SOCKET) {
             // Receiving was turned off: nothing listens until it is on again.
             if (ListenerTurnedOff()) {
@@ -173,8 +192,17 @@ DWORD ServerThread(LPVOID) {
             Sleep(ACCEPT_RETRY_MS);
             continue;
         }
-        // The worker owns the connection from then on.
-        StartReceive(connection, limits);
+        // A worker of the address owns the connection from then on.
+        switch (AdmitConnection(peer.sin_addr.s_addr, connection, limits)) {
+        case Admission::Start:
+            StartReceive(peer.sin_addr.s_addr, limits);
+            break;
+        case Admission::Queued:
+            break;
+        case Admission::Refused:
+            closesocket(connection);
+            break;
+        }
     }
     // The socket layer stays started: receive workers may still be running.
     // The user is told that nothing more will be received.

@@ -100,6 +100,11 @@ size_t PipeCapacity(const int fds[2]);
 // system may refuse, keeping the old one).
 size_t GrowPipe(const int fds[2], size_t bytes);
 
+// [seam] Waits until the socket has a byte for the reader, or its end, within
+// the socket's receive timeout, and takes nothing: 1 when bytes wait, 0 at
+// the end of the stream, -1 when the wait failed (WSAETIMEDOUT when the
+// timeout passed).
+int AwaitBytes(int sock, int* error);
 // [seam] Moves up to length bytes arriving on the socket into the pipe, waiting
 // only until some arrive or there is room for some. Returns the bytes taken,
 // 0 at end of stream, -1 when the read failed (CopyError::Read, or
@@ -132,6 +137,7 @@ int Startup();
 void Cleanup();
 long SendFileCall(int sock, int file, size_t count);
 bool MakePipe(int fds[2]);
+int AwaitBytes(int sock, int* error);
 long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error);
 
 } // namespace sysnet::host

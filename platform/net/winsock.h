@@ -140,11 +140,15 @@ int closesocket(SOCKET s);
 // case the bytes of this call count as not sent.
 int TransmitFileChunk(SOCKET s, FILE* file, int length);
 
-// A pipe of one receive, for RecvFileChunk; null when none can be made.
+// The pipes of one receive, for RecvFileChunk; null when none can be made.
+// The receives share a few pipes, each lent to one call at a time, so that
+// a receive waiting for bytes holds none.
 typedef struct SocketPipe* HSOCKETPIPE;
 // Past this many bytes a receive's writes into its file run on a thread of
-// the pipe's own, beside the reads from the connection.
+// the pipe's own, beside the reads from the connection, while few others do.
 #define SOCKETPIPE_THREAD_AFTER (4 << 20)
+// The most descriptors the pipes of every receive together ever hold.
+#define SOCKETPIPE_MAX_DESCRIPTORS 128
 HSOCKETPIPE CreateSocketPipe();
 // Waits until every byte taken through the pipe is in the file, then
 // releases the pipe: TRUE when they all were written (a null pipe too).

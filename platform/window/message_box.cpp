@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -21,6 +22,14 @@ namespace {
 std::mutex s_lock;
 std::map<int, OpenMessageBox> s_open;
 int s_nextId = 1;
+// Set once the program is asked to end: no box waits for an answer then.
+std::atomic<bool> s_ending{false};
+
+// What a box answers when it is closed without a button: its escape
+// button's answer.
+int UnansweredResult(UINT type) {
+    return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK;
+}
 
 // The device screen while it is shown: boxes open over it and fit its width.
 QWidget* ShownScreen() {
@@ -99,7 +108,9 @@ QMessageBox* MakeBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* 
         box->setEscapeButton(QMessageBox::Ok);
     }
     box->setDefaultButton(QMessageBox::Ok);
-    box->setWindowModality(Qt::WindowModal);
+    // A box with an owner holds the owner's screen until it is answered;
+    // one without leaves the screen working beneath it, on top of it.
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     if (type & MB_TOPMOST)
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     std::lock_guard<std::mutex> guard(s_lock);
@@ -142,9 +153,19 @@ std::vector<OpenMessageBox> OpenMessageBoxList() {
     return list;
 }
 
+void EndMessageBoxesForExit() {
+    s_ending = true;
+    for (const OpenMessageBox& open : OpenMessageBoxList()) {
+        if (open.box)
+            open.box->reject();
+    }
+}
+
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (!QCoreApplication::instance())
         return 0;
+    if (s_ending)
+        return UnansweredResult(type);
     if (IsUiThread()) {
         int id;
         QMessageBox* box = MakeBox(owner, text, caption, type, &id);
@@ -162,6 +183,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     };
     auto answer = std::make_shared<Answer>();
     RunOnUiThread([&] {
+        if (s_ending) {
+            answer->result = UnansweredResult(type);
+            answer->done = true;
+            return;
+        }
         int id;
         QMessageBox* box = MakeBox(owner, text, caption, type, &id);
         QObject::connect(box, &QMessageBox::finished, box, [answer, box, id] {
@@ -173,7 +199,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
             answer->done = true;
             answer->ready.notify_all();
         });
-        box->open();
+        // open() makes any box window-modal; one without an owner is shown.
+        if (owner)
+            box->open();
+        else
+            box->show();
     });
     std::unique_lock<std::mutex> guard(answer->lock);
     answer->ready.wait(guard, [&] { return answer->done; });

@@ -146,7 +146,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 #define MB_TOPMOST 0x00040000L
 
 // Blocks only its caller: from a worker thread the box opens without a
-// nested loop that would hold anyone else.
+// nested loop that would hold anyone else. With an owner the box holds the
+// screen until it is answered; without one (from a worker) it stands over
+// the screen and leaves it working.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // ---- Question boxes ----

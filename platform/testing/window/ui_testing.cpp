@@ -640,6 +640,20 @@ bool ScreenActive() {
     });
 }
 
+bool ScreenTakesInput() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen || !screen->isVisible())
+            return false;
+        // A window-modal box over the screen, or an application-modal one,
+        // takes every click and key meant for it.
+        QWidget* modal = QApplication::activeModalWidget();
+        return !modal || modal == screen ||
+               (modal->windowModality() == Qt::WindowModal && modal->parentWidget() &&
+                modal->parentWidget()->window() != screen);
+    });
+}
+
 bool ScreenVisible() {
     return CallOnUiThread<bool>([] {
         DeviceScreen* screen = DeviceScreen::Existing();

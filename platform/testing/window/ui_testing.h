@@ -177,6 +177,9 @@ bool PressMessageBoxKey(int id, int virtualKey);
 
 // ---- The screen ----
 bool ScreenVisible();
+// Shown, and no box or dialog that must be answered first holds it: a click
+// or a key meant for it (a soft key, Stop) reaches it.
+bool ScreenTakesInput();
 // The screen window's size in pixels, without the desktop's frame.
 Rect ScreenSize();
 // Asks for another size, as dragging the window's edge does, or for the
