@@ -72,7 +72,11 @@ BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         StartMainWindow(reinterpret_cast<const std::vector<std::wstring>*>(lParam));
-        return TRUE;
+        // The focus starts on choosing a file: the read-only fields before it
+        // offer nothing to do, and the recipient field would raise the input
+        // panel.
+        SetFocus(GetDlgItem(g_hMainDlg, IDC_BROWSE_FILE));
+        return FALSE;
     case WM_DROPFILES:
         return TakeDroppedFiles((HDROP)wParam);
     case WM_COPYDATA:

@@ -17,6 +17,8 @@ LPCWSTR ConnectErrorHint(int error) {
         return L"The address cannot be reached from this network.";
     case WSAETIMEDOUT:
         return L"No answer: the address may be wrong or a firewall blocks port 2904.";
+    case WSAEINVAL:
+        return L"That is not the address of a computer: check what you typed.";
     default:
         return nullptr;
     }

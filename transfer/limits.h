@@ -29,6 +29,14 @@ struct TransferLimits {
     DWORD threadGiveUpMs;
     // While another program holds the port, the server tries again this often.
     DWORD portRetryMs;
+    // A send whose receiver takes no byte for sendNoticeMs says so; after
+    // sendStallMs without a byte taken it ends as not sent. A receiver that
+    // asks its user first answers well within that.
+    DWORD sendNoticeMs;
+    DWORD sendStallMs;
+    // Once the receiver has every byte, the sender waits this long for its
+    // close, which says that it kept the file.
+    DWORD sendCloseWaitMs;
 };
 
 // The program's limits.
@@ -44,6 +52,9 @@ constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
     50,      // threadRetryMs
     5000,    // threadGiveUpMs
     3000,    // portRetryMs
+    5000,    // sendNoticeMs
+    90000,   // sendStallMs
+    30000,   // sendCloseWaitMs
 };
 
 // The limits in force: the program's (transfer/limits.cpp); tests link

@@ -20,18 +20,36 @@ int TransferPercent(int64_t bytesDone, int64_t bytesTotal) {
     return (int)percent;
 }
 
-void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
-    // Each worker runs on a thread of its own. A worker repeats no position
-    // it has set already: with a send and a receive at once, two workers a
-    // percent apart would otherwise take turns setting the bar after every
-    // chunk, each time a trip to the UI thread.
-    static thread_local int t_lastPosition = -1;
+namespace {
+
+// The position the calling worker's thread set last. Each worker runs on a
+// thread of its own and repeats no position it has set already: with a send
+// and a receive at once, two workers a percent apart would otherwise take
+// turns setting the bar after every chunk, each time a trip to the UI thread.
+thread_local int t_lastPosition = -1;
+
+int PositionOf(int64_t bytesDone, int64_t bytesTotal) {
     int percent = TransferPercent(bytesDone, bytesTotal);
-    int position = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    return percent < 0 ? 0 : percent > 100 ? 100 : percent;
+}
+
+} // namespace
+
+void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
+    int position = PositionOf(bytesDone, bytesTotal);
     if (position == t_lastPosition)
         return;
     t_lastPosition = position;
     SetProgressPos(position);
+}
+
+void ShowTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
+    t_lastPosition = PositionOf(bytesDone, bytesTotal);
+    SetProgressPos(t_lastPosition);
+}
+
+void StartTransferProgress() {
+    ShowTransferProgress(0, 0);
 }
 
 double TransferRate(int64_t windowBytes, DWORD elapsedMs) {

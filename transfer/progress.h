@@ -19,6 +19,11 @@ int TransferPercent(int64_t bytesDone, int64_t bytesTotal);
 // Sets the progress bar to TransferPercent, held within 0..100, unless the
 // calling worker's thread has set that same position last.
 void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal);
+// Sets the bar to TransferPercent, held within 0..100, whatever was set last.
+void ShowTransferProgress(int64_t bytesDone, int64_t bytesTotal);
+// The bar at 0 for a transfer that starts on the calling thread, which may
+// have run others before it.
+void StartTransferProgress();
 
 // Kilobytes per second over a window: bytes / 1024 over milliseconds / 1000.
 double TransferRate(int64_t windowBytes, DWORD elapsedMs);

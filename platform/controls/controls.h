@@ -23,6 +23,9 @@
 // wParam: the most characters the user may type; 0 lifts the limit.
 #define EM_SETSEL 0x00B1
 #define EM_LIMITTEXT 0x00C5
+// wParam TRUE: the user can no longer change the text, and the focus passes
+// the field by (a field that has it hands it on); FALSE: editable again.
+#define EM_SETREADONLY 0x00CF
 
 // ---- Button ----
 #define BS_PUSHBUTTON 0x00000000L

@@ -95,13 +95,8 @@ class EditControl : public WindowObject {
         edit_ = new CaretLineEdit(p.parentWidget);
         edit_->setGeometry(p.geometry);
         edit_->setFrame((p.style & WS_BORDER) != 0);
-        if (p.style & ES_READONLY) {
-            edit_->setReadOnly(true);
-            // A read-only field shows the dialog's face, as on the device.
-            QPalette palette = edit_->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-            edit_->setPalette(palette);
-        }
+        if (p.style & ES_READONLY)
+            setReadOnly(true);
         setTextShownOnly();
         applyText(p.text);
         setWidget(edit_);
@@ -130,6 +125,11 @@ class EditControl : public WindowObject {
             *result = 0;
             return true;
         }
+        if (message == EM_SETREADONLY) {
+            setReadOnly(wParam != 0);
+            *result = TRUE;
+            return true;
+        }
         return false;
     }
 
@@ -144,6 +144,26 @@ class EditControl : public WindowObject {
     }
 
   private:
+    // A read-only field shows the dialog's face, as on the device, and is
+    // never where the focus lands by itself (at start, by Tab, from a control
+    // that greys out): a click or the program puts it there. A field that
+    // has the focus when it turns read-only hands it on.
+    void setReadOnly(bool readOnly) {
+        edit_->setReadOnly(readOnly);
+        QPalette palette = edit_->palette();
+        if (readOnly)
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        else
+            palette.setColor(QPalette::Base, QApplication::palette(edit_).color(QPalette::Base));
+        edit_->setPalette(palette);
+        edit_->setFocusPolicy(readOnly || !(style() & WS_TABSTOP) ? Qt::ClickFocus
+                                                                  : Qt::StrongFocus);
+        if (readOnly && edit_->hasFocus()) {
+            QWidget* next = parent() ? parent()->nextTabStopAfter(handle()) : nullptr;
+            (next ? next : edit_->parentWidget())->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
     // Selects from start to end (-1: the text's end); start -1 only removes
     // the selection. The caret goes to end, which scrolls it into view. The
     // text set last is shown first, so that its later paint (which puts the

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -129,6 +131,11 @@ int host::Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
 
 int ShutdownSend(int fd, int* error) {
     return ::shutdown(fd, SHUT_WR) < 0 ? Fail(error) : 0;
+}
+
+long UnacknowledgedBytes(int fd, int* error) {
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) < 0 ? Fail(error) : (long)bytes;
 }
 
 long host::Recv(int fd, void* buffer, size_t length, int* error) {

@@ -217,6 +217,20 @@ int shutdown(SOCKET s, int how) {
     return 0;
 }
 
+int WSAGetUnacknowledgedBytes(SOCKET s, DWORD* bytes) {
+    if (!bytes)
+        return Fail(WSAEFAULT);
+    Pinned pin(s);
+    if (pin.fd() < 0)
+        return Fail(WSAENOTSOCK);
+    int error = 0;
+    long n = sysnet::UnacknowledgedBytes(pin.fd(), &error);
+    if (n < 0)
+        return Fail(error);
+    *bytes = (DWORD)n;
+    return 0;
+}
+
 int closesocket(SOCKET s) {
     return sockhandles::Close(s) ? 0 : Fail(WSAENOTSOCK);
 }

@@ -222,10 +222,15 @@ HWND SetFocus(HWND window) {
         WindowObject* w = WindowOnUiThread(window);
         if (!w)
             return nullptr;
-        if (auto* dialog = dynamic_cast<DialogWindow*>(w))
+        if (auto* dialog = dynamic_cast<DialogWindow*>(w)) {
             dialog->restoreFocus();
-        else if (w->widget())
+        } else if (w->widget()) {
             w->widget()->setFocus(Qt::OtherFocusReason);
+            // Also before the dialog shows (from WM_INITDIALOG), when the
+            // focus cannot move yet: the dialog gives it there once it can.
+            if (auto* dialog = dynamic_cast<DialogWindow*>(w->parent()))
+                dialog->rememberFocus(window);
+        }
         return before;
     });
 }

@@ -183,7 +183,9 @@ QWidget* WindowObject::nextTabStopAfter(HWND control) const {
     size_t start = (size_t)(at - order.begin());
     for (size_t step = 1; step < order.size(); ++step) {
         WindowObject* c = WindowOnUiThread(order[(start + step) % order.size()]);
-        if (!c || !(c->style() & WS_TABSTOP) || !c->widget())
+        // A control that turned away the tab focus (a read-only field) is passed by.
+        if (!c || !(c->style() & WS_TABSTOP) || !c->widget() ||
+            !(c->widget()->focusPolicy() & Qt::TabFocus))
             continue;
         // The mirror, not the widget: a change of its state may not be painted yet.
         QWidget* candidate = c->widget();

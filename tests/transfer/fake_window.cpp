@@ -28,6 +28,7 @@ std::mutex s_lock;
 std::map<int, std::wstring> s_texts;
 std::set<int> s_disabled;
 std::set<unsigned> s_grayed;
+std::set<int> s_readOnly;
 int s_position = 0;
 std::vector<fakewin::Event> s_events;
 std::condition_variable s_boxAnswered;
@@ -50,6 +51,7 @@ void Reset() {
     s_texts.clear();
     s_disabled.clear();
     s_grayed.clear();
+    s_readOnly.clear();
     s_position = 0;
     s_events.clear();
 }
@@ -72,6 +74,11 @@ int Position() {
 bool Enabled(int id) {
     std::lock_guard<std::mutex> hold(s_lock);
     return s_disabled.count(id) == 0;
+}
+
+bool ReadOnly(int id) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_readOnly.count(id) != 0;
 }
 
 bool Grayed(unsigned command) {
@@ -172,6 +179,14 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 }
 
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM) {
+    if (dialog == g_hMainDlg && message == EM_SETREADONLY) {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (wParam)
+            s_readOnly.insert(id);
+        else
+            s_readOnly.erase(id);
+        return TRUE;
+    }
     if (dialog != g_hMainDlg || id != IDC_PROGRESS || message != PBM_SETPOS)
         return 0;
     std::lock_guard<std::mutex> hold(s_lock);
