@@ -2,6 +2,7 @@
 // Progress percentage and transfer rate.
 #include "transfer/progress.h"
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cwchar>
@@ -96,9 +97,19 @@ bool FormatRate(LPWSTR text, int textSize, LPCWSTR rateFormat, double rate) {
     return true;
 }
 
+namespace {
+
+// The bytes every receive, and every send, has moved in this run.
+std::atomic<int64_t> s_moved[2];
+
+} // namespace
+
 void RateWindow::Restart(DWORD now) {
     windowStart = now;
     windowBytes = 0;
+    TransferKind running;
+    kind = CurrentTransferKind(&running) ? (int)running : -1;
+    sharedStart = kind >= 0 ? s_moved[kind].load() : 0;
 }
 
 bool RateWindow::Count(int64_t chunkBytes, DWORD now, double* rate) {
@@ -115,9 +126,16 @@ bool RateWindow::Count(int64_t chunkBytes, DWORD now, double* rate) {
 }
 
 void RateWindow::AddChunk(int64_t chunkBytes, DWORD now, LPCWSTR rateFormat) {
+    const DWORD elapsed = now - windowStart;
+    const int64_t movedBefore = kind >= 0 ? s_moved[kind].fetch_add(chunkBytes) : 0;
+    const int64_t windowSharedStart = sharedStart;
     double rate = 0;
     if (!Count(chunkBytes, now, &rate))
         return;
+    // As for the worker's own window, the closing chunk counts in neither.
+    if (kind >= 0 && RunningTransferCount((TransferKind)kind) > 1)
+        rate = TransferRate(movedBefore - windowSharedStart, elapsed);
+    sharedStart = movedBefore + chunkBytes;
     WCHAR text[RATE_TEXT_SIZE];
     if (FormatRate(text, RATE_TEXT_SIZE, rateFormat, rate))
         SetStatusText(text);
