@@ -11,8 +11,8 @@
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
 #include "res/resource.h"
+#include "shared/notice.h"
 #include "shared/saved_setting.h"
-#include "shared/status.h"
 #include "transfer/store_path.h"
 
 namespace {
@@ -55,27 +55,11 @@ bool RestoreValues() {
     return true;
 }
 
-// The server's first words take the status line at start: the sentence
-// about the settings follows them, unless the server could not start.
-DWORD ShowSettingsResetAtStart(LPVOID) {
-    const DWORD start = GetTickCount();
-    WCHAR status[64];
-    do {
-        GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STATUS), status, 64);
-        if (wcscmp(status, L"Server running") == 0) {
-            SetStatusText(SETTINGS_RESET_TEXT);
-            return 0;
-        }
-        Sleep(20);
-    } while (GetTickCount() - start < 5000);
-    return 0;
-}
-
 } // namespace
 
 void RestoreSettings() {
     if (!RestoreValues() && TellSettingsReset())
-        CreateThread(nullptr, 0, ShowSettingsResetAtStart, nullptr, 0, nullptr);
+        ShowNotice(SETTINGS_RESET_TEXT);
     // Without a chosen directory the download folder is shown in its place;
     // it is stored only once the user confirms a directory.
     ShowDefaultStorePath();

@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "platform/reg/registry.h"
-#include "shared/status.h"
+#include "shared/notice.h"
 
 // One line of the status line; stderr and the manual page tell the rest.
 const WCHAR SETTINGS_RESET_TEXT[] = L"Settings could not be read: reset.";
@@ -32,7 +32,7 @@ void SaveSetting(LPCWSTR name, LPCWSTR text) {
     // A file that went bad while the program ran was moved aside just now.
     if (opened == ERROR_REGISTRY_RECOVERED) {
         if (TellSettingsReset())
-            SetStatusText(SETTINGS_RESET_TEXT);
+            ShowNotice(SETTINGS_RESET_TEXT);
         opened = ERROR_SUCCESS;
     }
     if (opened != ERROR_SUCCESS)

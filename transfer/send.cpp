@@ -151,10 +151,10 @@ std::wstring CheckFile(LPCWSTR path, int64_t* fileSize, char* name) {
     return {};
 }
 
-// Ends a send whose data began short of "File sent.": the bar shows what the
-// receiver took.
-SendEnd EndShort(int64_t taken, int64_t fileSize, std::wstring* reason, LPCWSTR why) {
-    ShowTransferProgress(taken, fileSize);
+// Ends a send whose data began short of "File sent.": the bar shows what left
+// this computer.
+SendEnd EndShort(int64_t left, int64_t fileSize, std::wstring* reason, LPCWSTR why) {
+    ShowTransferProgress(left, fileSize);
     *reason = why;
     return SendEnd::Short;
 }
@@ -278,13 +278,13 @@ SendEnd SendFile(LPCWSTR path, SendTarget& target, const SendSteps& steps, std::
     if (allOut)
         closed = WaitForReceiverClose(sock, chunk, watch, watched, steps.closingText, limits);
     const WatchEnd watchEnd = watch.Finish();
-    int64_t taken = watch.Acknowledged() - headerBytes;
-    taken = taken < 0 ? 0 : taken > sent ? sent : taken;
+    int64_t left = watch.Left() - headerBytes;
+    left = left < 0 ? 0 : left > sent ? sent : left;
     Release(sock);
     if (TransferStopped())
         return SendEnd::Canceled;
     if (closed != Closed::Orderly || watchEnd != WatchEnd::None)
-        return EndShort(taken, fileSize, reason, ShortReason(watchEnd, allOut, fileFailed, closed));
+        return EndShort(left, fileSize, reason, ShortReason(watchEnd, allOut, fileFailed, closed));
     reason->clear();
     return SendEnd::Sent;
 }

@@ -72,8 +72,8 @@ struct SendSteps {
 // own, and gives why it was not sent (as an error box shows it) in *reason.
 // The caller runs it as a transfer of its own (TransferScope,
 // shared/status.h) and tells the outcome; this shows nothing but the steps
-// above and the progress bar: 0 at "Connecting", and at a Short end what the
-// receiver took.
+// above and the progress bar: 0 at "Connecting", and at a Short end what left
+// this computer.
 SendEnd SendFile(LPCWSTR path, SendTarget& target, const SendSteps& steps, std::wstring* reason);
 
 // A send's checks before anything is sent, as error box texts: empty when

@@ -39,14 +39,17 @@ struct SendWatch::State {
     bool finished = false;
     int64_t handed = 0;
     bool closing = false;
-    std::wstring closingText;
     int64_t acknowledged = 0;
+    int64_t left = 0;
     WatchEnd end = WatchEnd::None;
 
-    // One look: the bytes acknowledged of the handed ones (those handed
-    // before the system was asked), the notice and the limits. False once the
-    // watch is over.
-    bool Look(DWORD now, int64_t handedBefore, bool known, DWORD unacknowledged,
+    // Notes what the system says of the handed bytes (those handed before
+    // it was asked): how many the receiver acknowledged and how many left;
+    // where it cannot say, all of them.
+    void Measure(int64_t handedBefore, bool known, DWORD unacknowledged, DWORD unsent);
+    // One look: the measure, the notice and the limits. False once the watch
+    // is over.
+    bool Look(DWORD now, int64_t handedBefore, bool known, DWORD unacknowledged, DWORD unsent,
               DWORD* lastProgress, bool* noticed, bool* allTaken, DWORD* allTakenSince);
     void EndSend(WatchEnd why);
 };
@@ -59,18 +62,26 @@ void SendWatch::State::EndSend(WatchEnd why) {
     closesocket(sock);
 }
 
+void SendWatch::State::Measure(int64_t handedBefore, bool known, DWORD unacknowledged,
+                               DWORD unsent) {
+    // Bytes handed after handedBefore are among the unacknowledged and the
+    // unsent ones, so neither count is ever more than the truth.
+    int64_t out = known ? handedBefore - (int64_t)unsent : handedBefore;
+    if (out > left)
+        left = out;
+    int64_t taken = known ? handedBefore - (int64_t)unacknowledged : handedBefore;
+    if (taken > acknowledged)
+        acknowledged = taken;
+}
+
 bool SendWatch::State::Look(DWORD now, int64_t handedBefore, bool known, DWORD unacknowledged,
-                            DWORD* lastProgress, bool* noticed, bool* allTaken,
+                            DWORD unsent, DWORD* lastProgress, bool* noticed, bool* allTaken,
                             DWORD* allTakenSince) {
     if (finished)
         return false;
-    // Bytes handed after handedBefore are among the unacknowledged ones, so
-    // this never counts more than the receiver has.
-    int64_t taken = known ? handedBefore - (int64_t)unacknowledged : handedBefore;
-    if (taken < 0)
-        taken = 0;
-    if (taken > acknowledged) {
-        acknowledged = taken;
+    const int64_t before = acknowledged;
+    Measure(handedBefore, known, unacknowledged, unsent);
+    if (acknowledged > before) {
         *lastProgress = now;
         *noticed = false;
     }
@@ -142,22 +153,20 @@ WatchEnd SendWatch::Finish() {
             return state_->end;
     }
     // A last measure, for what the send's end shows.
-    DWORD unacknowledged = 0;
-    const bool known = WSAGetUnacknowledgedBytes(state_->sock, &unacknowledged) == 0;
+    DWORD unacknowledged = 0, unsent = 0;
+    const bool known = WSAGetSendQueue(state_->sock, &unacknowledged, &unsent) == 0;
     std::lock_guard<std::mutex> hold(state_->lock);
     if (!state_->finished) {
-        int64_t taken = known ? state_->handed - (int64_t)unacknowledged : state_->handed;
-        if (taken > state_->acknowledged)
-            state_->acknowledged = taken;
+        state_->Measure(state_->handed, known, unacknowledged, unsent);
         state_->finished = true;
         state_->wake.notify_all();
     }
     return state_->end;
 }
 
-int64_t SendWatch::Acknowledged() const {
+int64_t SendWatch::Left() const {
     std::lock_guard<std::mutex> hold(state_->lock);
-    return state_->acknowledged;
+    return state_->left;
 }
 
 DWORD SendWatch::Run(LPVOID parameter) {
@@ -177,10 +186,10 @@ DWORD SendWatch::Run(LPVOID parameter) {
             handedBefore = state->handed;
         }
         // Asked outside the lock: the worker hands bytes meanwhile.
-        DWORD unacknowledged = 0;
-        const bool known = WSAGetUnacknowledgedBytes(state->sock, &unacknowledged) == 0;
+        DWORD unacknowledged = 0, unsent = 0;
+        const bool known = WSAGetSendQueue(state->sock, &unacknowledged, &unsent) == 0;
         std::lock_guard<std::mutex> hold(state->lock);
-        if (!state->Look(GetTickCount(), handedBefore, known, unacknowledged, &lastProgress,
+        if (!state->Look(GetTickCount(), handedBefore, known, unacknowledged, unsent, &lastProgress,
                          &noticed, &allTaken, &allTakenSince))
             return 0;
     }

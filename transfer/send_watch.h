@@ -41,9 +41,9 @@ class SendWatch {
     // Ends the watch, measuring once more: nothing it does reaches the socket
     // or the status line afterwards. Returns how it ended the send, if it did.
     WatchEnd Finish();
-    // Of the bytes handed, how many the receiver had acknowledged when last
+    // Of the bytes handed, how many had left this computer when last
     // measured (all of them where the system cannot say).
-    int64_t Acknowledged() const;
+    int64_t Left() const;
 
   private:
     struct State;

@@ -7,6 +7,7 @@
 
 #include "platform/net/winsock.h"
 #include "shared/nearby_service.h"
+#include "shared/notice.h"
 #include "shared/status.h"
 #include "transfer/error_hints.h"
 #include "transfer/header.h"
@@ -39,6 +40,7 @@ void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
         AppendErrorHint(text, 128, hint(error));
     ShowError(text);
     SetStatusText(L"Cannot start server");
+    ReleaseNotices();
     if (cleanup) {
         closesocket(listener);
         WSACleanup();
@@ -77,6 +79,7 @@ SOCKET BindListener(const TransferLimits& limits) {
         if (!told) {
             told = true;
             SetStatusText(L"Port 2904 is in use; trying again.");
+            ReleaseNotices();
             std::swprintf(s_portTakenText, 128, L"Error bind %d\n", error);
             AppendErrorHint(s_portTakenText, 128, BindErrorHint(error));
             CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr);
@@ -120,6 +123,7 @@ DWORD ServerThread(LPVOID) {
     }
     PrepareListener(listener);
     SetStatusText(L"Server running");
+    ReleaseNotices();
     // Nearby computers find this copy while it listens.
     AnnounceThisCopy(TRANSFER_PORT);
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimerEvent>
 
 #include "platform/controls/internal/control_classes.h"
@@ -39,6 +41,17 @@ class FocusNotifier : public QObject {
 class CaretLineEdit : public QLineEdit {
   public:
     using QLineEdit::QLineEdit;
+
+    // Where the text is drawn, as QLineEdit lays it out: inside the frame and
+    // the text margins, less the small margin it keeps each side.
+    QRect textRect() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        contents = contents.marginsRemoved(textMargins());
+        constexpr int kHorizontalMargin = 2;
+        return contents.adjusted(kHorizontalMargin, 0, -kHorizontalMargin, 0);
+    }
 
     // True while a read-only field draws its own caret (it blinks with the
     // host's flash time; steady when that is 0).
@@ -122,6 +135,18 @@ class EditControl : public WindowObject {
         }
         if (message == EM_SETSEL) {
             select((int)wParam, (int)lParam);
+            *result = 0;
+            return true;
+        }
+        if (message == EM_GETRECT) {
+            RECT* rect = reinterpret_cast<RECT*>(lParam);
+            if (!rect)
+                return false;
+            QRect text = edit_->textRect();
+            rect->left = text.left();
+            rect->top = text.top();
+            rect->right = text.right() + 1;
+            rect->bottom = text.bottom() + 1;
             *result = 0;
             return true;
         }

@@ -133,9 +133,13 @@ int ShutdownSend(int fd, int* error) {
     return ::shutdown(fd, SHUT_WR) < 0 ? Fail(error) : 0;
 }
 
-long UnacknowledgedBytes(int fd, int* error) {
-    int bytes = 0;
-    return ::ioctl(fd, SIOCOUTQ, &bytes) < 0 ? Fail(error) : (long)bytes;
+int SendQueue(int fd, long* unacknowledged, long* unsent, int* error) {
+    int waiting = 0, queued = 0;
+    if (::ioctl(fd, SIOCOUTQ, &waiting) < 0 || ::ioctl(fd, SIOCOUTQNSD, &queued) < 0)
+        return Fail(error);
+    *unacknowledged = waiting;
+    *unsent = queued;
+    return 0;
 }
 
 long host::Recv(int fd, void* buffer, size_t length, int* error) {

@@ -217,17 +217,18 @@ int shutdown(SOCKET s, int how) {
     return 0;
 }
 
-int WSAGetUnacknowledgedBytes(SOCKET s, DWORD* bytes) {
-    if (!bytes)
+int WSAGetSendQueue(SOCKET s, DWORD* unacknowledged, DWORD* unsent) {
+    if (!unacknowledged || !unsent)
         return Fail(WSAEFAULT);
     Pinned pin(s);
     if (pin.fd() < 0)
         return Fail(WSAENOTSOCK);
     int error = 0;
-    long n = sysnet::UnacknowledgedBytes(pin.fd(), &error);
-    if (n < 0)
+    long waiting = 0, queued = 0;
+    if (sysnet::SendQueue(pin.fd(), &waiting, &queued, &error) < 0)
         return Fail(error);
-    *bytes = (DWORD)n;
+    *unacknowledged = (DWORD)waiting;
+    *unsent = (DWORD)queued;
     return 0;
 }
 

@@ -109,11 +109,12 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
 // the end of the stream after the last byte sent, and this side can still
 // read what the peer sends until it closes.
 int shutdown(SOCKET s, int how);
-// The layer's own: into *bytes, how many of the bytes sent on a connection
-// its peer has not yet acknowledged (those still queued included; an end
-// marked by shutdown counts as one). 0 once the peer's system has every byte.
-// Returns 0, or SOCKET_ERROR when the socket cannot say (closed, say).
-int WSAGetUnacknowledgedBytes(SOCKET s, DWORD* bytes);
+// The layer's own: of the bytes sent on a connection, how many its peer has
+// not yet acknowledged (*unacknowledged: those still queued included; 0 once
+// the peer's system has every byte) and how many have not yet left this
+// computer (*unsent); an end marked by shutdown counts as one byte. Returns
+// 0, or SOCKET_ERROR when the socket cannot say (closed, say).
+int WSAGetSendQueue(SOCKET s, DWORD* unacknowledged, DWORD* unsent);
 // Closes a socket from any thread; a recv or send blocked on it fails at once.
 // Closing a handle that is already closed fails harmlessly.
 int closesocket(SOCKET s);

@@ -84,6 +84,15 @@ BOOL IsWindowEnabled(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus();
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+
+// A rectangle in a window's client pixels; right and bottom lie just outside.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+typedef RECT* LPRECT;
 BOOL DestroyWindow(HWND window);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,

@@ -153,9 +153,10 @@ TEST(Sockets, SendDeliversEveryByteAndRecvSeesTheEnd) {
     EXPECT_TRUE(got == data);
 }
 
-// What the peer has not acknowledged: bytes stuck while it reads nothing,
-// none once it has taken them all and the end of the stream.
-TEST(Sockets, UnacknowledgedBytesFollowWhatThePeerTakes) {
+// What the peer has not acknowledged, and what has not left: bytes stuck
+// while the peer reads nothing, none once it has taken them all and the end
+// of the stream.
+TEST(Sockets, SendQueueFollowsWhatThePeerTakes) {
     Pair p;
     ASSERT_NE(p.server, INVALID_SOCKET);
     static char big[16 << 20];
@@ -163,10 +164,12 @@ TEST(Sockets, UnacknowledgedBytesFollowWhatThePeerTakes) {
         EXPECT_EQ(send(p.client, big, (int)sizeof big, 0), (int)sizeof big);
         EXPECT_EQ(shutdown(p.client, SD_SEND), 0);
     });
-    DWORD waiting = 0;
+    DWORD waiting = 0, unsent = 0;
     ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_sendto));
-    ASSERT_EQ(WSAGetUnacknowledgedBytes(p.client, &waiting), 0);
+    ASSERT_EQ(WSAGetSendQueue(p.client, &waiting, &unsent), 0);
     EXPECT_GT(waiting, 0u) << "the peer's full window holds the rest back";
+    EXPECT_GT(unsent, 0u);
+    EXPECT_LE(unsent, waiting);
     char buffer[65536];
     int n;
     size_t got = 0;
@@ -175,13 +178,13 @@ TEST(Sockets, UnacknowledgedBytesFollowWhatThePeerTakes) {
     sender.join();
     EXPECT_EQ(got, sizeof big);
     // The last acknowledgement may still be on its way.
-    for (int i = 0; i < 2000 && (WSAGetUnacknowledgedBytes(p.client, &waiting) != 0 || waiting);
-         ++i)
+    for (int i = 0; i < 2000 && (WSAGetSendQueue(p.client, &waiting, &unsent) != 0 || waiting); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(waiting, 0u);
+    EXPECT_EQ(unsent, 0u);
 
     closesocket(p.client);
-    EXPECT_EQ(WSAGetUnacknowledgedBytes(p.client, &waiting), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetSendQueue(p.client, &waiting, &unsent), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
     p.client = INVALID_SOCKET;
 }
