@@ -7,6 +7,7 @@
 #include "platform/net/winsock.h"
 
 const WCHAR UNKNOWN_HOST_HINT[] = L"No computer of that name was found.";
+const WCHAR STORE_MISSING_LINE[] = L"The store folder is missing.";
 
 LPCWSTR ConnectErrorHint(int error) {
     switch (error) {

@@ -2,10 +2,13 @@
 // The listener on TCP port 2904: one receive worker per accepted connection.
 #include "transfer/server.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/net/winsock.h"
+#include "platform/window/windows.h"
+#include "shared/globals.h"
 #include "shared/nearby_service.h"
 #include "shared/notice.h"
 #include "shared/status.h"
@@ -48,10 +51,31 @@ void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
 }
 
 // The first "Error bind" box of a port held by another program; the server
-// goes on trying meanwhile.
+// goes on trying meanwhile, and closes the box once it has the port.
+std::atomic<bool> s_portTaken{false};
+std::atomic<bool> s_portBoxDone{true};
+
 DWORD ShowPortTakenBox(LPVOID text) {
-    ShowError(static_cast<LPCWSTR>(text));
+    if (s_portTaken)
+        ShowError(static_cast<LPCWSTR>(text));
+    s_portBoxDone = true;
     return 0;
+}
+
+// How long the server waits for the box thread to open its box before it
+// closes it.
+constexpr DWORD PORT_BOX_CLOSE_MS = 5000;
+constexpr DWORD PORT_BOX_LOOK_MS = 20;
+
+// The port is this copy's now: the box that said it was taken goes, once it
+// has opened (its thread may still be on its way to it).
+void ClosePortTakenBox(LPCWSTR text) {
+    s_portTaken = false;
+    const DWORD start = GetTickCount();
+    while (!s_portBoxDone && GetTickCount() - start < PORT_BOX_CLOSE_MS) {
+        CloseMessageBoxW(g_hMainDlg, text);
+        Sleep(PORT_BOX_LOOK_MS);
+    }
 }
 
 // A listening socket bound to the port, or INVALID_SOCKET with the socket
@@ -68,8 +92,11 @@ SOCKET BindListener(const TransferLimits& limits) {
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = INADDR_ANY;
         local.sin_port = htons(TRANSFER_PORT);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != SOCKET_ERROR)
+        if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != SOCKET_ERROR) {
+            if (told)
+                ClosePortTakenBox(s_portTakenText);
             return listener;
+        }
         const int error = WSAGetLastError();
         if (error != WSAEADDRINUSE) {
             StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
@@ -82,7 +109,10 @@ SOCKET BindListener(const TransferLimits& limits) {
             ReleaseNotices();
             std::swprintf(s_portTakenText, 128, L"Error bind %d\n", error);
             AppendErrorHint(s_portTakenText, 128, BindErrorHint(error));
-            CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr);
+            s_portTaken = true;
+            s_portBoxDone = false;
+            if (!CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr))
+                s_portBoxDone = true;
         }
         Sleep(limits.portRetryMs);
     }

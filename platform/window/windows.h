@@ -159,6 +159,10 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 // Blocks only its caller: from a worker thread the box opens without a
 // nested loop that would hold anyone else.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The layer's own: closes the open message boxes of owner that show text,
+// as Escape would, so that their MessageBoxW calls return (a box about a
+// state that has passed). FALSE when none was open.
+BOOL CloseMessageBoxW(HWND owner, LPCWSTR text);
 
 // ---- Menus ----
 #define MF_BYCOMMAND 0x00000000L

@@ -8,8 +8,10 @@
 
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "app/settings.h"
 #include "browse/file_chooser.h"
@@ -17,6 +19,7 @@
 #include "platform/window/internal/ui_thread.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window.h"
+#include "tests/support/peer.h"
 #include "tests/support/test_support.h"
 #include "tests/support/utf16.h"
 
@@ -317,6 +320,35 @@ TEST_F(SettingsTest, BrokenFileIsMovedAsideTheUserToldOnceAndTheNextChangeStored
     const std::wstring store = tree.Device();
     EXPECT_EQ(StoredBytes(L"IP"), Utf16(std::u16string(u"10.0.0.9") + u'\0'));
     EXPECT_EQ(StoredBytes(L"Directory"), Utf16(std::u16string(store.begin(), store.end()) + u'\0'));
+}
+
+// The sentence follows the server's first words whatever they are: also
+// while another program holds the port. That state's box goes once the port
+// is this copy's.
+TEST_F(SettingsTest, BrokenFileIsToldWhileThePortIsTaken) {
+    const std::string dir = config_ + "/zaprel";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/registry") << "key \"Software\\\\Velstro\\\\Zaprel\"\n  value";
+    auto other = std::make_unique<peer::Listener>();
+    ASSERT_TRUE(other->ok());
+    CapturedErrors errors(testsupport::TempDirectory() + "/stderr");
+    StatusWatch watch;
+    testsupport::RunWinMain([&] {
+        ASSERT_TRUE(uitest::WaitForDialog(L"Zaprel"));
+        EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == SETTINGS_RESET_TEXT; }));
+        std::vector<std::wstring> texts = watch.texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), L"Port 2904 is in use; trying again."),
+                  texts.end());
+        uitest::MessageBoxInfo box;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
+        EXPECT_EQ(box.text, L"Error bind 10048\nPort 2904 is in use by another program.");
+        other.reset();
+        EXPECT_TRUE(uitest::WaitUntil([&] { return watch.saw(L"Server running"); }, 20000));
+        EXPECT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }))
+            << "the box still says the port is taken";
+        uitest::PostCommand(g_hMainDlg, IDM_EXIT);
+    });
+    errors.Restore();
 }
 
 TEST_F(SettingsTest, AStoreThatCannotBeWrittenIsNeverReported) {

@@ -34,6 +34,8 @@ std::vector<fakewin::Event> s_events;
 std::condition_variable s_boxAnswered;
 bool s_holdBoxes = false;
 int s_openBoxes = 0;
+// How often the boxes of each text were closed by the program.
+std::map<std::wstring, int> s_closes;
 
 constexpr uintptr_t kControlBase = 0x100000;
 
@@ -229,7 +231,17 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
         shown = L"[unexpected caption or style] " + shown;
     s_events.push_back({Event::Box, shown, 0, 0});
     ++s_openBoxes;
-    s_boxAnswered.wait(hold, [] { return !s_holdBoxes; });
+    const int closesBefore = s_closes[text];
+    s_boxAnswered.wait(hold, [&] { return !s_holdBoxes || s_closes[text] != closesBefore; });
     --s_openBoxes;
     return IDOK;
+}
+
+BOOL CloseMessageBoxW(HWND, LPCWSTR text) {
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        s_closes[text]++;
+    }
+    s_boxAnswered.notify_all();
+    return TRUE;
 }
