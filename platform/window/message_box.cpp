@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/window/internal/dialog_host.h"
 #include "platform/window/internal/message_boxes.h"
@@ -49,10 +50,25 @@ void CentreOver(QWidget* box, QWidget* screen) {
     box->move(frame.topLeft());
 }
 
-// Keeps the boxes with the screen: when the screen is placed or moved (a
-// window manager places it after a box may have opened) they are centred
-// over it again, and when it is activated (a click on it, say) while a box
-// is open the keyboard goes back to the top box, which alone takes it.
+// Boxes that wait for their screen to show. UI thread.
+std::vector<QPointer<QMessageBox>> s_waiting;
+
+// Opens a box without a loop of its own. One whose screen is not shown yet
+// (a worker's box while the window starts) waits for it: a window manager
+// would place it before, and apart from, the window it belongs to.
+void OpenOverScreen(QMessageBox* box) {
+    QWidget* screen = box->parentWidget();
+    if (screen && !screen->isVisible())
+        s_waiting.emplace_back(box);
+    else
+        box->open();
+}
+
+// Keeps the boxes with the screen: boxes that waited for it open once it
+// shows; when it is placed or moved (a window manager places it after it
+// shows) they are centred over it again, and when it is activated (a click
+// on it, say) while a box is open the keyboard goes back to the top box,
+// which alone takes it.
 class ScreenBoxKeeper : public QObject {
   public:
     using QObject::QObject;
@@ -62,6 +78,16 @@ class ScreenBoxKeeper : public QObject {
         auto* screen = qobject_cast<QWidget*>(watched);
         if (!screen)
             return false;
+        if (event->type() == QEvent::Show && !s_waiting.empty()) {
+            // Once the window system has the screen.
+            QTimer::singleShot(0, this, [] {
+                std::vector<QPointer<QMessageBox>> waiting;
+                waiting.swap(s_waiting);
+                for (const QPointer<QMessageBox>& box : waiting)
+                    if (box)
+                        box->open();
+            });
+        }
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
             event->type() == QEvent::Show) {
             for (const OpenMessageBox& open : OpenMessageBoxList())
@@ -258,7 +284,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
             answer->done = true;
             answer->ready.notify_all();
         });
-        box->open();
+        OpenOverScreen(box);
     });
     std::unique_lock<std::mutex> guard(answer->lock);
     answer->ready.wait(guard, [&] { return answer->done; });
