@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 
 #include "platform/controls/controls.h"
 #include "platform/fs/attributes.h"
@@ -39,7 +40,9 @@ constexpr int MESSAGE_SIZE = 512;
 // A connect with no answer gives up after this long.
 constexpr DWORD CONNECT_LIMIT_SECONDS = 15;
 
-// The sends running now; the recipient field is read-only while there are any.
+// The sends running now; the recipient field is read-only while there are
+// any. The lock keeps the field's changes in the order of the count's.
+std::mutex s_sendingLock;
 std::atomic<int> s_sending{0};
 
 // Releases the worker's socket and the socket layer. Stop, or the watch, may
@@ -294,6 +297,7 @@ bool SendRunning() {
 }
 
 SendingScope::SendingScope() {
+    std::lock_guard<std::mutex> hold(s_sendingLock);
     if (s_sending++ == 0)
         SendDlgItemMessageW(g_hMainDlg, IDC_RECIPIENT_IP, EM_SETREADONLY, TRUE, 0);
 }
@@ -306,6 +310,7 @@ void SendingScope::End() {
     if (ended_)
         return;
     ended_ = true;
+    std::lock_guard<std::mutex> hold(s_sendingLock);
     if (--s_sending == 0)
         SendDlgItemMessageW(g_hMainDlg, IDC_RECIPIENT_IP, EM_SETREADONLY, FALSE, 0);
 }
