@@ -334,14 +334,14 @@ TEST_F(SettingsTest, BrokenFileIsToldWhileThePortIsTaken) {
     CapturedErrors errors(testsupport::TempDirectory() + "/stderr");
     StatusWatch watch;
     testsupport::RunWinMain([&] {
-        ASSERT_TRUE(uitest::WaitForDialog(L"Zaprel"));
+        // The box has the keyboard, not the window.
+        uitest::MessageBoxInfo box;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!", 20000));
+        EXPECT_EQ(box.text, L"Error bind 10048\nPort 2904 is in use by another program.");
         EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == SETTINGS_RESET_TEXT; }));
         std::vector<std::wstring> texts = watch.texts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), L"Port 2904 is in use; trying again."),
                   texts.end());
-        uitest::MessageBoxInfo box;
-        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
-        EXPECT_EQ(box.text, L"Error bind 10048\nPort 2904 is in use by another program.");
         other.reset();
         EXPECT_TRUE(uitest::WaitUntil([&] { return watch.saw(L"Server running"); }, 20000));
         EXPECT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }))
