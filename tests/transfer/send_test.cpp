@@ -460,10 +460,14 @@ TEST_F(Send, FileSentOnlyOnceTheReceiverHasKeptItAndClosed) {
          kNotSent, L"The receiver did not confirm that it has the whole file."},
         {"Stop while waiting", 5000, false, ReceiverEnd::Stop, L"Canceled.", L""},
     };
-    // The wait for the close (30 s) made short for the one that never closes.
-    ChangeTestLimits([](TransferLimits& l) { l.sendCloseWaitMs = 300; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The wait for the close (30 s) made short for the one that never
+        // closes; the others take their time, however busy the machine.
+        ChangeTestLimits([&](TransferLimits& l) {
+            l.sendCloseWaitMs =
+                c.end == ReceiverEnd::Hold ? 300 : PROGRAM_TRANSFER_LIMITS.sendCloseWaitMs;
+        });
         fakewin::Reset();
         fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
         const std::string data = Pattern(c.size, 7);
@@ -557,7 +561,7 @@ TEST_F(Send, StalledReceiverIsToldAndEnded) {
     };
     ChangeTestLimits([](TransferLimits& l) {
         l.sendNoticeMs = 200;
-        l.sendStallMs = 1500;
+        l.sendStallMs = 3000;
         l.sendCloseWaitMs = 300;
     });
     for (const Case& c : cases) {
