@@ -183,6 +183,24 @@ int RunningTransferCount() {
     return s_running;
 }
 
+int RunningTransferCount(TransferKind kind) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    int count = 0;
+    for (Running* r = s_first; r; r = r->next)
+        if (r->kind == kind)
+            ++count;
+    return count;
+}
+
+bool CurrentTransferKind(TransferKind* kind) {
+    Running* r = &t_transfer;
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (!r->registered)
+        return false;
+    *kind = r->kind;
+    return true;
+}
+
 void CancelTransfers() {
     // Under the lock: a stopped worker that ends at once sums the session up
     // after "Canceled.", never before it.

@@ -48,6 +48,10 @@ void NoteTransferFiles(int whole, int failed);
 void EndTransfer();
 // How many transfers run now.
 int RunningTransferCount();
+// How many transfers of that kind run now.
+int RunningTransferCount(TransferKind kind);
+// The kind of the calling thread's transfer; false when it runs none.
+bool CurrentTransferKind(TransferKind* kind);
 
 // Begins a transfer for as long as it lives.
 class TransferScope {

@@ -3,11 +3,15 @@
 // workers, within the receive budget.
 #include "transfer/server.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/net/winsock.h"
+#include "platform/window/windows.h"
+#include "shared/globals.h"
 #include "shared/nearby_service.h"
+#include "shared/notice.h"
 #include "shared/status.h"
 #include "transfer/error_hints.h"
 #include "transfer/header.h"
@@ -43,6 +47,7 @@ void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
         AppendErrorHint(text, 128, hint(error));
     ShowError(text);
     SetStatusText(L"Cannot start server");
+    ReleaseNotices();
     if (cleanup) {
         closesocket(listener);
         WSACleanup();
@@ -50,10 +55,31 @@ void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
 }
 
 // The first "Error bind" box of a port held by another program; the server
-// goes on trying meanwhile.
+// goes on trying meanwhile, and closes the box once it has the port.
+std::atomic<bool> s_portTaken{false};
+std::atomic<bool> s_portBoxDone{true};
+
 DWORD ShowPortTakenBox(LPVOID text) {
-    ShowError(static_cast<LPCWSTR>(text));
+    if (s_portTaken)
+        ShowError(static_cast<LPCWSTR>(text));
+    s_portBoxDone = true;
     return 0;
+}
+
+// How long the server waits for the box thread to open its box before it
+// closes it.
+constexpr DWORD PORT_BOX_CLOSE_MS = 5000;
+constexpr DWORD PORT_BOX_LOOK_MS = 20;
+
+// The port is this copy's now: the box that said it was taken goes, once it
+// has opened (its thread may still be on its way to it).
+void ClosePortTakenBox(LPCWSTR text) {
+    s_portTaken = false;
+    const DWORD start = GetTickCount();
+    while (!s_portBoxDone && GetTickCount() - start < PORT_BOX_CLOSE_MS) {
+        CloseMessageBoxW(g_hMainDlg, text);
+        Sleep(PORT_BOX_LOOK_MS);
+    }
 }
 
 // A listening socket bound to the port, or INVALID_SOCKET with the socket
@@ -71,8 +97,11 @@ SOCKET BindListener(const TransferLimits& limits) {
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = INADDR_ANY;
         local.sin_port = htons(TRANSFER_PORT);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != SOCKET_ERROR)
+        if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != SOCKET_ERROR) {
+            if (told)
+                ClosePortTakenBox(s_portTakenText);
             return listener;
+        }
         const int error = WSAGetLastError();
         if (error != WSAEADDRINUSE) {
             StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
@@ -82,9 +111,13 @@ SOCKET BindListener(const TransferLimits& limits) {
         if (!told) {
             told = true;
             SetStatusText(L"Port 2904 is in use; trying again.");
+            ReleaseNotices();
             std::swprintf(s_portTakenText, 128, L"Error bind %d\n", error);
             AppendErrorHint(s_portTakenText, 128, BindErrorHint(error));
-            CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr);
+            s_portTaken = true;
+            s_portBoxDone = false;
+            if (!CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr))
+                s_portBoxDone = true;
         }
         if (!PauseUnlessReceivingOff(limits.portRetryMs))
             return INVALID_SOCKET;
@@ -98,6 +131,7 @@ SOCKET StartListening(const TransferLimits& limits) {
     for (;;) {
         if (CurrentReceiveMode() == ReceiveMode::Off) {
             ShowReceiveState();
+            ReleaseNotices();
             WaitWhileReceivingOff();
         }
         SOCKET listener = BindListener(limits);
@@ -117,6 +151,7 @@ SOCKET StartListening(const TransferLimits& limits) {
             continue;
         }
         ShowReceiveState();
+        ReleaseNotices();
         // Nearby computers find this copy while it listens.
         AnnounceThisCopy(TRANSFER_PORT);
         return listener;

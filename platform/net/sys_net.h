@@ -33,6 +33,10 @@ int Accept(int fd, Endpoint* peer, int* error);
 int Connect(int fd, Endpoint remote, unsigned limitMs, int* error);
 // Ends the sending direction: the peer reads the end of the stream.
 int ShutdownSend(int fd, int* error);
+// Of the bytes written to the connection, those the peer has not
+// acknowledged yet (queued ones included) and those not sent yet; a marked
+// end of the stream counts as one.
+int SendQueue(int fd, long* unacknowledged, long* unsent, int* error);
 // [seam] Bytes read, 0 at end of stream; retries interrupted calls.
 long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.

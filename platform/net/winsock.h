@@ -124,6 +124,12 @@ int getpeername(SOCKET s, sockaddr* name, int* nameLength);
 // the end of the stream after the last byte sent, and this side can still
 // read what the peer sends until it closes.
 int shutdown(SOCKET s, int how);
+// The layer's own: of the bytes sent on a connection, how many its peer has
+// not yet acknowledged (*unacknowledged: those still queued included; 0 once
+// the peer's system has every byte) and how many have not yet left this
+// computer (*unsent); an end marked by shutdown counts as one byte. Returns
+// 0, or SOCKET_ERROR when the socket cannot say (closed, say).
+int WSAGetSendQueue(SOCKET s, DWORD* unacknowledged, DWORD* unsent);
 // Closes a socket from any thread; a recv or send blocked on it fails at once.
 // Closing a handle that is already closed fails harmlessly.
 int closesocket(SOCKET s);

@@ -47,6 +47,8 @@ void CountClose() {
 // takes the port once it is free.
 TEST(Server, PortHeldByAnotherProgramIsTakenOnceFree) {
     fakewin::Reset();
+    // Nobody answers the box: it is still open when the port comes free.
+    fakewin::HoldBoxes(true);
     ChangeTestLimits([](TransferLimits& l) { l.portRetryMs = 20; });
     auto other = std::make_unique<peer::Listener>();
     ASSERT_TRUE(other->ok());
@@ -65,9 +67,13 @@ TEST(Server, PortHeldByAnotherProgramIsTakenOnceFree) {
     EXPECT_FALSE(SawStatus(L"Cannot start server"));
     EXPECT_EQ(nearbytest::Announced().type, L"")
         << "a copy that does not listen is never announced";
+    EXPECT_EQ(fakewin::OpenBoxCount(), 1);
     other.reset();
     ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Server running"); }));
     EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
+    // The box about the taken port has gone with the state it told of.
+    EXPECT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 0; }));
+    fakewin::HoldBoxes(false);
     EXPECT_TRUE(fakewin::WaitFor([] { return nearbytest::Announced().on; }))
         << "announced once it listens";
     int fd = peer::Connect();
