@@ -4,6 +4,7 @@
 
 #include "platform/controls/controls.h"
 #include "res/resource.h"
+#include "shared/deceiving_characters.h"
 
 namespace {
 

@@ -50,12 +50,3 @@ std::wstring FitShorteningStart(const std::wstring& start, const std::wstring& e
         --low;
     return start.substr(0, low) + more + end;
 }
-
-std::wstring WithoutDeceivingCharacters(std::wstring text) {
-    for (wchar_t& c : text) {
-        if (c < 0x20 || c == 0x7f || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
-            (c >= 0x2066 && c <= 0x2069))
-            c = L'_';
-    }
-    return text;
-}

@@ -18,9 +18,3 @@ bool FitsControl(HWND control, const std::wstring& text);
 // shortened and "…" after what is left of it. end is never shortened.
 std::wstring FitShorteningStart(const std::wstring& start, const std::wstring& end,
                                 const FitsText& fits);
-
-// A text from another computer made safe to show: control characters, DEL
-// and the characters that turn the order text is shown in each become "_",
-// as in the names of received files, so that it cannot hide or reorder what
-// stands beside it.
-std::wstring WithoutDeceivingCharacters(std::wstring text);

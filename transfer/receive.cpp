@@ -15,6 +15,7 @@
 #include "platform/net/winsock.h"
 #include "shared/status.h"
 #include "transfer/chunks.h"
+#include "transfer/error_hints.h"
 #include "transfer/header.h"
 #include "transfer/limits.h"
 #include "transfer/peer_box.h"
@@ -204,12 +205,16 @@ DWORD ReceiveThread(LPVOID parameter) {
     // opened here, also when the directory is renamed meanwhile.
     ReceiveTarget target = {};
     HDIRECTORY store = nullptr;
-    if (BuildReceiveTarget(header.fileName, &target))
+    bool storeMissing = false;
+    if (BuildReceiveTarget(header.fileName, &target)) {
         store = OpenStoreDirectory(target.directory);
+        storeMissing = !store && (GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                  GetLastError() == ERROR_PATH_NOT_FOUND);
+    }
     if (!store || !CanTakeName(store, target.name)) {
         ReleaseStoreDirectory(store);
         ReleaseSocket(sock, false);
-        ReportFailure(nullptr, target, header.fileSize, 0);
+        ReportFailure(storeMissing ? STORE_MISSING_LINE : nullptr, target, header.fileSize, 0);
         return (DWORD)-1;
     }
     // A file that cannot fit is refused before a byte is written.

@@ -748,6 +748,12 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              EXPECT_TRUE(Entries(s.outside.path()).empty());
              unlink((downloads + "_bashrc").c_str());
          }},
+        {"a store folder that is gone is told as missing",
+         [](Scene& s) {
+             fakewin::SetText(IDC_STORE_PATH, s.store.device() + L"gone\\");
+             DeliverTo({Header("x.txt", 3) + "abc"});
+         },
+         kNotReceived, kCannotOpen + L"\nThe store folder is missing.", none, nullptr},
         {"a peer that sends nothing is let go",
          [](Scene&) {
              SetReceiveTimeoutOverride(200);
