@@ -48,6 +48,7 @@ std::condition_variable s_ended;
 Running* s_first = nullptr;
 int s_running = 0;
 bool s_exiting = false;
+unsigned s_stops = 0;
 Session s_session;
 
 // Closes the socket of a running transfer that Stop reached. The worker's
@@ -184,13 +185,37 @@ int RunningTransferCount() {
     return s_running;
 }
 
+int RunningTransferCount(TransferKind kind) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    int count = 0;
+    for (Running* r = s_first; r; r = r->next)
+        if (r->kind == kind)
+            ++count;
+    return count;
+}
+
+bool CurrentTransferKind(TransferKind* kind) {
+    Running* r = &t_transfer;
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (!r->registered)
+        return false;
+    *kind = r->kind;
+    return true;
+}
+
 void CancelTransfers() {
     // Under the lock: a stopped worker that ends at once sums the session up
     // after "Canceled.", never before it.
     std::lock_guard<std::mutex> hold(s_lock);
+    s_stops++;
     StopAllLocked();
     SetProgressPos(0);
     SetStatusText(L"Canceled.");
+}
+
+unsigned StopsSoFar() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_stops;
 }
 
 bool EndTransfersForExit(DWORD milliseconds) {
@@ -205,7 +230,10 @@ void SetIdleState(BOOL idle) {
     CurrentStatusFace().setIdle(idle);
 }
 
-void ShowError(LPCWSTR text) {
+namespace {
+
+// byPeer: an error a peer caused, whose box must not hold the window.
+void ShowErrorOf(LPCWSTR text, bool byPeer) {
     // The box waits for the user; the window does not wait with it.
     EndTransfer();
     {
@@ -213,7 +241,17 @@ void ShowError(LPCWSTR text) {
         if (s_running == 0)
             SetIdleState(TRUE);
     }
-    CurrentStatusFace().showError(text, t_ranTransfer);
+    CurrentStatusFace().showError(text, t_ranTransfer, byPeer);
+}
+
+} // namespace
+
+void ShowError(LPCWSTR text) {
+    ShowErrorOf(text, false);
+}
+
+void ShowPeerError(LPCWSTR text) {
+    ShowErrorOf(text, true);
 }
 
 void SetStatusText(LPCWSTR text) {

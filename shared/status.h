@@ -49,6 +49,10 @@ void NoteTransferFiles(int whole, int failed);
 void EndTransfer();
 // How many transfers run now.
 int RunningTransferCount();
+// How many transfers of that kind run now.
+int RunningTransferCount(TransferKind kind);
+// The kind of the calling thread's transfer; false when it runs none.
+bool CurrentTransferKind(TransferKind* kind);
 
 // Begins a transfer for as long as it lives.
 class TransferScope {
@@ -62,6 +66,9 @@ class TransferScope {
 // Stop: breaks off every running transfer (each ends as a stopped one:
 // "Canceled." stays on the status line), sets the bar to 0.
 void CancelTransfers();
+// How many times Stop has been pressed: what was under way before the
+// latest one (a connection waiting for its receive, say) is broken off too.
+unsigned StopsSoFar();
 // Exit: breaks off every running transfer as Stop does and stops any that
 // begins from now on, then waits up to `milliseconds` for them to end. True
 // when none runs any more.
@@ -73,6 +80,9 @@ void SetIdleState(BOOL idle);
 // Shows an error box. From a transfer worker it ends that worker's transfer
 // first; the window turns idle when no transfer runs.
 void ShowError(LPCWSTR text);
+// The same for an error a peer caused: the box is the window's own but does
+// not hold it, so that Menu, Stop and Exit work while it is open.
+void ShowPeerError(LPCWSTR text);
 void SetStatusText(LPCWSTR text);
 void SetProgressPos(int percent);
 // How far the calling worker's transfer is, after every chunk.
@@ -84,10 +94,11 @@ void ShowTransferBytes(int64_t done, int64_t total);
 int ReadStoreText(LPWSTR text, int size);
 // Shows the store directory that stands in for one not given.
 void ShowStoreText(LPCWSTR text);
-// The recipient and the file chosen to send, as the user gave them; their
-// length, 0 when none is given.
-int ReadRecipientText(LPWSTR text, int size);
-int ReadChosenFileText(LPWSTR text, int size);
+// While a send runs the recipient it goes to may not change where it was
+// typed (the recipient field is read-only).
+void LockRecipient(BOOL locked);
+// An error shown with this text no longer holds: its box goes.
+void WithdrawError(LPCWSTR text);
 
 // A question with two answers ("Receive file?"), open until it is answered
 // or closed: null when it cannot be put.
@@ -111,6 +122,7 @@ enum class ReceiveOutcome {
     Unnamed,    // the file could not take its name; its bytes are kept
     Unplaced,   // no name could be given to its bytes: they stay hidden
     NoRoom,     // the store has no room for it
+    NoStore,    // the store directory does not exist
     CannotOpen, // the store cannot take a file of that name
     NoHeader,   // no whole header in time, or one that announces no file
     Refused,    // this copy takes no file from the sender
@@ -128,3 +140,6 @@ struct ReceiveReport {
 };
 // Called by a receive worker once, as it ends, before its verdict.
 void TellReceiveEnded(const ReceiveReport& report);
+// A receive's failure told without its box, while boxes keep quiet: `file`
+// is the file it was for, `why` what the box would have said.
+void NoticeReceiveFailure(LPCWSTR file, int64_t declared, int64_t received, LPCWSTR why);

@@ -7,6 +7,7 @@ namespace {
 void NoIdle(BOOL) {}
 void NoText(LPCWSTR, bool) {}
 void NoProgress(int) {}
+void NoError(LPCWSTR, bool, bool) {}
 int NothingGiven(LPWSTR text, int size) {
     if (text && size > 0)
         text[0] = L'\0';
@@ -21,21 +22,23 @@ int NoAnswer(HANDLE, DWORD) {
 }
 void NoClose(HANDLE) {}
 void NoReport(const ReceiveReport&) {}
+void NoNotice(LPCWSTR, int64_t, int64_t, LPCWSTR) {}
 
 constexpr StatusFace kSilent = {
     .setIdle = NoIdle,
     .setStatusText = NoText,
     .setProgress = NoProgress,
     .showBytes = nullptr,
-    .showError = NoText,
+    .showError = NoError,
     .readStore = NothingGiven,
     .showStore = NoStore,
-    .readRecipient = NothingGiven,
-    .readChosenFile = NothingGiven,
+    .lockRecipient = NoIdle,
+    .withdrawError = NoStore,
     .openQuestion = NoQuestion,
     .waitQuestion = NoAnswer,
     .closeQuestion = NoClose,
     .receiveEnded = NoReport,
+    .noticeFailure = NoNotice,
 };
 
 // Chosen before any other thread starts, read by all of them afterwards.
@@ -64,12 +67,12 @@ void ShowStoreText(LPCWSTR text) {
     s_face->showStore(text);
 }
 
-int ReadRecipientText(LPWSTR text, int size) {
-    return s_face->readRecipient(text, size);
+void LockRecipient(BOOL locked) {
+    s_face->lockRecipient(locked);
 }
 
-int ReadChosenFileText(LPWSTR text, int size) {
-    return s_face->readChosenFile(text, size);
+void WithdrawError(LPCWSTR text) {
+    s_face->withdrawError(text);
 }
 
 HANDLE OpenTransferQuestion(const TransferQuestion& question) {
@@ -86,4 +89,8 @@ void CloseTransferQuestion(HANDLE question) {
 
 void TellReceiveEnded(const ReceiveReport& report) {
     s_face->receiveEnded(report);
+}
+
+void NoticeReceiveFailure(LPCWSTR file, int64_t declared, int64_t received, LPCWSTR why) {
+    s_face->noticeFailure(file, declared, received, why);
 }

@@ -22,16 +22,18 @@ struct StatusFace {
     // them; null where the percentage is enough.
     void (*showBytes)(int64_t done, int64_t total);
     // Returns once the user has seen the error (a box: once it is closed).
-    void (*showError)(LPCWSTR text, bool fromTransfer);
+    // byPeer: an error a peer caused, whose box must not hold the window.
+    void (*showError)(LPCWSTR text, bool fromTransfer, bool byPeer);
     int (*readStore)(LPWSTR text, int size);
     void (*showStore)(LPCWSTR text);
-    int (*readRecipient)(LPWSTR text, int size);
-    int (*readChosenFile)(LPWSTR text, int size);
+    void (*lockRecipient)(BOOL locked);
+    void (*withdrawError)(LPCWSTR text);
     // Null from openQuestion: the question cannot be put.
     HANDLE (*openQuestion)(const TransferQuestion& question);
     int (*waitQuestion)(HANDLE question, DWORD milliseconds);
     void (*closeQuestion)(HANDLE question);
     void (*receiveEnded)(const ReceiveReport& report);
+    void (*noticeFailure)(LPCWSTR file, int64_t declared, int64_t received, LPCWSTR why);
 };
 
 // Puts the face in force (it must outlive the program). Until a face is

@@ -6,11 +6,11 @@
 #include "app/headless/exit_request.h"
 #include "app/headless/headless.h"
 #include "app/headless/receiver_claim.h"
+#include "app/headless/recipient.h"
 #include "app/headless/store_choice.h"
 #include "app/headless/terminal_face.h"
 #include "app/headless/terminal_lines.h"
 #include "platform/instance/instance.h"
-#include "platform/net/winsock.h"
 #include "shared/status.h"
 #include "transfer/receive_from.h"
 #include "transfer/server.h"
@@ -73,12 +73,8 @@ int ReceiveWithoutWindow(const ConsoleCommand& command) {
         return 1;
     }
     std::vector<uint32_t> only;
-    for (const std::wstring& address : command.from) {
-        char narrow[16] = {};
-        for (size_t i = 0; i < address.size() && i < 15; ++i)
-            narrow[i] = (char)address[i];
-        only.push_back(inet_addr(narrow));
-    }
+    for (const std::wstring& address : command.from)
+        only.push_back(AddressOfDotted(address));
     TakeFilesOnlyFrom(only);
     UseTerminalFace(TerminalRole::Receiver, store);
     if (!CatchExitRequests(false)) {

@@ -18,32 +18,28 @@ namespace {
 
 const WCHAR kRateFormat[] = L"Sending (%6.2f kb/sec)";
 
-// Sends one file to the recipient in force; true when it was sent.
-bool SendOne(const std::wstring& path, const std::wstring& to) {
+// Sends one file to the target; true when it was sent.
+bool SendOne(const std::wstring& path, SendTarget& target, const std::wstring& to) {
     const std::wstring name = FileNameOf(path);
     const int64_t size = GetFileLength(path.c_str());
     BeginProgressLine(name);
-    // A file of its own for Stop (Ctrl+C) to reach; and to the status
-    // surface a transfer of its own, as each file of the window's queue is.
+    // A transfer of its own for Stop (Ctrl+C) to reach, as each file of the
+    // window's queue is.
     TransferScope transfer(TransferKind::Send);
-    std::wstring failure;
-    SendSteps steps = {L"Sending", kRateFormat, &failure};
+    const SendSteps steps = {L"Sending", kRateFormat, L"Sending (waiting for the receiver)",
+                             L"Waiting for the receiver"};
+    std::wstring reason;
     const DWORD start = GetTickCount();
-    const SendEnd end = SendFile(path.c_str(), steps);
+    const SendEnd end = SendFile(path.c_str(), target, steps, &reason);
     const DWORD elapsed = GetTickCount() - start;
     EndProgressLine();
-    switch (end) {
-    case SendEnd::Sent:
+    if (end == SendEnd::Sent) {
         WriteOutputLine(SentLine(name, size, to, elapsed));
         return true;
-    case SendEnd::Canceled:
-        failure = L"stopped";
-        break;
-    case SendEnd::Refused:
-    case SendEnd::Short:
-        break;
     }
-    WriteErrorLine(NotSentLine(name, to, OneLine(failure)));
+    if (end == SendEnd::Canceled)
+        reason = L"stopped";
+    WriteErrorLine(NotSentLine(name, to, OneLine(reason)));
     return false;
 }
 
@@ -71,11 +67,18 @@ int SendWithoutWindow(const ConsoleCommand& command) {
         WriteErrorLine(L"zaprel: cannot catch the signals that end it");
         return 1;
     }
-    const std::wstring address = ResolveRecipient(command.host);
+    const std::wstring address = LookUpRecipient(command.host);
     const std::wstring to = address.empty() || address == command.host
                                 ? command.host
                                 : command.host + L" (" + address + L")";
-    UseTerminalFace(TerminalRole::Sender, address);
+    UseTerminalFace(TerminalRole::Sender);
+    // Looked up once, for every file.
+    SendTarget target;
+    target.typed = address;
+    if (!address.empty()) {
+        target.address = AddressOfDotted(address);
+        target.resolved = true;
+    }
     bool all = true;
     for (const ConsoleFile& file : command.files) {
         if (!file.refused.empty()) {
@@ -84,7 +87,7 @@ int SendWithoutWindow(const ConsoleCommand& command) {
         } else if (address.empty()) {
             WriteErrorLine(NotSentLine(FileNameOf(file.path), to, UNKNOWN_HOST_HINT));
             all = false;
-        } else if (!SendOne(file.path, to)) {
+        } else if (!SendOne(file.path, target, to)) {
             all = false;
         }
     }

@@ -50,7 +50,16 @@ std::wstring NearbyAddressOf(const std::wstring& name) {
 
 } // namespace
 
-std::wstring ResolveRecipient(const std::wstring& host) {
+ULONG AddressOfDotted(const std::wstring& dotted) {
+    char narrow[16] = {};
+    if (dotted.size() >= sizeof narrow)
+        return INADDR_NONE;
+    for (size_t i = 0; i < dotted.size(); ++i)
+        narrow[i] = dotted[i] < 0x80 ? (char)dotted[i] : '?';
+    return inet_addr(narrow);
+}
+
+std::wstring LookUpRecipient(const std::wstring& host) {
     char narrow[1024];
     if (WideCharToMultiByte(CP_ACP, 0, host.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr) <=
         0)

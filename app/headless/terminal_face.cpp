@@ -20,7 +20,7 @@ constexpr double RATE_WEIGHT = 0.3;
 
 std::mutex s_lock; // one line at a time; guards everything below
 // Set at start, read afterwards.
-std::wstring s_given;
+std::wstring s_store;
 
 // The progress line.
 bool s_onTerminal = false;
@@ -79,6 +79,10 @@ void ProgramText(LPCWSTR text, bool fromTransfer) {
 
 void NoProgress(int) {}
 
+void ProgramError(LPCWSTR text, bool fromTransfer, bool) {
+    ProgramText(text, fromTransfer);
+}
+
 void ShowBytes(int64_t done, int64_t total) {
     const DWORD now = GetTickCount();
     std::lock_guard<std::mutex> hold(s_lock);
@@ -98,11 +102,11 @@ void ShowBytes(int64_t done, int64_t total) {
     DrawLocked(done, total);
 }
 
-int Given(LPWSTR text, int size) {
+int Store(LPWSTR text, int size) {
     if (!text || size <= 0)
         return 0;
-    size_t n = s_given.size() < (size_t)size - 1 ? s_given.size() : (size_t)size - 1;
-    s_given.copy(text, n);
+    size_t n = s_store.size() < (size_t)size - 1 ? s_store.size() : (size_t)size - 1;
+    s_store.copy(text, n);
     text[n] = L'\0';
     return (int)n;
 }
@@ -131,20 +135,24 @@ void ReceiveEnded(const ReceiveReport& report) {
 
 void NoReport(const ReceiveReport&) {}
 
+// The result line says it.
+void NoNotice(LPCWSTR, int64_t, int64_t, LPCWSTR) {}
+
 constexpr StatusFace kReceiverFace = {
     .setIdle = NoIdle,
     .setStatusText = ProgramText,
     .setProgress = NoProgress,
     .showBytes = nullptr,
-    .showError = ProgramText,
-    .readStore = Given,
+    .showError = ProgramError,
+    .readStore = Store,
     .showStore = KeepStore,
-    .readRecipient = NothingGiven,
-    .readChosenFile = NothingGiven,
+    .lockRecipient = NoIdle,
+    .withdrawError = KeepStore,
     .openQuestion = NoQuestion,
     .waitQuestion = NoAnswer,
     .closeQuestion = NoClose,
     .receiveEnded = ReceiveEnded,
+    .noticeFailure = NoNotice,
 };
 
 constexpr StatusFace kSenderFace = {
@@ -152,21 +160,22 @@ constexpr StatusFace kSenderFace = {
     .setStatusText = ProgramText,
     .setProgress = NoProgress,
     .showBytes = ShowBytes,
-    .showError = ProgramText,
+    .showError = ProgramError,
     .readStore = NothingGiven,
     .showStore = KeepStore,
-    .readRecipient = Given,
-    .readChosenFile = NothingGiven,
+    .lockRecipient = NoIdle,
+    .withdrawError = KeepStore,
     .openQuestion = NoQuestion,
     .waitQuestion = NoAnswer,
     .closeQuestion = NoClose,
     .receiveEnded = NoReport,
+    .noticeFailure = NoNotice,
 };
 
 } // namespace
 
-void UseTerminalFace(TerminalRole role, const std::wstring& given) {
-    s_given = given;
+void UseTerminalFace(TerminalRole role, const std::wstring& store) {
+    s_store = store;
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     s_onTerminal = role == TerminalRole::Sender && GetConsoleMode(error, &mode);

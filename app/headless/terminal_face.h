@@ -14,15 +14,14 @@ enum class TerminalRole {
     // Each receive's line on standard output; the store directory is the
     // one given.
     Receiver,
-    // The recipient is the one given; the file that is sent shows its
-    // progress line on standard error while that is a terminal.
+    // The file that is sent shows its progress line on standard error
+    // while that is a terminal.
     Sender,
 };
 
-// Puts the face in force, before any transfer: `given` is the store
-// directory (a device path ending with a backslash) of a receiver, the
-// recipient of a sender.
-void UseTerminalFace(TerminalRole role, const std::wstring& given);
+// Puts the face in force, before any transfer; a receiver's store directory
+// is a device path ending with a backslash.
+void UseTerminalFace(TerminalRole role, const std::wstring& store = L"");
 
 // A whole line on standard output or error, written at once (a journal or a
 // pipe reads it as it comes); a progress line on the terminal is cleared

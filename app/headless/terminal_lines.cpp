@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "shared/deceiving_characters.h"
 #include "transfer/receive_target.h"
 
 namespace {
@@ -56,6 +57,8 @@ std::wstring Reason(const ReceiveReport& r) {
         return L"the file could not take its name";
     case ReceiveOutcome::NoRoom:
         return L"not enough free space in the store folder for " + Size(r.declared);
+    case ReceiveOutcome::NoStore:
+        return L"the store folder does not exist";
     case ReceiveOutcome::CannotOpen:
         return r.name ? L"the store folder cannot take a file of that name"
                       : L"the header names no file that can be stored";
@@ -72,11 +75,7 @@ std::wstring Reason(const ReceiveReport& r) {
 } // namespace
 
 std::wstring ShownName(const std::wstring& name) {
-    std::wstring shown = name;
-    for (WCHAR& c : shown)
-        if (HidesWhatItIs(c))
-            c = L'_';
-    return shown;
+    return WithoutDeceivingCharacters(name);
 }
 
 std::wstring HostPathText(const std::wstring& devicePath) {

@@ -24,6 +24,9 @@ struct StartCommand {
     // With Usage: the one line that says what is wrong, with its line feed.
     // With Run: a line for each file argument left out, and why.
     std::string error;
+    // With Run: every file argument a device path can name, in the order
+    // given, those left out among them: the window says what it left out.
+    std::vector<std::wstring> given;
     // With Console: the mode and what it was given.
     ConsoleCommand console;
 };
@@ -32,10 +35,10 @@ struct StartCommand {
 // ("--" first for names that begin with "-"), or a console mode: "receive",
 // "send" or "nearby" first, then its arguments (--help alone after it asks
 // for the usage). Each file argument that does not name a readable regular
-// file is left out with a line that says why; with none left, or an option
-// that is not known, it is a Usage request. A console mode's wrong argument
-// is a Usage request too; a FILE of `send` that cannot be sent is not: it
-// is named as not sent.
+// file is left out with a line that says why; an option that is not known,
+// or file arguments of which no device path can name any, make a Usage
+// request. A console mode's wrong argument is a Usage request too; a FILE of
+// `send` that cannot be sent is not: it is named as not sent.
 StartCommand ReadCommandLine(int argc, char** argv);
 
 extern const char kUsageText[];

@@ -21,4 +21,8 @@ bool StartWriteback(int fd, int64_t from) {
     return host::StartWriteback(fd, from);
 }
 
+long DescriptorLimit() {
+    return host::DescriptorLimit();
+}
+
 } // namespace sysfs

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the file services meet the system for what a test must be able to
 // change or watch: the free space of a file system, room set aside for a
-// file, and the flushes to storage. The program links the plain
+// file, the flushes to storage, the process's descriptor limit. The program links the plain
 // definition (seam.cpp, calling its host:: twin below); the tests link the
 // testing library's instead (platform/testing/fs/), which can report a space
 // of its own, and otherwise calls the same host:: code.
@@ -34,6 +34,9 @@ bool FlushToStorage(int fd, bool directory);
 // storage without waiting for them (sync_file_range). False with errno set.
 bool StartWriteback(int fd, int64_t from);
 
+// [seam] The process's soft limit of open descriptors; -1 for none.
+long DescriptorLimit();
+
 } // namespace sysfs
 
 namespace sysfs::host {
@@ -42,5 +45,6 @@ bool ReadSpaceOf(int fd, Space* space);
 bool SetAsideRoom(int fd, int64_t from, int64_t length);
 bool FlushToStorage(int fd, bool directory);
 bool StartWriteback(int fd, int64_t from);
+long DescriptorLimit();
 
 } // namespace sysfs::host

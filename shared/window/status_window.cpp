@@ -27,28 +27,25 @@ void SetProgress(int percent) {
     SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETPOS, percent, 0);
 }
 
-void ShowBox(LPCWSTR text, bool) {
-    MessageBoxW(g_hMainDlg, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
-}
-
-int ReadField(int id, LPWSTR text, int size) {
-    return GetWindowTextW(GetDlgItem(g_hMainDlg, id), text, size);
+// A box without an owner leaves every window of the program working.
+void ShowBox(LPCWSTR text, bool, bool byPeer) {
+    MessageBoxW(byPeer ? nullptr : g_hMainDlg, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
 
 int ReadStore(LPWSTR text, int size) {
-    return ReadField(IDC_STORE_PATH, text, size);
+    return GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), text, size);
 }
 
 void ShowStore(LPCWSTR text) {
     SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), text);
 }
 
-int ReadRecipient(LPWSTR text, int size) {
-    return ReadField(IDC_RECIPIENT_IP, text, size);
+void LockRecipient(BOOL locked) {
+    SendDlgItemMessageW(g_hMainDlg, IDC_RECIPIENT_IP, EM_SETREADONLY, locked, 0);
 }
 
-int ReadChosenFile(LPWSTR text, int size) {
-    return ReadField(IDC_FILE_PATH, text, size);
+void CloseBox(LPCWSTR text) {
+    CloseMessageBoxW(g_hMainDlg, text);
 }
 
 // The box over the window, and the desktop's notice that asks the same for
@@ -111,6 +108,17 @@ void ReceiveEnded(const ReceiveReport& report) {
     SHNotifyReceive(g_hMainDlg, &info);
 }
 
+void NoticeFailure(LPCWSTR file, int64_t declared, int64_t received, LPCWSTR why) {
+    SHRECEIVEINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fComplete = FALSE;
+    info.pszFile = file;
+    info.cbDeclared = declared > 0 ? (ULONGLONG)declared : 0;
+    info.cbArrived = received > 0 ? (ULONGLONG)received : 0;
+    info.pszReason = why;
+    SHNotifyReceive(g_hMainDlg, &info);
+}
+
 constexpr StatusFace kWindowFace = {
     .setIdle = SetIdle,
     .setStatusText = SetStatus,
@@ -119,12 +127,13 @@ constexpr StatusFace kWindowFace = {
     .showError = ShowBox,
     .readStore = ReadStore,
     .showStore = ShowStore,
-    .readRecipient = ReadRecipient,
-    .readChosenFile = ReadChosenFile,
+    .lockRecipient = LockRecipient,
+    .withdrawError = CloseBox,
     .openQuestion = OpenQuestion,
     .waitQuestion = WaitQuestion,
     .closeQuestion = CloseQuestion,
     .receiveEnded = ReceiveEnded,
+    .noticeFailure = NoticeFailure,
 };
 
 } // namespace

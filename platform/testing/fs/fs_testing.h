@@ -21,3 +21,6 @@ int RoomSetAsideCalls();
 void SetStorageFlushObserver(void (*observer)(int fd, bool directory));
 // Writebacks started (StartFileWriteback) since the test began.
 int WritebacksStarted();
+// Makes _getmaxstdio report this many descriptors, whatever the process's
+// limit is; 0 or less goes back to the system's figure.
+void SetReportedDescriptorLimit(long descriptors);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The file services' seam for tests: a free space and a disk size the test
-// chooses, room set aside that fails part way, flushes watched. Otherwise the
-// host's own calls.
+// The file services' seam for tests: a free space, a disk size and a
+// descriptor limit the test chooses, room set aside that fails part way,
+// flushes watched. Otherwise the host's own calls.
 #include <atomic>
 #include <cerrno>
 
@@ -17,6 +17,7 @@ std::atomic<int64_t> s_setAsidePart{0};
 std::atomic<int> s_setAsideCalls{0};
 std::atomic<void (*)(int, bool)> s_flushObserver{nullptr};
 std::atomic<int> s_writebacks{0};
+std::atomic<long> s_descriptorLimit{0};
 
 void Report(sysfs::Space* space) {
     int64_t reported = s_freeSpace.load();
@@ -61,6 +62,11 @@ bool StartWriteback(int fd, int64_t from) {
     return host::StartWriteback(fd, from);
 }
 
+long DescriptorLimit() {
+    long reported = s_descriptorLimit.load();
+    return reported > 0 ? reported : host::DescriptorLimit();
+}
+
 } // namespace sysfs
 
 void SetReportedFreeSpace(int64_t bytes) {
@@ -86,4 +92,8 @@ void SetStorageFlushObserver(void (*observer)(int fd, bool directory)) {
 
 int WritebacksStarted() {
     return s_writebacks.load();
+}
+
+void SetReportedDescriptorLimit(long descriptors) {
+    s_descriptorLimit = descriptors > 0 ? descriptors : 0;
 }
