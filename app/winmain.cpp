@@ -30,9 +30,8 @@ constexpr DWORD LOOK_AGAIN_MS = 50;
 // error) and on standard error; the files can still be sent from a
 // terminal.
 int TellReceiverRuns() {
-    std::fputs("zaprel: zaprel receive already receives files for this user, without a window; "
-               "stop it to open the window (systemctl --user stop zaprel-receive, when it runs as "
-               "a service), or send with zaprel send HOST FILE...\n",
+    std::fputs("zaprel: a receiver without a window (zaprel receive) runs for this user; stop it "
+               "to open the window, or send with: zaprel send HOST FILE...\n",
                stderr);
     MessageBoxW(nullptr,
                 L"Zaprel is already receiving files in the background (zaprel receive), so its "

@@ -77,6 +77,10 @@ void ProgramText(LPCWSTR text, bool fromTransfer) {
         WriteErrorLine(L"zaprel: " + OneLine(text));
 }
 
+// A sender's status line is its files' alone (their watch speaks from a
+// thread of its own): the result lines tell them.
+void SendingText(LPCWSTR, bool) {}
+
 void NoProgress(int) {}
 
 void ProgramError(LPCWSTR text, bool fromTransfer, bool) {
@@ -157,7 +161,7 @@ constexpr StatusFace kReceiverFace = {
 
 constexpr StatusFace kSenderFace = {
     .setIdle = NoIdle,
-    .setStatusText = ProgramText,
+    .setStatusText = SendingText,
     .setProgress = NoProgress,
     .showBytes = ShowBytes,
     .showError = ProgramError,

@@ -149,11 +149,10 @@ std::wstring ProgressLine(const std::wstring& name, int64_t done, int64_t total,
     const std::wstring end = tail;
     std::wstring shown = ShownName(name);
     const int room = width - (int)end.size();
+    // Too narrow for a name: the percentage first, as much as fits.
     if (room <= 1) {
-        const size_t keep = width <= 0                   ? 0
-                            : (size_t)width < end.size() ? (size_t)width
-                                                         : end.size();
-        return end.substr(end.size() - keep);
+        const std::wstring figures = end.substr(end.find_first_not_of(L' '));
+        return figures.substr(0, width > 0 ? (size_t)width : 0);
     }
     if ((int)shown.size() > room)
         shown = shown.substr(0, (size_t)room - 1) + L"\u2026";
