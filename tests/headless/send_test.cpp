@@ -208,3 +208,32 @@ TEST(HeadlessSend, OnATerminalAProgressLineIsRedrawnInPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a display, a wrong command line of a mode is one line and status
+// 2, and each mode's --help is the usage.
+TEST(HeadlessCommandLine, WrongIsOneLineAndStatusTwo) {
+    const std::string usage = "; zaprel --help shows the usage\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"receive", "--from", "beta"},
+         "zaprel: --from takes an IPv4 address such as 192.0.2.7, not beta" + usage},
+        {{"send", "beta"}, "zaprel: send needs a host and at least one file" + usage},
+        {{"nearby", "--wait", "x"},
+         "zaprel: --wait takes a number of seconds from 0 to 3600, not x" + usage},
+    };
+    for (const Case& c : cases) {
+        headlesstest::Finished run = headlesstest::RunToEnd(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+    headlesstest::Finished help = headlesstest::RunToEnd({"send", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("       zaprel send HOST FILE...\n"), std::string::npos) << help.out;
+}
+
+} // namespace
