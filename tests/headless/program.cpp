@@ -85,7 +85,7 @@ Program::Program(const std::vector<std::string>& arguments, const Options& optio
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = arguments;
-    args.insert(args.begin(), ZAPREL_BINARY);
+    args.insert(args.begin(), options.binary.empty() ? ZAPREL_BINARY : options.binary);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -18,6 +18,8 @@ struct Options {
     // NAME=VALUE settings added to (or, with an empty value, taken from)
     // the environment the test runs in.
     std::vector<std::string> environment;
+    // The program's file, when not the build's.
+    std::string binary;
 };
 
 class Program {
