@@ -97,7 +97,9 @@ void ShowBytes(int64_t done, int64_t total) {
     // (the receiver's confirmation may still take a while).
     if (since < DRAW_EVERY_MS && (done < total || s_drawn == 0))
         return;
-    if (since > 0 && done >= s_lastBytes) {
+    // A reading over less than the usual while says little (the last bytes
+    // right after a drawing): the rate shown stays.
+    if (since >= DRAW_EVERY_MS && done >= s_lastBytes) {
         const double reading = (double)(done - s_lastBytes) * 1000.0 / since;
         s_rate = s_rate == 0 ? reading : s_rate * (1 - RATE_WEIGHT) + reading * RATE_WEIGHT;
     }
