@@ -169,6 +169,7 @@ BOOL FindClose(HANDLE handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // A directory stream is only read: its close has nothing to report.
     closedir(search->dir);
     delete search;
     return TRUE;

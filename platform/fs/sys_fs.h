@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the file services meet the system for what a test must be able to
 // change or watch: the free space of a file system, room set aside for a
-// file, and the flushes to storage. The program links the plain
+// file, the flushes to storage, and a move that replaces nothing. The program links the plain
 // definition (seam.cpp, calling its host:: twin below); the tests link the
 // testing library's instead (platform/testing/fs/), which can report a space
 // of its own, and otherwise calls the same host:: code.
@@ -34,6 +34,14 @@ bool FlushToStorage(int fd, bool directory);
 // storage without waiting for them (sync_file_range). False with errno set.
 bool StartWriteback(int fd, int64_t from);
 
+// [seam] Renames `from` to `to` in the directory unless an entry is at `to`
+// (renameat2 with RENAME_NOREPLACE); false with errno set: EEXIST when one
+// is, EINVAL where the file system cannot rename so.
+bool RenameNoReplace(int dir, const char* from, const char* to);
+// [seam] Removes the name from the directory (unlinkat, no directory);
+// false with errno set.
+bool RemoveName(int dir, const char* name);
+
 } // namespace sysfs
 
 namespace sysfs::host {
@@ -42,5 +50,7 @@ bool ReadSpaceOf(int fd, Space* space);
 bool SetAsideRoom(int fd, int64_t from, int64_t length);
 bool FlushToStorage(int fd, bool directory);
 bool StartWriteback(int fd, int64_t from);
+bool RenameNoReplace(int dir, const char* from, const char* to);
+bool RemoveName(int dir, const char* name);
 
 } // namespace sysfs::host

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/instance/internal/local_socket.h"
 #include "platform/instance/internal/rendezvous_wire.h"
 #include "platform/instance/rendezvous.h"
@@ -21,7 +22,7 @@ bool Request(const std::string& address, const QByteArray& line) {
     const std::string done = rendezvouswire::kDone;
     bool served = localsocket::WriteAll(fd, line.constData(), (size_t)line.size()) &&
                   localsocket::ReadLine(fd, &answer, done.size()) && answer == done;
-    close(fd);
+    descriptors::Release(fd);
     return served;
 }
 
@@ -41,7 +42,7 @@ std::string Find(const std::wstring& className, const std::wstring& title) {
     int fd = rendezvouswire::ConnectToOwn(address);
     if (fd < 0)
         return {};
-    close(fd);
+    descriptors::Release(fd);
     return address;
 }
 

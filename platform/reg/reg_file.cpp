@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/base/descriptor.h"
 #include "platform/fs/host_dirs.h"
 #include "platform/reg/reg_store.h"
 
@@ -94,7 +95,7 @@ LONG LoadFrom(const std::string& file, Store& store) {
     std::string text;
     bool read = regular && ReadAll(fd, text);
     int readError = regular ? errno : EINVAL;
-    close(fd);
+    descriptors::Release(fd);
     if (!read)
         return UnreadableFrom(readError);
     return ParseStore(text, store) ? ERROR_SUCCESS : ERROR_BADDB;
@@ -118,13 +119,18 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
         error = errno;
     }
     if (!ok) {
+        // A temporary file left behind holds no value the store lacks, and
+        // the next write starts it afresh.
         unlink(temp.c_str());
         return ErrorFromErrno(error);
     }
+    // The new file is in place and whole. Should the directory not reach
+    // its storage, a crash can at worst bring back the previous file, whole
+    // as well: the write is not reported as failed for it.
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
-        close(dirFd);
+        descriptors::Release(dirFd);
     }
     return ERROR_SUCCESS;
 }
@@ -180,13 +186,12 @@ class StoreLock {
         } while (locked != 0 && errno == EINTR);
         if (locked != 0) {
             error_ = ErrorFromErrno(errno);
-            close(fd_);
+            descriptors::Release(fd_);
             fd_ = -1;
         }
     }
     ~StoreLock() {
-        if (fd_ >= 0)
-            close(fd_); // releases the lock
+        descriptors::Release(fd_); // and with it the lock
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;

@@ -21,3 +21,9 @@ int RoomSetAsideCalls();
 void SetStorageFlushObserver(void (*observer)(int fd, bool directory));
 // Writebacks started (StartFileWriteback) since the test began.
 int WritebacksStarted();
+// The next move that replaces nothing (MoveFileAtW without a flag) fails at
+// its rename with this errno value: EINVAL stands for a file system that
+// cannot rename so. The next removal of a name in it fails likewise. 0 ends
+// either.
+void FailNextRenameNoReplace(int errnoValue);
+void FailNextNameRemoval(int errnoValue);
