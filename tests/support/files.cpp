@@ -60,18 +60,10 @@ std::string Pattern(size_t size, unsigned seed) {
     return out;
 }
 
-namespace {
-std::atomic<int> s_refusals{0};
-void CountRefusal(int) {
-    ++s_refusals;
-}
-} // namespace
-
 FileSizeLimit::FileSizeLimit(size_t bytes) {
     if (getrlimit(RLIMIT_FSIZE, &m_old) != 0)
         return;
-    s_refusals = 0;
-    signal(SIGXFSZ, CountRefusal);
+    signal(SIGXFSZ, SIG_IGN);
     rlimit small = m_old;
     small.rlim_cur = bytes;
     m_set = setrlimit(RLIMIT_FSIZE, &small) == 0;
@@ -80,8 +72,4 @@ FileSizeLimit::FileSizeLimit(size_t bytes) {
 void FileSizeLimit::Lift() {
     if (m_set.exchange(false))
         setrlimit(RLIMIT_FSIZE, &m_old);
-}
-
-int FileSizeLimit::Refusals() {
-    return s_refusals;
 }

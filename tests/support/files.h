@@ -32,8 +32,7 @@ std::string Pattern(size_t size, unsigned seed = 1);
 
 // While it stands, this process's writes past bytes in any file fail (EFBIG)
 // as on a full disk, until Lift; SIGXFSZ does no harm from then on. Lift may
-// come from any thread, and more than once. Refusals counts the writes
-// refused since the limit was set (the kernel signals each one).
+// come from any thread, and more than once.
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(size_t bytes);
@@ -43,7 +42,6 @@ class FileSizeLimit {
 
     bool ok() const { return m_set; }
     void Lift();
-    static int Refusals();
 
   private:
     rlimit m_old = {};
