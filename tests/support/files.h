@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 class TempDir {
   public:
@@ -27,6 +28,9 @@ std::wstring DevicePath(const std::string& hostPath);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The names of a directory's entries but . and .., sorted; none when it
+// cannot be read.
+std::vector<std::string> Entries(const std::string& dir);
 // Bytes from a fixed pseudo-random sequence, so that misplaced data shows.
 std::string Pattern(size_t size, unsigned seed = 1);
 

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <climits>
 #include <cwchar>
-#include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -39,18 +38,6 @@ const std::wstring kCannotOpen = L"Cannot open file";
 // The contents of the hidden files in dir: the bytes of receives still
 // under way.
 std::vector<std::string> Unfinished(const std::string& dir);
-
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> Unfinished(const std::string& dir) {
     std::vector<std::string> contents;
