@@ -12,6 +12,7 @@
 
 #include "platform/base/descriptor.h"
 #include "platform/fs/host_dirs.h"
+#include "platform/fs/sys_fs.h"
 #include "platform/reg/reg_store.h"
 
 namespace reg {
@@ -108,7 +109,9 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return ErrorFromErrno(errno);
-    bool ok = WriteAll(fd, FormatStore(store)) && fsync(fd) == 0;
+    // On its storage before the rename: a crash after it must find the new
+    // file whole, never an empty one under the name.
+    bool ok = WriteAll(fd, FormatStore(store)) && sysfs::FlushToStorage(fd, false);
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -129,7 +132,7 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
     // as well: the write is not reported as failed for it.
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        fsync(dirFd);
+        sysfs::FlushToStorage(dirFd, true);
         descriptors::Release(dirFd);
     }
     return ERROR_SUCCESS;
