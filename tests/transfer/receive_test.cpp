@@ -902,36 +902,59 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
 // Where neither the name nor NAME.part can be taken at the end (a
 // read-only store behaves so), the bytes stay in the hidden file, the user is
 // told where, and the next start brings them to light.
+// Ended by its sender, the receive says where the bytes are; ended by Stop,
+// it shows no box over "Canceled.". Either way they stay there.
 TEST_F(Receive, BytesThatCannotTakeANameStayWhereTheUserIsToldTheyAre) {
-    int fd = peer::Connect();
-    ASSERT_TRUE(peer::SendAll(fd, Header("x.bin", 6) + "abc"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
-    for (const char* name : {"x.bin", "x.bin.part"}) {
-        ASSERT_EQ(mkdir((store.path() + name).c_str(), 0755), 0);
-        WriteFile(store.path() + name + "/inside", "taken");
-    }
-    std::string hidden;
-    for (const std::string& name : Entries(store.path()))
-        if (name[0] == '.')
-            hidden = name;
-    EXPECT_EQ(hidden.rfind(".zaprel-", 0), 0u);
-    ASSERT_TRUE(peer::SendAll(fd, "def"));
-    peer::Close(fd);
-    const std::wstring box = L"Cannot open file\nThe file could not be put under its name; what "
-                             L"arrived is in " +
-                             DevicePath(store.path() + hidden) + L".";
-    ASSERT_TRUE(WaitForEnd(kNotReceived, box));
-    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
-    EXPECT_EQ(ReadFile(store.path() + hidden), "abcdef");
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "ended by Stop" : "ended by the sender");
+        TempDir dir;
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, dir.device());
+        int fd = peer::Connect();
+        ASSERT_TRUE(peer::SendAll(fd, Header("x.bin", 6) + "abc"));
+        ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(dir.path(), "abc"); }));
+        for (const char* name : {"x.bin", "x.bin.part"}) {
+            ASSERT_EQ(mkdir((dir.path() + name).c_str(), 0755), 0);
+            WriteFile(dir.path() + name + "/inside", "taken");
+        }
+        std::string hidden;
+        for (const std::string& name : Entries(dir.path()))
+            if (name[0] == '.')
+                hidden = name;
+        EXPECT_EQ(hidden.rfind(".zaprel-", 0), 0u);
+        const std::wstring box = L"Cannot open file\nThe file could not be put under its name; "
+                                 L"what arrived is in " +
+                                 DevicePath(dir.path() + hidden) + L".";
+        if (stop) {
+            CancelTransfers();
+            ASSERT_TRUE(WaitForEnd(L"Canceled."));
+            ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+            // A receive refused after it has a box of its own: a box of the
+            // stopped one would have come before it.
+            Deliver({Header("x.bin", 3) + "abc"});
+            ASSERT_TRUE(fakewin::WaitFor([] { return !fakewin::Boxes().empty(); }));
+            EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{kCannotOpen});
+            EXPECT_EQ(ReadFile(dir.path() + hidden), "abc");
+        } else {
+            ASSERT_TRUE(peer::SendAll(fd, "def"));
+            peer::Close(fd);
+            fd = -1;
+            ASSERT_TRUE(WaitForEnd(kNotReceived, box));
+            EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
+            EXPECT_EQ(ReadFile(dir.path() + hidden), "abcdef");
+        }
+        if (fd >= 0)
+            peer::Close(fd);
 
-    // Once the names are free again, a start puts the bytes under NAME.part.
-    for (const char* name : {"x.bin", "x.bin.part"}) {
-        unlink((store.path() + name + "/inside").c_str());
-        ASSERT_EQ(rmdir((store.path() + name).c_str()), 0);
+        // Once the names are free again, a start puts the bytes under NAME.part.
+        for (const char* name : {"x.bin", "x.bin.part"}) {
+            unlink((dir.path() + name + "/inside").c_str());
+            ASSERT_EQ(rmdir((dir.path() + name).c_str()), 0);
+        }
+        EXPECT_EQ(RecoverUnfinishedReceives(), 1);
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"x.bin.part"});
+        EXPECT_EQ(ReadFile(dir.path() + "x.bin.part"), stop ? "abc" : "abcdef");
     }
-    EXPECT_EQ(RecoverUnfinishedReceives(), 1);
-    EXPECT_EQ(Entries(store.path()), std::vector<std::string>{"x.bin.part"});
-    EXPECT_EQ(ReadFile(store.path() + "x.bin.part"), "abcdef");
 }
 
 // A peer that hands the bytes over a few at a time cannot hold the worker:
