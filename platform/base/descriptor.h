@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Closing a descriptor whose close has nothing to tell, for the services
-// that hold descriptors.
+// Calls on descriptors that several services make alike: writing every
+// byte, and closing one whose close has nothing to tell.
 #pragma once
+
+#include <cstddef>
 
 namespace descriptors {
 
@@ -13,5 +15,14 @@ namespace descriptors {
 // it, which the writers that need it on storage make sure of with their own
 // flush and check. A negative fd is left alone.
 void Release(int fd);
+
+// Writes every byte to a file or a pipe (write(2)), going on after a part
+// written and after EINTR; false at the first failure, with errno set (EIO
+// for a write that took nothing).
+bool WriteAll(int fd, const void* data, size_t size);
+// The same to a socket (send(2)), which never raises SIGPIPE: a peer that
+// is gone is EPIPE. On a socket with a send timeout, EAGAIN is a send that
+// made no progress within it.
+bool SendAll(int fd, const void* data, size_t size);
 
 } // namespace descriptors

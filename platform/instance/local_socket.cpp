@@ -110,19 +110,6 @@ bool PeerIsThisUser(int fd) {
            peer.uid == getuid();
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = send(fd, data, size, MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false; // EAGAIN: no progress within the limit
-        data += written;
-        size -= (size_t)written;
-    }
-    return true;
-}
-
 bool ReadLine(int fd, std::string* line, size_t longest) {
     line->clear();
     char chunk[256];

@@ -20,7 +20,8 @@ bool Request(const std::string& address, const QByteArray& line) {
         return false;
     std::string answer;
     const std::string done = rendezvouswire::kDone;
-    bool served = localsocket::WriteAll(fd, line.constData(), (size_t)line.size()) &&
+    // A send that makes no progress within the connection's limit fails.
+    bool served = descriptors::SendAll(fd, line.constData(), (size_t)line.size()) &&
                   localsocket::ReadLine(fd, &answer, done.size()) && answer == done;
     descriptors::Release(fd);
     return served;

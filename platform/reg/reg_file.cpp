@@ -53,19 +53,6 @@ bool ReadAll(int fd, std::string& out) {
     }
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
 // Why a file that is there could not be read: the system had no room for
 // it just now, or the file itself cannot be read (its mode, a folder or a
 // device in its place, a failing disk).
@@ -111,7 +98,9 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
         return ErrorFromErrno(errno);
     // On its storage before the rename: a crash after it must find the new
     // file whole, never an empty one under the name.
-    bool ok = WriteAll(fd, FormatStore(store)) && sysfs::FlushToStorage(fd, false);
+    const std::string text = FormatStore(store);
+    bool ok =
+        descriptors::WriteAll(fd, text.data(), text.size()) && sysfs::FlushToStorage(fd, false);
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
