@@ -13,7 +13,6 @@
 #include "shared/chosen_files.h"
 #include "shared/status.h"
 #include "transfer/send.h"
-#include "transfer/send_queue.h"
 
 void RunChooser(WORD templateId, DLGPROC procedure) {
     // One chooser at a time: none is stacked over another.
@@ -33,16 +32,9 @@ void StartSend() {
     WCHAR recipient[RECIPIENT_MAX_CHARS + 1];
     GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_RECIPIENT_IP), recipient, RECIPIENT_MAX_CHARS + 1);
     SaveSetting(L"IP", recipient);
-    // The worker checks everything itself and switches to busy as its first
-    // step. Several files go to the queue worker, which owns its copy of the list.
-    std::vector<std::wstring> files = FilesToSend();
-    if (files.size() < 2) {
-        CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr);
-        return;
-    }
-    auto* queue = new std::vector<std::wstring>(std::move(files));
-    if (!CreateThread(nullptr, 0, SendQueueThread, queue, 0, nullptr))
-        delete queue;
+    // The send takes the recipient and the files as they are now; the worker
+    // checks them itself and switches to busy as its first step.
+    StartSending(SendOrder{recipient, FilesToSend()});
 }
 
 BOOL RunMainCommand(WORD id, WORD code) {
@@ -62,8 +54,9 @@ BOOL RunMainCommand(WORD id, WORD code) {
         StartSend();
         return TRUE;
     case IDC_RECIPIENT_IP:
-        // The input panel follows the recipient field's focus.
-        if (code == EN_SETFOCUS)
+        // The input panel follows the recipient field's focus, unless the
+        // field is read-only while a send runs.
+        if (code == EN_SETFOCUS && !SendRunning())
             SHSipPreference(g_hMainDlg, SIP_UP);
         else if (code == EN_KILLFOCUS)
             SHSipPreference(g_hMainDlg, SIP_DOWN);

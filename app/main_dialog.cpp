@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "netinfo/local_address.h"
 #include "res/resource.h"
+#include "shared/notice.h"
 #include "shared/status.h"
 #include "transfer/server.h"
 
@@ -48,6 +49,9 @@ void StartMainWindow(const std::vector<std::wstring>* openedFiles) {
         return;
     }
     DragAcceptFiles(g_hMainDlg, TRUE);
+    // What the settings and the opened files have to say follows the
+    // server's first words, which would replace it at once.
+    HoldNotices();
 
     WCHAR address[16];
     if (GetLocalIPAddress(address))
@@ -58,7 +62,8 @@ void StartMainWindow(const std::vector<std::wstring>* openedFiles) {
     SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     // Once the store path is known: the server first recovers what a crash
     // left in it, and every receive goes there.
-    CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr);
+    if (!CreateThread(nullptr, 0, ServerThread, nullptr, 0, nullptr))
+        ReleaseNotices();
     // After the settings, so that it wins over the file chosen last time.
     if (openedFiles && !openedFiles->empty())
         ChooseGivenFiles(*openedFiles);
@@ -72,7 +77,11 @@ BOOL MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         StartMainWindow(reinterpret_cast<const std::vector<std::wstring>*>(lParam));
-        return TRUE;
+        // The focus starts on choosing a file: the read-only fields before it
+        // offer nothing to do, and the recipient field would raise the input
+        // panel.
+        SetFocus(GetDlgItem(g_hMainDlg, IDC_BROWSE_FILE));
+        return FALSE;
     case WM_DROPFILES:
         return TakeDroppedFiles((HDROP)wParam);
     case WM_COPYDATA:

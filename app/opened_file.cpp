@@ -12,7 +12,7 @@
 #include "platform/fs/stdio.h"
 #include "shared/chosen_files.h"
 #include "shared/file_name.h"
-#include "shared/status.h"
+#include "shared/notice.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void TellLeftOut(const std::vector<Refused>& refused, bool alone) {
     else
         text = std::to_wstring(refused.size()) +
                L" items left out: only regular files that can be read are sent.";
-    SetStatusText(text.c_str());
+    ShowNotice(text.c_str());
 }
 
 // A hand-over's paths, each at most kLongestHandedPath characters; false
@@ -97,23 +97,6 @@ GivenFile CheckGivenFile(LPCWSTR path) {
         return GivenFile::Unreadable;
     std::fclose(file);
     return GivenFile::Usable;
-}
-
-void TellRefusedFile(LPCWSTR path, GivenFile why) {
-    // The host's own form of the path: slashes.
-    std::wstring shown(path);
-    for (WCHAR& c : shown)
-        if (c == L'\\')
-            c = L'/';
-    std::string narrow(shown.size() * 4 + 1, '\0');
-    if (WideCharToMultiByte(CP_ACP, 0, shown.c_str(), -1, narrow.data(), (int)narrow.size(),
-                            nullptr, nullptr) <= 0)
-        narrow = "the file";
-    const char* reason = why == GivenFile::TooLong      ? "its path is longer than 259 characters"
-                         : why == GivenFile::NotRegular ? "only regular files can be sent"
-                                                        : "it cannot be read";
-    std::fprintf(stderr, "zaprel: cannot choose %s: %s\n", narrow.c_str(), reason);
-    std::fflush(stderr);
 }
 
 bool ChooseGivenFiles(const std::vector<std::wstring>& paths) {

@@ -18,8 +18,6 @@
 // Whether a handed file can be chosen, and why not.
 enum class GivenFile { Usable, TooLong, NotRegular, Unreadable };
 GivenFile CheckGivenFile(LPCWSTR path);
-// Tells on standard error why a file given on the command line is refused.
-void TellRefusedFile(LPCWSTR path, GivenFile why);
 
 // Chooses the files among paths that can be chosen, in their order: one as
 // the file chooser does, several as a list that Send sends one after

@@ -13,8 +13,8 @@
 #include "browse/file_chooser.h"
 #include "platform/reg/registry.h"
 #include "res/resource.h"
+#include "shared/notice.h"
 #include "shared/saved_setting.h"
-#include "shared/status.h"
 #include "transfer/store_path.h"
 
 namespace {
@@ -59,34 +59,15 @@ LONG RestoreValues(WCHAR (&receive)[MAX_PATH]) {
     return ERROR_SUCCESS;
 }
 
-// The server's first words take the status line at start: the sentence
-// about the settings (the parameter) follows them, unless the server could
-// not start.
-DWORD ShowSettingsTroubleAtStart(LPVOID sentence) {
-    const DWORD start = GetTickCount();
-    WCHAR status[64];
-    do {
-        GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STATUS), status, 64);
-        if (wcscmp(status, L"Server running") == 0) {
-            SetStatusText(static_cast<LPCWSTR>(sentence));
-            return 0;
-        }
-        Sleep(20);
-    } while (GetTickCount() - start < 5000);
-    return 0;
-}
-
 } // namespace
 
 void RestoreSettings() {
     WCHAR receive[MAX_PATH] = L"";
     LONG restored = RestoreValues(receive);
     if (restored == ERROR_REGISTRY_RECOVERED && TellSettingsReset())
-        CreateThread(nullptr, 0, ShowSettingsTroubleAtStart, (LPVOID)SETTINGS_RESET_TEXT, 0,
-                     nullptr);
+        ShowNotice(SETTINGS_RESET_TEXT);
     else if (restored == ERROR_REGISTRY_IO_FAILED && TellSettingsUnreadable())
-        CreateThread(nullptr, 0, ShowSettingsTroubleAtStart, (LPVOID)SETTINGS_UNREADABLE_TEXT, 0,
-                     nullptr);
+        ShowNotice(SETTINGS_UNREADABLE_TEXT);
     RestoreReceiveMode(receive);
     // Without a chosen directory the download folder is shown in its place;
     // it is stored only once the user confirms a directory.

@@ -46,19 +46,10 @@ int HandOverToRunningCopy(const std::vector<std::wstring>& files) {
 // commandLine: the files to choose, each ending with its NUL, an empty one
 // after the last (null or empty: none).
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
-    // Each file that cannot be chosen is named on standard error; with
-    // none left the command line was wrong.
-    std::vector<std::wstring> given = SplitPathList(commandLine);
-    std::vector<std::wstring> files;
-    for (const std::wstring& path : given) {
-        GivenFile why = CheckGivenFile(path.c_str());
-        if (why == GivenFile::Usable)
-            files.push_back(path);
-        else
-            TellRefusedFile(path.c_str(), why);
-    }
-    if (!given.empty() && files.empty())
-        return 2;
+    // Every file given goes to the window, those that cannot be chosen too:
+    // its status line says what it left out, from a file manager as from a
+    // terminal (the command line has said it on standard error).
+    std::vector<std::wstring> files = SplitPathList(commandLine);
     // Claimed before any window exists, so that of two copies started at
     // the same moment only one runs. Without a place to keep the claim the
     // copy runs on its own.

@@ -49,7 +49,9 @@ void RefreshList(HWND dialog) {
         found.resize((size_t)count);
     }
     found.resize(count > 0 ? (size_t)count : 0);
-    g_nearbyShown = NearbyEntries(found);
+    HWND list = GetDlgItem(dialog, IDC_NEARBY_LIST);
+    g_nearbyShown =
+        NearbyEntries(found, [list](const std::wstring& text) { return FitsControl(list, text); });
     ShowNearbyEntries(dialog, g_nearbyShown, state);
 }
 
@@ -114,6 +116,9 @@ BOOL NearbyDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             MoveWindow(list, 2, 2, LOWORD(lParam) - 4, HIWORD(lParam) - 4, FALSE);
         if (note)
             MoveWindow(note, 8, 8, LOWORD(lParam) - 16, HIWORD(lParam) - 16, FALSE);
+        // Names shortened for the old width are fitted to the new one.
+        if (g_hNearby)
+            RefreshList(dialog);
         return FALSE;
     }
     case WM_NEARBY_CHANGED:

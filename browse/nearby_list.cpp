@@ -4,6 +4,7 @@
 
 #include "platform/controls/controls.h"
 #include "res/resource.h"
+#include "shared/deceiving_characters.h"
 
 namespace {
 
@@ -52,14 +53,18 @@ int RowToSelect(HWND list, const std::vector<NearbyEntry>& entries, const std::w
 
 } // namespace
 
-std::vector<NearbyEntry> NearbyEntries(const std::vector<SHNEARBYCOMPUTER>& found) {
+std::vector<NearbyEntry> NearbyEntries(const std::vector<SHNEARBYCOMPUTER>& found,
+                                       const FitsText& fits) {
     std::vector<NearbyEntry> entries;
     for (const SHNEARBYCOMPUTER& c : found) {
         if (c.dwFlags & NEARBYF_THIS_COMPUTER)
             continue;
         NearbyEntry e;
         e.address = c.szAddress;
-        e.text = std::wstring(c.szName) + L" (" + e.address + L")";
+        const std::wstring name = WithoutDeceivingCharacters(c.szName);
+        const std::wstring address = L" (" + e.address + L")";
+        e.fullText = name + address;
+        e.text = FitShorteningStart(name, address, fits);
         entries.push_back(std::move(e));
     }
     return entries;
@@ -84,8 +89,11 @@ void ShowNearbyEntries(HWND dialog, const std::vector<NearbyEntry>& entries, DWO
     HWND note = GetDlgItem(dialog, IDC_NEARBY_NOTE);
     std::wstring before = SelectedText(list);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (const NearbyEntry& e : entries)
-        SendMessageW(list, LB_ADDSTRING, 0, (LPARAM)e.text.c_str());
+    for (const NearbyEntry& e : entries) {
+        LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, (LPARAM)e.text.c_str());
+        if (row >= 0)
+            SendMessageW(list, LB_SETITEMFULLTEXT, (WPARAM)row, (LPARAM)e.fullText.c_str());
+    }
     if (entries.empty()) {
         SetWindowTextW(note, NearbyNote(state));
         ShowWindow(list, SW_HIDE);

@@ -9,6 +9,7 @@
 #include "res/resource.h"
 #include "shared/file_name.h"
 #include "shared/globals.h"
+#include "shared/text_fit.h"
 
 namespace {
 
@@ -28,8 +29,9 @@ void ShowChosenFile(LPCWSTR path) {
 
 void ShowChosenFiles(const std::vector<std::wstring>& paths) {
     s_chosen = paths;
-    std::wstring summary = SummarizeFiles(paths, FILE_FIELD_CHARS);
     HWND field = GetDlgItem(g_hMainDlg, IDC_FILE_PATH);
+    std::wstring summary = SummarizeFiles(
+        paths, [field](const std::wstring& text) { return FitsControl(field, text); });
     SetWindowTextW(field, summary.c_str());
     SendMessageW(field, EM_SETSEL, 0, 0);
 }
@@ -46,7 +48,7 @@ std::vector<std::wstring> FilesToSend() {
     return {std::wstring(path, (size_t)length)};
 }
 
-std::wstring SummarizeFiles(const std::vector<std::wstring>& paths, size_t budget) {
+std::wstring SummarizeFiles(const std::vector<std::wstring>& paths, const FitsText& fits) {
     std::wstring text = std::to_wstring(paths.size()) + L" files: ";
     const std::wstring more = L"\u2026";
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -54,8 +56,7 @@ std::wstring SummarizeFiles(const std::vector<std::wstring>& paths, size_t budge
         bool last = i + 1 == paths.size();
         std::wstring piece = i == 0 ? name : L", " + name;
         // Room must stay for ", …" unless this is the last name.
-        size_t reserve = last ? 0 : 2 + more.size();
-        if (text.size() + piece.size() + reserve > budget) {
+        if (!fits(text + piece + (last ? L"" : L", " + more))) {
             text += i == 0 ? more : L", " + more;
             return text;
         }

@@ -7,23 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/base.h"
-
-// What a summary may take to fit the file field: its width, 127 dialog
-// units, is about 32 characters of the dialog font's average width (a dialog
-// unit across is a quarter of it), and names are mostly narrower letters.
-constexpr size_t FILE_FIELD_CHARS = 32;
+#include "platform/window/windows.h"
+#include "shared/text_fit.h"
 
 // UI thread. Shows one file's path in the file field with its end in view
 // (the name, which a long path would otherwise hide) and forgets a list.
 void ShowChosenFile(LPCWSTR path);
-// UI thread. Keeps two or more paths, in order, and shows their summary.
+// UI thread. Keeps two or more paths, in order, and shows their summary: as
+// many names as the field shows in its font and width.
 void ShowChosenFiles(const std::vector<std::wstring>& paths);
 // UI thread. The files a press of Send sends: the list, else the field's one
 // path; empty when nothing is chosen.
 std::vector<std::wstring> FilesToSend();
 
 // The summary of several files: their count, then as many of their names as
-// fit in budget characters, and "…" when some are left out
-// ("3 files: a.jpg, b.jpg, …").
-std::wstring SummarizeFiles(const std::vector<std::wstring>& paths, size_t budget);
+// fit, in order, and "…" when some are left out ("3 files: a.jpg, b.jpg, …").
+std::wstring SummarizeFiles(const std::vector<std::wstring>& paths, const FitsText& fits);

@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "platform/reg/registry.h"
-#include "shared/status.h"
+#include "shared/notice.h"
 
 // One line of the status line; stderr and the manual page tell the rest.
 const WCHAR SETTINGS_RESET_TEXT[] = L"Settings could not be read: reset.";
@@ -44,12 +44,12 @@ void SaveSetting(LPCWSTR name, LPCWSTR text) {
     // A file that went bad while the program ran was moved aside just now.
     if (opened == ERROR_REGISTRY_RECOVERED) {
         if (TellSettingsReset())
-            SetStatusText(SETTINGS_RESET_TEXT);
+            ShowNotice(SETTINGS_RESET_TEXT);
         opened = ERROR_SUCCESS;
     }
     // One that cannot be read is left as it is, and the value is not kept.
     if (opened == ERROR_REGISTRY_IO_FAILED && TellSettingsUnreadable())
-        SetStatusText(SETTINGS_UNREADABLE_TEXT);
+        ShowNotice(SETTINGS_UNREADABLE_TEXT);
     if (opened != ERROR_SUCCESS)
         return;
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),

@@ -47,6 +47,7 @@ std::condition_variable s_ended;
 Running* s_first = nullptr;
 int s_running = 0;
 bool s_exiting = false;
+unsigned s_stops = 0;
 Session s_session;
 
 // Closes the socket of a running transfer that Stop reached. The worker's
@@ -182,13 +183,37 @@ int RunningTransferCount() {
     return s_running;
 }
 
+int RunningTransferCount(TransferKind kind) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    int count = 0;
+    for (Running* r = s_first; r; r = r->next)
+        if (r->kind == kind)
+            ++count;
+    return count;
+}
+
+bool CurrentTransferKind(TransferKind* kind) {
+    Running* r = &t_transfer;
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (!r->registered)
+        return false;
+    *kind = r->kind;
+    return true;
+}
+
 void CancelTransfers() {
     // Under the lock: a stopped worker that ends at once sums the session up
     // after "Canceled.", never before it.
     std::lock_guard<std::mutex> hold(s_lock);
+    s_stops++;
     StopAllLocked();
     SetProgressPos(0);
     SetStatusText(L"Canceled.");
+}
+
+unsigned StopsSoFar() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_stops;
 }
 
 bool EndTransfersForExit(DWORD milliseconds) {
@@ -206,7 +231,9 @@ void SetIdleState(BOOL idle) {
     EnableWindow(GetDlgItem(g_hMainDlg, IDC_STOP), !idle);
 }
 
-void ShowError(LPCWSTR text) {
+namespace {
+
+void ShowErrorOver(HWND owner, LPCWSTR text) {
     // The box waits for the user; the window does not wait with it.
     EndTransfer();
     {
@@ -214,7 +241,18 @@ void ShowError(LPCWSTR text) {
         if (s_running == 0)
             SetIdleState(TRUE);
     }
-    MessageBoxW(g_hMainDlg, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    MessageBoxW(owner, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+} // namespace
+
+void ShowError(LPCWSTR text) {
+    ShowErrorOver(g_hMainDlg, text);
+}
+
+void ShowPeerError(LPCWSTR text) {
+    // A box without an owner leaves every window of the program working.
+    ShowErrorOver(nullptr, text);
 }
 
 void SetStatusText(LPCWSTR text) {

@@ -48,6 +48,10 @@ void NoteTransferFiles(int whole, int failed);
 void EndTransfer();
 // How many transfers run now.
 int RunningTransferCount();
+// How many transfers of that kind run now.
+int RunningTransferCount(TransferKind kind);
+// The kind of the calling thread's transfer; false when it runs none.
+bool CurrentTransferKind(TransferKind* kind);
 
 // Begins a transfer for as long as it lives.
 class TransferScope {
@@ -61,6 +65,9 @@ class TransferScope {
 // Stop: breaks off every running transfer (each ends as a stopped one:
 // "Canceled." stays on the status line), sets the bar to 0.
 void CancelTransfers();
+// How many times Stop has been pressed: what was under way before the
+// latest one (a connection waiting for its receive, say) is broken off too.
+unsigned StopsSoFar();
 // Exit: breaks off every running transfer as Stop does and stops any that
 // begins from now on, then waits up to `milliseconds` for them to end. True
 // when none runs any more.
@@ -70,5 +77,8 @@ void SetIdleState(BOOL idle);
 // Shows an error box. From a transfer worker it ends that worker's transfer
 // first; the window turns idle when no transfer runs.
 void ShowError(LPCWSTR text);
+// The same for an error a peer caused: the box is the window's own but does
+// not hold it, so that Menu, Stop and Exit work while it is open.
+void ShowPeerError(LPCWSTR text);
 void SetStatusText(LPCWSTR text);
 void SetProgressPos(int percent);

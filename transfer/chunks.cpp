@@ -157,7 +157,9 @@ void CountSent(int64_t n, DWORD now, int64_t* sent, int64_t fileSize, RateWindow
 } // namespace
 
 int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
-                   LPCWSTR rateFormat) {
+                   LPCWSTR rateFormat, const std::function<void(int64_t)>& handed,
+                   bool* fileFailed) {
+    *fileFailed = false;
     int64_t sent = 0;
     bool kernelCopy = true;
     int piece = SEND_PIECE_MAX;
@@ -172,8 +174,10 @@ int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
                 kernelCopy = false;
                 continue;
             }
-            if (moved <= 0)
+            if (moved <= 0) {
+                *fileFailed = moved == 0 && sent < fileSize;
                 break;
+            }
             n = moved;
             now = GetTickCount();
             piece = NextPiece(piece, now - start);
@@ -186,8 +190,11 @@ int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, Rate
             n = (int64_t)read;
             more = !std::feof(file) && !std::ferror(file);
             now = GetTickCount();
+            if (!more)
+                *fileFailed = std::ferror(file) || sent + n < fileSize;
         }
         CountSent(n, now, &sent, fileSize, rate, rateFormat);
+        handed(sent);
         if (!more)
             break;
     }

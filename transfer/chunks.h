@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "platform/net/winsock.h"
 #include "transfer/limits.h"
@@ -71,6 +72,10 @@ ReceiveEnd ReceiveChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize
 // Sends the file from its current position until its end, a failed read or
 // a failed send; returns the bytes of the pieces sent in full. The system
 // may take the file in pieces larger than a chunk; their bytes are still
-// counted, shown and rated chunk by chunk. buffer holds TRANSFER_CHUNK bytes.
+// counted, shown and rated chunk by chunk, and handed gets the count after
+// each piece. *fileFailed tells a file that ended before fileSize bytes, or
+// could not be read, from a connection that failed. buffer holds
+// TRANSFER_CHUNK bytes.
 int64_t SendChunks(SOCKET sock, FILE* file, char* buffer, int64_t fileSize, RateWindow& rate,
-                   LPCWSTR rateFormat);
+                   LPCWSTR rateFormat, const std::function<void(int64_t)>& handed,
+                   bool* fileFailed);

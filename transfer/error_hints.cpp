@@ -7,6 +7,7 @@
 #include "platform/net/winsock.h"
 
 const WCHAR UNKNOWN_HOST_HINT[] = L"No computer of that name was found.";
+const WCHAR STORE_MISSING_LINE[] = L"The store folder is missing.";
 
 LPCWSTR ConnectErrorHint(int error) {
     switch (error) {
@@ -17,6 +18,8 @@ LPCWSTR ConnectErrorHint(int error) {
         return L"The address cannot be reached from this network.";
     case WSAETIMEDOUT:
         return L"No answer: the address may be wrong or a firewall blocks port 2904.";
+    case WSAEINVAL:
+        return L"That is not the address of a computer: check what you typed.";
     default:
         return nullptr;
     }

@@ -13,6 +13,9 @@ LPCWSTR ConnectErrorHint(int error);
 LPCWSTR BindErrorHint(int error);
 // For a recipient that is neither a dotted address nor a known name.
 extern const WCHAR UNKNOWN_HOST_HINT[];
+// The second line of "Cannot open file" when the store directory is gone
+// (deleted, or on a disk that was taken away).
+extern const WCHAR STORE_MISSING_LINE[];
 
 // Appends hint to text (room for size characters) as a line of its own; a
 // null hint, or one that does not fit whole, leaves text as it is.

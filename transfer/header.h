@@ -44,6 +44,7 @@ TransferName TransferNameFromPath(LPCWSTR path, char* name);
 
 // Writes the header for the file at path as five sends: "Filename:", the
 // name, "\nFile-size:", the size, "\n\n". The sends' results are not
-// examined: the data sends that follow notice a broken connection. False,
-// with nothing sent, when the path gives no name that can travel.
-bool SendTransferHeader(SOCKET s, LPCWSTR path, int64_t size);
+// examined: the data sends that follow notice a broken connection. Returns
+// the header's length in bytes; 0, with nothing sent, when the path gives no
+// name that can travel.
+int SendTransferHeader(SOCKET s, LPCWSTR path, int64_t size);

@@ -25,10 +25,10 @@ TransferName TransferNameFromPath(LPCWSTR path, char* name) {
     return std::strchr(name, '\n') ? TransferName::LineBreak : TransferName::Ok;
 }
 
-bool SendTransferHeader(SOCKET s, LPCWSTR path, int64_t size) {
+int SendTransferHeader(SOCKET s, LPCWSTR path, int64_t size) {
     char name[TRANSFER_NAME_MAX + 1];
     if (TransferNameFromPath(path, name) != TransferName::Ok)
-        return false;
+        return 0;
     char sizeText[24];
     int sizeLength = std::snprintf(sizeText, sizeof sizeText, "%lld", (long long)size);
 
@@ -37,5 +37,5 @@ bool SendTransferHeader(SOCKET s, LPCWSTR path, int64_t size) {
     send(s, "\nFile-size:", 11, 0);
     send(s, sizeText, sizeLength, 0);
     send(s, "\n\n", 2, 0);
-    return true;
+    return 9 + (int)std::strlen(name) + 11 + sizeLength + 2;
 }

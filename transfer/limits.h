@@ -40,6 +40,24 @@ struct TransferLimits {
     // An answer holds for an address this long: after a decline, and after
     // the last receive of an accepted address has ended.
     DWORD askMemoryMs;
+    // A connection from an address that holds its share of the receives
+    // waits this long after the address's latest receive ended for one more
+    // to end; then it is refused, so that a peer that holds its receives
+    // does not hold up the connections of others behind it.
+    DWORD shareWaitMs;
+    // Once the user has dismissed a box that a peer caused, further such
+    // failures for this long show on the status line and the desktop only.
+    DWORD peerBoxQuietMs;
+    // A send whose receiver takes no byte for sendNoticeMs says so; after
+    // sendStallMs without a byte taken it ends as not sent. A receiver that
+    // asks its user first answers well within that.
+    DWORD sendNoticeMs;
+    DWORD sendStallMs;
+    // Once the receiver has every byte, the sender waits this long for its
+    // close, which says that it kept the file. A receiver that asks its user
+    // may have read a small file whole before the answer comes, so the wait
+    // outlasts the question as the stall limit does.
+    DWORD sendCloseWaitMs;
 };
 
 // The program's limits.
@@ -59,6 +77,11 @@ constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
     3000,      // portRetryMs
     60000,     // askAnswerMs
     120000,    // askMemoryMs
+    3000,      // shareWaitMs
+    30000,     // peerBoxQuietMs
+    5000,      // sendNoticeMs
+    90000,     // sendStallMs
+    90000,     // sendCloseWaitMs
 };
 
 // The limits in force: the program's (transfer/limits.cpp); tests link

@@ -2,6 +2,7 @@
 // Progress percentage and transfer rate.
 #include "transfer/progress.h"
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cwchar>
@@ -20,18 +21,36 @@ int TransferPercent(int64_t bytesDone, int64_t bytesTotal) {
     return (int)percent;
 }
 
-void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
-    // Each worker runs on a thread of its own. A worker repeats no position
-    // it has set already: with a send and a receive at once, two workers a
-    // percent apart would otherwise take turns setting the bar after every
-    // chunk, each time a trip to the UI thread.
-    static thread_local int t_lastPosition = -1;
+namespace {
+
+// The position the calling worker's thread set last. Each worker runs on a
+// thread of its own and repeats no position it has set already: with a send
+// and a receive at once, two workers a percent apart would otherwise take
+// turns setting the bar after every chunk, each time a trip to the UI thread.
+thread_local int t_lastPosition = -1;
+
+int PositionOf(int64_t bytesDone, int64_t bytesTotal) {
     int percent = TransferPercent(bytesDone, bytesTotal);
-    int position = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    return percent < 0 ? 0 : percent > 100 ? 100 : percent;
+}
+
+} // namespace
+
+void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
+    int position = PositionOf(bytesDone, bytesTotal);
     if (position == t_lastPosition)
         return;
     t_lastPosition = position;
     SetProgressPos(position);
+}
+
+void ShowTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
+    t_lastPosition = PositionOf(bytesDone, bytesTotal);
+    SetProgressPos(t_lastPosition);
+}
+
+void StartTransferProgress() {
+    ShowTransferProgress(0, 0);
 }
 
 double TransferRate(int64_t windowBytes, DWORD elapsedMs) {
@@ -78,9 +97,19 @@ bool FormatRate(LPWSTR text, int textSize, LPCWSTR rateFormat, double rate) {
     return true;
 }
 
+namespace {
+
+// The bytes every receive, and every send, has moved in this run.
+std::atomic<int64_t> s_moved[2];
+
+} // namespace
+
 void RateWindow::Restart(DWORD now) {
     windowStart = now;
     windowBytes = 0;
+    TransferKind running;
+    kind = CurrentTransferKind(&running) ? (int)running : -1;
+    sharedStart = kind >= 0 ? s_moved[kind].load() : 0;
 }
 
 bool RateWindow::Count(int64_t chunkBytes, DWORD now, double* rate) {
@@ -97,9 +126,16 @@ bool RateWindow::Count(int64_t chunkBytes, DWORD now, double* rate) {
 }
 
 void RateWindow::AddChunk(int64_t chunkBytes, DWORD now, LPCWSTR rateFormat) {
+    const DWORD elapsed = now - windowStart;
+    const int64_t movedBefore = kind >= 0 ? s_moved[kind].fetch_add(chunkBytes) : 0;
+    const int64_t windowSharedStart = sharedStart;
     double rate = 0;
     if (!Count(chunkBytes, now, &rate))
         return;
+    // As for the worker's own window, the closing chunk counts in neither.
+    if (kind >= 0 && RunningTransferCount((TransferKind)kind) > 1)
+        rate = TransferRate(movedBefore - windowSharedStart, elapsed);
+    sharedStart = movedBefore + chunkBytes;
     WCHAR text[RATE_TEXT_SIZE];
     if (FormatRate(text, RATE_TEXT_SIZE, rateFormat, rate))
         SetStatusText(text);

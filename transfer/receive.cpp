@@ -15,13 +15,16 @@
 #include "platform/net/winsock.h"
 #include "shared/status.h"
 #include "transfer/chunks.h"
+#include "transfer/error_hints.h"
 #include "transfer/header.h"
 #include "transfer/limits.h"
+#include "transfer/peer_box.h"
 #include "transfer/progress.h"
 #include "transfer/receive_consent.h"
 #include "transfer/receive_listener.h"
 #include "transfer/receive_notice.h"
 #include "transfer/receive_target.h"
+#include "transfer/store_directory.h"
 #include "transfer/verdict.h"
 
 namespace {
@@ -32,10 +35,6 @@ const WCHAR kNotReceived[] = L"File not received.";
 constexpr int BOX_SIZE = 2 * MAX_PATH + 160;
 // A hidden file's name: up to a file system's 255 bytes.
 constexpr int HIDDEN_NAME_SIZE = 300;
-
-// Set while a receive shows its error box: others that fail meanwhile end
-// without one, so peers cannot pile up boxes and threads.
-std::atomic<bool> s_boxShown{false};
 
 // Closes the worker's own socket: in order after a whole file, else with a
 // reset. Stop may have closed it first, and the layer's handles are never
@@ -51,19 +50,21 @@ void ReleaseSocket(SOCKET s, bool whole) {
 }
 
 // Ends a receive that failed with the "Cannot open file" box, and a second
-// line when given: one box at a time, and none once Stop or Exit reached it.
-void ReportFailure(LPCWSTR secondLine) {
+// line when given, for the file of target: none once Stop or Exit reached it,
+// and no peer keeps one in front of the user (peer_box.h).
+void ReportFailure(LPCWSTR secondLine, const ReceiveTarget& target, int64_t declared,
+                   int64_t received) {
     ShowVerdict(false, L"", kNotReceived);
     bool stopped = TransferStopped();
     EndTransfer();
-    bool none = false;
-    if (stopped || !s_boxShown.compare_exchange_strong(none, true))
+    if (stopped)
         return;
     WCHAR text[BOX_SIZE];
     std::swprintf(text, BOX_SIZE, L"Cannot open file%ls%ls", secondLine ? L"\n" : L"",
                   secondLine ? secondLine : L"");
-    ShowError(text);
-    s_boxShown = false;
+    WCHAR file[2 * MAX_PATH];
+    std::swprintf(file, 2 * MAX_PATH, L"%ls%ls", target.directory, target.name);
+    ShowPeerFailure(text, file, declared, received);
 }
 
 void NoSpaceLine(int64_t size, WCHAR* line, int lineSize) {
@@ -202,33 +203,37 @@ DWORD ReceiveThread(LPVOID parameter) {
 
     // Everything the receive does in the store goes through the directory it
     // opened here, also when the directory is renamed meanwhile.
-    ReceiveTarget target;
+    ReceiveTarget target = {};
     HDIRECTORY store = nullptr;
-    if (BuildReceiveTarget(header.fileName, &target))
-        store = OpenDirectoryW(target.directory);
+    bool storeMissing = false;
+    if (BuildReceiveTarget(header.fileName, &target)) {
+        store = OpenStoreDirectory(target.directory);
+        storeMissing = !store && (GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                  GetLastError() == ERROR_PATH_NOT_FOUND);
+    }
     if (!store || !CanTakeName(store, target.name)) {
-        CloseDirectory(store);
+        ReleaseStoreDirectory(store);
         ReleaseSocket(sock, false);
-        ReportFailure(nullptr);
+        ReportFailure(storeMissing ? STORE_MISSING_LINE : nullptr, target, header.fileSize, 0);
         return (DWORD)-1;
     }
     // A file that cannot fit is refused before a byte is written.
     WCHAR line[BOX_SIZE];
     ReceiveRoom room(store, limits);
     if (!room.Promise(header.fileSize)) {
-        CloseDirectory(store);
+        ReleaseStoreDirectory(store);
         ReleaseSocket(sock, false);
         NoSpaceLine(header.fileSize, line, BOX_SIZE);
-        ReportFailure(line);
+        ReportFailure(line, target, header.fileSize, 0);
         return (DWORD)-1;
     }
     WCHAR hidden[HIDDEN_NAME_SIZE];
     FILE* file = CreateHiddenFileAtW(store, target.name, hidden, HIDDEN_NAME_SIZE);
     if (!file) {
         room.GiveBack(false);
-        CloseDirectory(store);
+        ReleaseStoreDirectory(store);
         ReleaseSocket(sock, false);
-        ReportFailure(nullptr);
+        ReportFailure(nullptr, target, header.fileSize, 0);
         return (DWORD)-1;
     }
 
@@ -283,7 +288,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     // The new name is on the storage too before the sender hears the close.
     if (whole)
         FlushDirectoryToDisk(store);
-    CloseDirectory(store);
+    ReleaseStoreDirectory(store);
     ReleaseSocket(sock, whole);
 
     WCHAR path[MAX_PATH + 8];
@@ -295,12 +300,12 @@ DWORD ReceiveThread(LPVOID parameter) {
         std::swprintf(line, BOX_SIZE,
                       L"The file could not be put under its name; what arrived is in %ls%ls.",
                       target.directory, hidden);
-        ReportFailure(line);
+        ReportFailure(line, target, header.fileSize, received);
         return (DWORD)-1;
     }
     if (full) {
         NoSpaceLine(header.fileSize, line, BOX_SIZE);
-        ReportFailure(line);
+        ReportFailure(line, target, header.fileSize, received);
         return (DWORD)-1;
     }
     if (ShowVerdict(whole, L"File received.", kNotReceived))

@@ -49,17 +49,20 @@ bool s_askerRunning = false;
 int s_waiting = 0;
 ConsentMemory s_memory(PROGRAM_TRANSFER_LIMITS.askMemoryMs);
 
-// An accepted receive counts as running for its address until its worker
-// ends, when the thread's copy of this goes.
+// An accepted receive counts as running for its address until it ends
+// (EndReceiveConsent), or at the latest until its thread ends, when the
+// thread's copy of this goes.
 struct AcceptedReceive {
     bool held = false;
     uint32_t address = 0;
-    ~AcceptedReceive() {
+    void End() {
         if (!held)
             return;
+        held = false;
         std::lock_guard<std::mutex> hold(s_lock);
         s_memory.ReceiveEnds(address, GetTickCount());
     }
+    ~AcceptedReceive() { End(); }
 };
 thread_local AcceptedReceive t_accepted;
 
@@ -279,4 +282,8 @@ bool ReceiveAllowed(SOCKET connection, const TransferHeader& header) {
         // No room for a question: the file is not taken.
         return Refuse(connection);
     }
+}
+
+void EndReceiveConsent() {
+    t_accepted.End();
 }

@@ -19,3 +19,7 @@ constexpr int CONSENT_WAITING_MAX = 16;
 // once; no answer in time declines. Stop ends the wait as a refusal. A
 // connection refused is set to end with a reset when it is closed.
 bool ReceiveAllowed(SOCKET connection, const TransferHeader& header);
+// Called when the receive on the calling thread that ReceiveAllowed let come
+// has ended, so that its address's answer runs out from then on: a worker
+// may receive several connections one after another.
+void EndReceiveConsent();

@@ -14,3 +14,14 @@ void TellDesktopReceiveEnded(LPCWSTR path, bool whole, int64_t declared, int64_t
     info.cbArrived = received > 0 ? (ULONGLONG)received : 0;
     SHNotifyReceive(g_hMainDlg, &info);
 }
+
+void TellDesktopReceiveFailed(LPCWSTR path, int64_t declared, int64_t received, LPCWSTR why) {
+    SHRECEIVEINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fComplete = FALSE;
+    info.pszFile = path;
+    info.cbDeclared = declared > 0 ? (ULONGLONG)declared : 0;
+    info.cbArrived = received > 0 ? (ULONGLONG)received : 0;
+    info.pszReason = why;
+    SHNotifyReceive(g_hMainDlg, &info);
+}

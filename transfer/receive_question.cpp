@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "shared/deceiving_characters.h"
 #include "transfer/receive_target.h"
 
 void ReceiveQuestionText(LPCWSTR nearbyName, LPCWSTR address, LPCWSTR fileName, int64_t size,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "shared/deceiving_characters.h"
 #include "transfer/store_path.h"
 
 namespace {
@@ -20,17 +21,6 @@ const char* FinalPart(const char* name) {
 }
 
 } // namespace
-
-// C0 and C1 controls and DEL (terminals read some C1 controls as escapes),
-// the line and paragraph separators, the marks and embeddings that turn the
-// order in which a name is shown (U+061C, U+200E, U+200F, U+202A to U+202E,
-// U+2066 to U+2069), and the invisible U+200B and U+FEFF. The joiners
-// U+200C and U+200D stay: scripts and emoji need them.
-bool HidesWhatItIs(WCHAR c) {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200b || c == 0x200e ||
-           c == 0x200f || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
-           (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
-}
 
 bool StoredName(const char* receivedName, WCHAR* name, int maxChars) {
     const char* part = FinalPart(receivedName);

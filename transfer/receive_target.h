@@ -16,16 +16,11 @@ struct ReceiveTarget {
     WCHAR part[MAX_PATH + 8];  // name and ".part"
 };
 
-// C0 controls, DEL, and the marks and embeddings that turn the order in
-// which a text is shown (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069):
-// a peer's name shows with each of them as '_'.
-bool HidesWhatItIs(WCHAR c);
-
 // The name a received name is stored under: its final part (after the last
 // backslash or slash), each leading dot and each control, separator,
 // text-direction or invisible character turned into '_', so that no peer
-// plants a hidden file or a name that shows as something else. False when nothing is left, it is
-// "." or
+// plants a hidden file or a name that shows as something else
+// (shared/deceiving_characters.h). False when nothing is left, it is "." or
 // "..", does not convert, or holds maxChars characters or more.
 bool StoredName(const char* receivedName, WCHAR* name, int maxChars);
 

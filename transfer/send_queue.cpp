@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The queue worker: the chosen files one after another, each as a send of its
-// own. A file that fails does not stop the others; Stop ends the one that
-// runs and the rest.
+// The queue: the chosen files one after another, each as a send of its own.
+// A file that fails does not stop the others; Stop ends the one that runs and
+// the rest.
 #include "transfer/send_queue.h"
-
-#include <memory>
 
 #include "platform/window/windows.h"
 #include "shared/file_name.h"
-#include "shared/globals.h"
 #include "shared/status.h"
-#include "transfer/send.h"
 
 namespace {
 
@@ -29,41 +25,53 @@ std::wstring OneLine(std::wstring text) {
 
 } // namespace
 
-DWORD SendQueueThread(LPVOID parameter) {
-    std::unique_ptr<std::vector<std::wstring>> files(
-        static_cast<std::vector<std::wstring>*>(parameter));
-    // The whole queue is one running transfer: Stop reaches the file that
-    // runs and ends the rest.
-    TransferScope transfer(TransferKind::Send);
-
-    const size_t count = files->size();
+DWORD SendQueue(const SendOrder& order) {
+    SendingScope sending;
+    const std::vector<std::wstring>& files = order.files;
+    const size_t count = files.size();
+    SendTarget target;
+    target.typed = order.recipient;
     size_t sent = 0;
     std::vector<NotSentFile> failed;
     for (size_t i = 0; i < count && !TransferStopped(); ++i) {
         const std::wstring step = QueueStepText(i, count);
         const std::wstring rateFormat = QueueRateFormat(i, count);
-        std::wstring failure;
-        SendSteps steps = {step.c_str(), rateFormat.c_str(), &failure};
-        switch (SendFile((*files)[i].c_str(), steps)) {
+        const std::wstring stalled = QueueStalledText(i, count);
+        const std::wstring closing = QueueClosingText(i, count);
+        const SendSteps steps = {step.c_str(), rateFormat.c_str(), stalled.c_str(),
+                                 closing.c_str()};
+        std::wstring reason;
+        switch (SendFile(files[i].c_str(), target, steps, &reason)) {
         case SendEnd::Sent:
             ++sent;
             break;
+        case SendEnd::Unresolved:
+            // The recipient is looked up once: no file of the order can go.
+            for (size_t j = i; j < count; ++j)
+                failed.push_back({FileNameOf(files[j]), OneLine(reason)});
+            i = count;
+            break;
         case SendEnd::Refused:
+        case SendEnd::NotConnected:
         case SendEnd::Short:
-            failed.push_back({FileNameOf((*files)[i]), OneLine(failure)});
+            failed.push_back({FileNameOf(files[i]), OneLine(reason)});
             break;
         case SendEnd::Canceled:
             break;
         }
     }
+    sending.End();
     NoteTransferFiles((int)sent, (int)(count - sent));
-    // After Stop, its "Canceled." stays.
-    if (!TransferStopped()) {
-        if (sent == count)
-            SetProgressPos(100);
-        SetStatusText(QueueEndText(sent, count).c_str());
-        if (!failed.empty())
-            ShowError(NotSentBoxText(failed, NOT_SENT_LINES).c_str());
+    // After Stop, how many went before it (the stop's own "Canceled."
+    // comes first: asking whether it came waits for it).
+    if (TransferStopped()) {
+        SetStatusText(QueueCanceledText(sent, count).c_str());
+        return 0;
     }
+    // The bar stands at the share of the files that went, as the line says.
+    SetProgressPos((int)(sent * 100 / count));
+    SetStatusText(QueueEndText(sent, count).c_str());
+    if (!failed.empty())
+        ShowError(NotSentBoxText(failed, NOT_SENT_LINES).c_str());
     return 0;
 }

@@ -12,10 +12,24 @@ std::wstring QueueRateFormat(size_t index, size_t count) {
     return QueueStepText(index, count) + L" (%6.2f kb/sec)";
 }
 
+std::wstring QueueStalledText(size_t index, size_t count) {
+    return QueueStepText(index, count) + L" (waiting for the receiver)";
+}
+
+std::wstring QueueClosingText(size_t index, size_t count) {
+    return L"Waiting for the receiver (" + std::to_wstring(index + 1) + L" of " +
+           std::to_wstring(count) + L")";
+}
+
 std::wstring QueueEndText(size_t sent, size_t count) {
     if (sent == count)
         return std::to_wstring(count) + L" files sent.";
     return std::to_wstring(sent) + L" of " + std::to_wstring(count) + L" files sent.";
+}
+
+std::wstring QueueCanceledText(size_t sent, size_t count) {
+    return L"Canceled: " + std::to_wstring(sent) + L" of " + std::to_wstring(count) +
+           L" files sent.";
 }
 
 std::wstring NotSentBoxText(const std::vector<NotSentFile>& failed, size_t maxLines) {

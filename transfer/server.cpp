@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The listener on TCP port 2904: one receive worker per accepted connection.
+// The listener on TCP port 2904: the accepted connections go to receive
+// workers, within the receive budget.
 #include "transfer/server.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/net/winsock.h"
+#include "platform/window/windows.h"
+#include "shared/globals.h"
 #include "shared/nearby_service.h"
+#include "shared/notice.h"
 #include "shared/status.h"
 #include "transfer/error_hints.h"
 #include "transfer/header.h"
 #include "transfer/limits.h"
 #include "transfer/receive.h"
+#include "transfer/receive_budget.h"
+#include "transfer/receive_consent.h"
 #include "transfer/receive_listener.h"
 #include "transfer/receive_mode.h"
 #include "transfer/recover.h"
@@ -40,6 +47,7 @@ void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
         AppendErrorHint(text, 128, hint(error));
     ShowError(text);
     SetStatusText(L"Cannot start server");
+    ReleaseNotices();
     if (cleanup) {
         closesocket(listener);
         WSACleanup();
@@ -47,10 +55,31 @@ void StartupFailed(const WCHAR* format, SOCKET listener, bool cleanup,
 }
 
 // The first "Error bind" box of a port held by another program; the server
-// goes on trying meanwhile.
+// goes on trying meanwhile, and closes the box once it has the port.
+std::atomic<bool> s_portTaken{false};
+std::atomic<bool> s_portBoxDone{true};
+
 DWORD ShowPortTakenBox(LPVOID text) {
-    ShowError(static_cast<LPCWSTR>(text));
+    if (s_portTaken)
+        ShowError(static_cast<LPCWSTR>(text));
+    s_portBoxDone = true;
     return 0;
+}
+
+// How long the server waits for the box thread to open its box before it
+// closes it.
+constexpr DWORD PORT_BOX_CLOSE_MS = 5000;
+constexpr DWORD PORT_BOX_LOOK_MS = 20;
+
+// The port is this copy's now: the box that said it was taken goes, once it
+// has opened (its thread may still be on its way to it).
+void ClosePortTakenBox(LPCWSTR text) {
+    s_portTaken = false;
+    const DWORD start = GetTickCount();
+    while (!s_portBoxDone && GetTickCount() - start < PORT_BOX_CLOSE_MS) {
+        CloseMessageBoxW(g_hMainDlg, text);
+        Sleep(PORT_BOX_LOOK_MS);
+    }
 }
 
 // A listening socket bound to the port, or INVALID_SOCKET with the socket
@@ -68,8 +97,11 @@ SOCKET BindListener(const TransferLimits& limits) {
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = INADDR_ANY;
         local.sin_port = htons(TRANSFER_PORT);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != SOCKET_ERROR)
+        if (bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != SOCKET_ERROR) {
+            if (told)
+                ClosePortTakenBox(s_portTakenText);
             return listener;
+        }
         const int error = WSAGetLastError();
         if (error != WSAEADDRINUSE) {
             StartupFailed(L"Error bind %d\n", listener, true, BindErrorHint);
@@ -79,9 +111,13 @@ SOCKET BindListener(const TransferLimits& limits) {
         if (!told) {
             told = true;
             SetStatusText(L"Port 2904 is in use; trying again.");
+            ReleaseNotices();
             std::swprintf(s_portTakenText, 128, L"Error bind %d\n", error);
             AppendErrorHint(s_portTakenText, 128, BindErrorHint(error));
-            CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr);
+            s_portTaken = true;
+            s_portBoxDone = false;
+            if (!CreateThread(nullptr, 0, ShowPortTakenBox, s_portTakenText, 0, nullptr))
+                s_portBoxDone = true;
         }
         if (!PauseUnlessReceivingOff(limits.portRetryMs))
             return INVALID_SOCKET;
@@ -95,6 +131,7 @@ SOCKET StartListening(const TransferLimits& limits) {
     for (;;) {
         if (CurrentReceiveMode() == ReceiveMode::Off) {
             ShowReceiveState();
+            ReleaseNotices();
             WaitWhileReceivingOff();
         }
         SOCKET listener = BindListener(limits);
@@ -114,6 +151,7 @@ SOCKET StartListening(const TransferLimits& limits) {
             continue;
         }
         ShowReceiveState();
+        ReleaseNotices();
         // Nearby computers find this copy while it listens.
         AnnounceThisCopy(TRANSFER_PORT);
         return listener;
@@ -127,14 +165,25 @@ void StopListening(SOCKET listener) {
     DropListener();
 }
 
-// Hands the connection to a worker of its own. While no thread can be had,
-// it tries again for a few seconds; then the connection is closed.
-void StartReceive(SOCKET connection, const TransferLimits& limits) {
+// A receive worker of one remote address: the address's connections, one
+// after another, until none waits.
+DWORD ReceiveWorker(LPVOID address) {
+    const ULONG from = (ULONG)(UINT_PTR)address;
+    for (SOCKET c = TakeConnectionFrom(from, false); c; c = TakeConnectionFrom(from, true)) {
+        ReceiveThread((LPVOID)c);
+        EndReceiveConsent();
+    }
+    return 0;
+}
+
+// Starts a receive worker for the address. While no thread can be had, it
+// tries again for a few seconds; then the worker's place is given back.
+void StartReceive(ULONG from, const TransferLimits& limits) {
     DWORD started = GetTickCount();
-    while (!CreateThread(nullptr, RECEIVE_STACK_BYTES, ReceiveThread, (LPVOID)connection, 0,
+    while (!CreateThread(nullptr, RECEIVE_STACK_BYTES, ReceiveWorker, (LPVOID)(UINT_PTR)from, 0,
                          nullptr)) {
         if (GetTickCount() - started >= limits.threadGiveUpMs) {
-            closesocket(connection);
+            WorkerNotStarted(from);
             return;
         }
         Sleep(limits.threadRetryMs);
@@ -157,8 +206,13 @@ DWORD ServerThread(LPVOID) {
     if (listener == INVALID_SOCKET)
         return (DWORD)-1;
 
+    // Connections wait in the listen queue while the receives have no room.
+    SetUpReceiveBudget();
     for (;;) {
-        SOCKET connection = accept(listener, nullptr, nullptr);
+        WaitForReceiveRoom();
+        sockaddr_in peer;
+        int peerLength = sizeof peer;
+        SOCKET connection = accept(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (connection == INVALID_SOCKET) {
             // Receiving was turned off: nothing listens until it is on again.
             if (ListenerTurnedOff()) {
@@ -173,8 +227,17 @@ DWORD ServerThread(LPVOID) {
             Sleep(ACCEPT_RETRY_MS);
             continue;
         }
-        // The worker owns the connection from then on.
-        StartReceive(connection, limits);
+        // A worker of the address owns the connection from then on.
+        switch (AdmitConnection(peer.sin_addr.s_addr, connection, limits)) {
+        case Admission::Start:
+            StartReceive(peer.sin_addr.s_addr, limits);
+            break;
+        case Admission::Queued:
+            break;
+        case Admission::Refused:
+            closesocket(connection);
+            break;
+        }
     }
     // The socket layer stays started: receive workers may still be running.
     // The user is told that nothing more will be received.

@@ -22,7 +22,13 @@
 #define EN_CHANGE 0x0300
 // wParam: the most characters the user may type; 0 lifts the limit.
 #define EM_SETSEL 0x00B1
+// lParam: a RECT that gets the field's formatting rectangle, where its text
+// is drawn, in client pixels.
+#define EM_GETRECT 0x00B2
 #define EM_LIMITTEXT 0x00C5
+// wParam TRUE: the user can no longer change the text, and the focus passes
+// the field by (a field that has it hands it on); FALSE: editable again.
+#define EM_SETREADONLY 0x00CF
 
 // ---- Button ----
 #define BS_PUSHBUTTON 0x00000000L
@@ -49,6 +55,14 @@
 #define LB_GETTEXT 0x0189
 #define LB_GETTEXTLEN 0x018A
 #define LB_GETCOUNT 0x018B
+// wParam: a row; lParam: a RECT that gets where the row's text is drawn, in
+// client pixels (a row not there yet: where it would stand). LB_ERR for a
+// negative row.
+#define LB_GETITEMRECT 0x0198
+// The layer's own: lParam, the full text of row wParam, shown as its tooltip
+// and given to assistive technology as its name, where the row itself shows
+// a shortened text. LB_ERR for a row that is not there.
+#define LB_SETITEMFULLTEXT 0x01C0
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
 #define LBN_DBLCLK 2

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimerEvent>
 
 #include "platform/controls/internal/control_classes.h"
@@ -39,6 +41,17 @@ class FocusNotifier : public QObject {
 class CaretLineEdit : public QLineEdit {
   public:
     using QLineEdit::QLineEdit;
+
+    // Where the text is drawn, as QLineEdit lays it out: inside the frame and
+    // the text margins, less the small margin it keeps each side.
+    QRect textRect() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        contents = contents.marginsRemoved(textMargins());
+        constexpr int kHorizontalMargin = 2;
+        return contents.adjusted(kHorizontalMargin, 0, -kHorizontalMargin, 0);
+    }
 
     // True while a read-only field draws its own caret (it blinks with the
     // host's flash time; steady when that is 0).
@@ -95,13 +108,8 @@ class EditControl : public WindowObject {
         edit_ = new CaretLineEdit(p.parentWidget);
         edit_->setGeometry(p.geometry);
         edit_->setFrame((p.style & WS_BORDER) != 0);
-        if (p.style & ES_READONLY) {
-            edit_->setReadOnly(true);
-            // A read-only field shows the dialog's face, as on the device.
-            QPalette palette = edit_->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-            edit_->setPalette(palette);
-        }
+        if (p.style & ES_READONLY)
+            setReadOnly(true);
         setTextShownOnly();
         applyText(p.text);
         setWidget(edit_);
@@ -130,6 +138,23 @@ class EditControl : public WindowObject {
             *result = 0;
             return true;
         }
+        if (message == EM_GETRECT) {
+            RECT* rect = reinterpret_cast<RECT*>(lParam);
+            if (!rect)
+                return false;
+            QRect text = edit_->textRect();
+            rect->left = text.left();
+            rect->top = text.top();
+            rect->right = text.right() + 1;
+            rect->bottom = text.bottom() + 1;
+            *result = 0;
+            return true;
+        }
+        if (message == EM_SETREADONLY) {
+            setReadOnly(wParam != 0);
+            *result = TRUE;
+            return true;
+        }
         return false;
     }
 
@@ -144,6 +169,26 @@ class EditControl : public WindowObject {
     }
 
   private:
+    // A read-only field shows the dialog's face, as on the device, and is
+    // never where the focus lands by itself (at start, by Tab, from a control
+    // that greys out): a click or the program puts it there. A field that
+    // has the focus when it turns read-only hands it on.
+    void setReadOnly(bool readOnly) {
+        edit_->setReadOnly(readOnly);
+        QPalette palette = edit_->palette();
+        if (readOnly)
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        else
+            palette.setColor(QPalette::Base, QApplication::palette(edit_).color(QPalette::Base));
+        edit_->setPalette(palette);
+        edit_->setFocusPolicy(readOnly || !(style() & WS_TABSTOP) ? Qt::ClickFocus
+                                                                  : Qt::StrongFocus);
+        if (readOnly && edit_->hasFocus()) {
+            QWidget* next = parent() ? parent()->nextTabStopAfter(handle()) : nullptr;
+            (next ? next : edit_->parentWidget())->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
     // Selects from start to end (-1: the text's end); start -1 only removes
     // the selection. The caret goes to end, which scrolls it into view. The
     // text set last is shown first, so that its later paint (which puts the

@@ -3,6 +3,8 @@
 // its sorted place as it is added; with LBS_NOTIFY a double-click reaches the
 // dialog as LBN_DBLCLK.
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
 #include <cwchar>
 
 #include "platform/controls/internal/control_classes.h"
@@ -81,12 +83,50 @@ class ListBoxControl : public WindowObject {
         case LB_GETCOUNT:
             *result = list_->count();
             return true;
+        case LB_GETITEMRECT:
+            *result = TextRect((int)wParam, reinterpret_cast<RECT*>(lParam)) ? 1 : LB_ERR;
+            return true;
+        case LB_SETITEMFULLTEXT: {
+            QListWidgetItem* item = ItemAt(wParam);
+            if (!item || !lParam) {
+                *result = LB_ERR;
+                return true;
+            }
+            QString full = QStringFromWide(reinterpret_cast<LPCWSTR>(lParam));
+            item->setToolTip(full);
+            item->setData(Qt::AccessibleTextRole, full);
+            *result = 0;
+            return true;
+        }
         default:
             return false;
         }
     }
 
   private:
+    // Where a row's text is drawn: the row across the list, less the margins
+    // the style leaves each side of an item's text, and less a vertical
+    // scroll bar whether it shows now or may come with more rows.
+    bool TextRect(int row, RECT* rect) const {
+        if (row < 0 || !rect)
+            return false;
+        // The viewport's size before it has been laid out, too.
+        int width = list_->maximumViewportSize().width();
+        if ((style() & WS_VSCROLL) && !list_->verticalScrollBar()->isVisible())
+            width -= list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+        const int margin =
+            list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+        QListWidgetItem* item = ItemAt((WPARAM)row);
+        const int height =
+            item ? list_->visualItemRect(item).height() : list_->fontMetrics().height();
+        const int top = item ? list_->visualItemRect(item).top() : row * height;
+        rect->left = margin;
+        rect->right = width - margin > margin ? width - margin : margin;
+        rect->top = top;
+        rect->bottom = top + height;
+        return true;
+    }
+
     QListWidgetItem* ItemAt(WPARAM index) const {
         if (index >= (WPARAM)list_->count())
             return nullptr;

@@ -70,6 +70,8 @@ BOOL SHNotifyReceive(HWND, const SHRECEIVEINFO* info) {
             QString::fromWCharArray(info->pszFile).replace(QLatin1Char('\\'), QLatin1Char('/'));
         notice.declared = info->cbDeclared;
         notice.arrived = info->cbArrived;
+        if (info->pszReason)
+            notice.reason = QString::fromWCharArray(info->pszReason);
         if (s_activityKept) {
             if (!s_active)
                 Tell(notice);

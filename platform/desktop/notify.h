@@ -12,6 +12,7 @@ struct SHRECEIVEINFO {
     LPCWSTR pszFile;      // the file's full device path, as the receive built it
     ULONGLONG cbDeclared; // the size the sender declared
     ULONGLONG cbArrived;  // the bytes that arrived
+    LPCWSTR pszReason;    // why it was not received, told in place of the bytes; may be null
 };
 
 // Tells the desktop that a receive ended, unless the program (the owner's

@@ -14,6 +14,7 @@ struct ReceiveNotice {
     QString directory; // the directory it is in
     quint64 declared = 0;
     quint64 arrived = 0;
+    QString reason; // why it was not received; empty when the bytes tell
 };
 
 struct NoticeText {

@@ -25,6 +25,8 @@ QString ReceivedBody(const ReceiveNotice& n, bool markup) {
 }
 
 QString NotReceivedBody(const ReceiveNotice& n, bool markup) {
+    if (!n.reason.isEmpty())
+        return Plain(QStringLiteral("%1\n%2").arg(n.name, n.reason), markup);
     return Plain(
         QStringLiteral("%1\n%2 of %3 bytes arrived").arg(n.name).arg(n.arrived).arg(n.declared),
         markup);

@@ -40,7 +40,7 @@ bool IsSet(const char* name) {
 }
 
 StartCommand Wrong(const std::string& why) {
-    return {StartRequest::Usage, {}, "zaprel: " + why + "\n"};
+    return {StartRequest::Usage, {}, "zaprel: " + why + "\n", {}};
 }
 
 // A device path names the file by backslashes, so a name that holds one
@@ -53,11 +53,19 @@ bool DevicePath(const char* argument, std::wstring* out) {
     return DevicePathOf(absolute.lexically_normal().string(), *out);
 }
 
-// Why a file argument cannot be chosen, in words; empty when it can, and
-// then its device path is in *file.
+// Why a file argument cannot be chosen, in words; empty when it can. Its
+// device path is in *file when one names it, chosen or not; else *file is
+// empty.
 std::string CheckFileArgument(const std::string& argument, std::wstring* file) {
+    file->clear();
     if (argument.empty())
         return "the file name is empty";
+    if (!DevicePath(argument.c_str(), file)) {
+        file->clear();
+        if (argument.find('\\') != std::string::npos)
+            return argument + " holds a backslash, which Zaprel's paths cannot name";
+        return argument + " is not a UTF-8 name, which Zaprel's paths need";
+    }
     struct stat info;
     if (stat(argument.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -70,11 +78,8 @@ std::string CheckFileArgument(const std::string& argument, std::wstring* file) {
         return argument + " is not a regular file; only regular files can be sent";
     if (access(argument.c_str(), R_OK) != 0)
         return argument + " cannot be read: " + std::strerror(errno);
-    if (!DevicePath(argument.c_str(), file)) {
-        if (argument.find('\\') != std::string::npos)
-            return argument + " holds a backslash, which Zaprel's paths cannot name";
-        return argument + " is not a UTF-8 name, which Zaprel's paths need";
-    }
+    if (file->size() > (size_t)MAX_PATH - 1)
+        return argument + " has a path longer than 259 characters, more than Zaprel's paths hold";
     return {};
 }
 
@@ -84,11 +89,11 @@ StartCommand ReadCommandLine(int argc, char** argv) {
     if (argc == 2) {
         const std::string only = argv[1];
         if (only == "--help" || only == "-h")
-            return {StartRequest::Help, {}, {}};
+            return {StartRequest::Help, {}, {}, {}};
         if (only == "--version")
-            return {StartRequest::Version, {}, {}};
+            return {StartRequest::Version, {}, {}, {}};
     }
-    StartCommand command = {StartRequest::Run, {}, {}};
+    StartCommand command = {StartRequest::Run, {}, {}, {}};
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -107,9 +112,12 @@ StartCommand ReadCommandLine(int argc, char** argv) {
             command.files.push_back(file);
         else
             command.error += "zaprel: " + why + "\n";
+        if (!file.empty())
+            command.given.push_back(file);
     }
-    // Some files left out, none left: the command line was wrong.
-    if (command.files.empty() && !command.error.empty())
+    // Files left out, and none the window could even name: the command line
+    // was wrong. One it can name (a folder, say) is told there.
+    if (command.given.empty() && !command.error.empty())
         command.request = StartRequest::Usage;
     return command;
 }

@@ -21,12 +21,16 @@ struct StartCommand {
     // With Usage: the one line that says what is wrong, with its line feed.
     // With Run: a line for each file argument left out, and why.
     std::string error;
+    // With Run: every file argument a device path can name, in the order
+    // given, those left out among them: the window says what it left out.
+    std::vector<std::wstring> given;
 };
 
 // Reads argv: nothing, --help (-h) or --version alone, or file arguments
 // ("--" first for names that begin with "-"). Each that does not name a
-// readable regular file is left out with a line that says why; with none
-// left, or an option that is not known, it is a Usage request.
+// readable regular file is left out with a line that says why; an option
+// that is not known, or file arguments of which no device path can name
+// any, make a Usage request.
 StartCommand ReadCommandLine(int argc, char** argv);
 
 extern const char kUsageText[];

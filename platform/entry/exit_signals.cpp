@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Exit signals through a pipe to the UI thread, which closes the dialogs from
-// the top: a chooser first, then the main dialog, whose end ends WinMain.
+// Exit signals through a pipe to the UI thread, which closes the message
+// boxes, then the dialogs from the top: a chooser first, then the main
+// dialog, whose end ends WinMain.
 #include "platform/entry/exit_signals.h"
 
 #include <QSocketNotifier>
@@ -11,6 +12,7 @@
 
 #include "platform/shell/internal/device_screen.h"
 #include "platform/window/internal/dialog.h"
+#include "platform/window/internal/message_boxes.h"
 #include "platform/window/windows.h"
 
 namespace {
@@ -33,6 +35,8 @@ void CloseDialogs() {
     char bytes[16];
     while (read(s_pipe[0], bytes, sizeof bytes) > 0) {
     }
+    // A box's own loop would hold every dialog beneath it until answered.
+    EndMessageBoxesForExit();
     DeviceScreen* screen = DeviceScreen::Existing();
     if (!screen)
         return;

@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
     // A logout or a kill asks the program to end as Exit does.
     CloseDialogsOnExitSignals();
     // The files as WinMain takes them: each with its NUL, an empty one last.
+    // Those left out go too, so that the window says so.
     std::wstring files;
-    for (const std::wstring& file : command.files)
+    for (const std::wstring& file : command.given)
         files.append(file).push_back(L'\0');
     int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
     std::fflush(stdout);

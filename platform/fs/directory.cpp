@@ -115,6 +115,47 @@ void CloseDirectory(HDIRECTORY directory) {
         descriptors::Release(Fd(directory));
 }
 
+namespace {
+
+BOOL DirectoryIdOf(const struct stat& st, DIRECTORY_ID* id) {
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    id->volume = (ULONGLONG)st.st_dev;
+    id->index = (ULONGLONG)st.st_ino;
+    return TRUE;
+}
+
+} // namespace
+
+BOOL GetDirectoryId(HDIRECTORY directory, DIRECTORY_ID* id) {
+    struct stat st;
+    if (!directory || !id) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (fstat(Fd(directory), &st) != 0) {
+        SetLastError(Win32Error(errno));
+        return FALSE;
+    }
+    return DirectoryIdOf(st, id);
+}
+
+BOOL GetDirectoryIdW(LPCWSTR path, DIRECTORY_ID* id) {
+    std::string host;
+    if (!id || !HostPathOf(path, host)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        SetLastError(Win32Error(errno));
+        return FALSE;
+    }
+    return DirectoryIdOf(st, id);
+}
+
 FILE* CreateHiddenFileAtW(HDIRECTORY directory, LPCWSTR forName, LPWSTR name, int nameSize) {
     std::string target;
     if (!directory || !name || nameSize <= 0 || !EntryName(forName, target)) {

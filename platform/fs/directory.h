@@ -26,6 +26,19 @@ typedef ULARGE_INTEGER* PULARGE_INTEGER;
 HDIRECTORY OpenDirectoryW(LPCWSTR path);
 void CloseDirectory(HDIRECTORY directory);
 
+// What tells a directory from every other while it exists: its file system
+// and its number there. Every path and handle of one directory gives the
+// same; a directory made in its place after it was renamed gives another.
+struct DIRECTORY_ID {
+    ULONGLONG volume;
+    ULONGLONG index;
+};
+// Of the directory open as the handle, and of the one at a device path (a
+// link there followed). FALSE when it cannot be read, or the path names no
+// directory.
+BOOL GetDirectoryId(HDIRECTORY directory, DIRECTORY_ID* id);
+BOOL GetDirectoryIdW(LPCWSTR path, DIRECTORY_ID* id);
+
 // The first part of the name of every hidden file CreateHiddenFileAtW makes.
 #define HIDDEN_FILE_PREFIX L".zaprel-"
 

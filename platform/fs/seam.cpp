@@ -29,4 +29,8 @@ bool RemoveName(int dir, const char* name) {
     return host::RemoveName(dir, name);
 }
 
+long DescriptorLimit() {
+    return host::DescriptorLimit();
+}
+
 } // namespace sysfs

@@ -17,3 +17,7 @@
 // its final component and without blocking on a FIFO; its stream is
 // unbuffered, so that each fwrite reaches the system before it returns.
 FILE* _wfopen(LPCWSTR path, LPCWSTR mode);
+
+// The most descriptors the process may hold open at once: files, sockets
+// and pipes alike. INT_MAX where the system sets no bound.
+int _getmaxstdio();

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Where the file services meet the system for what a test must be able to
 // change or watch: the free space of a file system, room set aside for a
-// file, the flushes to storage, and a move that replaces nothing. The program links the plain
-// definition (seam.cpp, calling its host:: twin below); the tests link the
-// testing library's instead (platform/testing/fs/), which can report a space
-// of its own, and otherwise calls the same host:: code.
+// file, the flushes to storage, a move that replaces nothing, the process's
+// descriptor limit. The program links the plain definition (seam.cpp,
+// calling its host:: twin below); the tests link the testing library's
+// instead (platform/testing/fs/), which can report a space of its own, and
+// otherwise calls the same host:: code.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,8 @@ bool RenameNoReplace(int dir, const char* from, const char* to);
 // [seam] Removes the name from the directory (unlinkat, no directory);
 // false with errno set.
 bool RemoveName(int dir, const char* name);
+// [seam] The process's soft limit of open descriptors; -1 for none.
+long DescriptorLimit();
 
 } // namespace sysfs
 
@@ -52,5 +55,6 @@ bool FlushToStorage(int fd, bool directory);
 bool StartWriteback(int fd, int64_t from);
 bool RenameNoReplace(int dir, const char* from, const char* to);
 bool RemoveName(int dir, const char* name);
+long DescriptorLimit();
 
 } // namespace sysfs::host

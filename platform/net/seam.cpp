@@ -53,6 +53,10 @@ bool MakePipe(int fds[2]) {
     return host::MakePipe(fds);
 }
 
+int AwaitBytes(int sock, int* error) {
+    return host::AwaitBytes(sock, error);
+}
+
 long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error) {
     return host::SpliceFromSocket(sock, pipeWrite, length, copyError, error);
 }

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// File bytes received by the system: splice from the socket through pipes of
-// the receive's own into the file.
+// File bytes received by the system: splice from the socket through a pipe
+// into the file.
 //
-// A short receive uses one pipe and each call writes what it took before it
-// returns. Once a receive is past SOCKETPIPE_THREAD_AFTER bytes, a drain
-// thread writes into the file while the worker takes the next bytes from the
-// connection. Each splice holds its pipe's lock from start to end, so the two
-// work on different pipes of a small ring: the worker fills one pipe per read
-// and hands it over, the drain thread empties them in the same order.
+// The pipes of the receives are shared. A call waits for bytes on its socket
+// holding no pipe, then borrows one from a small pool for the splice in and
+// the write out, and gives it back empty: a burst of thousands of receives
+// holds a socket and a file each, and a few pipes among them all.
+//
+// Once a receive is past SOCKETPIPE_THREAD_AFTER bytes it takes a ring of
+// pipes of its own, while one of the few rings is free, and a drain thread
+// writes into the file while the worker takes the next bytes from the
+// connection: the worker fills one pipe of the ring per read and hands it
+// over, the drain thread empties them in the same order.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -22,16 +26,151 @@
 namespace {
 
 constexpr int kRingPipes = 4;
+// Rings at once; a receive past its threshold while all are taken goes on
+// borrowing from the pool.
+constexpr int kRings = 8;
+// The pool's pipes: more than the processors that could splice at once.
+constexpr int kPoolPipes = 32;
+static_assert(2 * (kPoolPipes + kRings * kRingPipes) <= SOCKETPIPE_MAX_DESCRIPTORS,
+              "the pipes' descriptors as the program budgets them");
 // The most an unprivileged pipe holds by default (fs.pipe-max-size): against
 // 256 KiB, a 1 GiB receive into the page cache ran about a quarter faster
 // at a quarter less CPU, as fast as cp on the same storage. Pipes of a user
 // past the system's soft limit stay smaller, and still work.
-constexpr size_t kRingPipeSize = 1 << 20;
+constexpr size_t kPipeSize = 1 << 20;
+// What every pipe holds at least.
+constexpr size_t kLeastPipeSize = 4096;
+
+struct Pipe {
+    int fds[2];
+    size_t capacity;
+};
+
+// A new pipe, as large as the system lets it be.
+bool MakeLargePipe(Pipe* pipe) {
+    if (!sysnet::MakePipe(pipe->fds))
+        return false;
+    size_t grown = sysnet::GrowPipe(pipe->fds, kPipeSize);
+    pipe->capacity = grown > 0 ? grown : kLeastPipeSize;
+    return true;
+}
+
+// The pipes lent to one call at a time. They live while any receive has a
+// SocketPipe: once the last is closed, the idle ones are closed too, so an
+// idle program holds none.
+class PipePool {
+  public:
+    // A receive joins. False when the pool has no pipe and cannot make one.
+    bool Join() {
+        std::unique_lock<std::mutex> hold(lock_);
+        ++members_;
+        if (idle_ + lent_ > 0)
+            return true;
+        ++lent_; // counted while it is made, so that no other call makes one
+        hold.unlock();
+        Pipe pipe;
+        bool made = MakeLargePipe(&pipe);
+        hold.lock();
+        --lent_;
+        if (!made) {
+            --members_;
+            return false;
+        }
+        Keep(pipe);
+        return true;
+    }
+
+    // A receive leaves; the last one takes the idle pipes with it.
+    void Leave() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (--members_ > 0)
+            return;
+        for (int i = 0; i < idle_; ++i)
+            sysnet::ClosePipe(pool_[i].fds);
+        idle_ = 0;
+    }
+
+    // A pipe for one call, waiting while every pipe is lent. False when none
+    // can be had: none is lent and none can be made.
+    bool Borrow(Pipe* pipe) {
+        std::unique_lock<std::mutex> hold(lock_);
+        bool makeFailed = false;
+        for (;;) {
+            if (idle_ > 0) {
+                *pipe = pool_[--idle_];
+                ++lent_;
+                return true;
+            }
+            if (lent_ < kPoolPipes && !makeFailed) {
+                ++lent_;
+                hold.unlock();
+                bool made = MakeLargePipe(pipe);
+                hold.lock();
+                if (made)
+                    return true;
+                --lent_;
+                makeFailed = true;
+                continue;
+            }
+            if (lent_ == 0)
+                return false;
+            // Any pipe coming back, kept or closed, is worth another look.
+            const unsigned long seen = givenBack_;
+            returned_.wait(hold, [&] { return givenBack_ != seen; });
+            makeFailed = false;
+        }
+    }
+
+    // Back from a call: empty, or closed when it may still hold bytes.
+    void GiveBack(const Pipe& pipe, bool empty) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            --lent_;
+            ++givenBack_;
+            if (empty && members_ > 0)
+                Keep(pipe);
+            else
+                sysnet::ClosePipe(pipe.fds);
+        }
+        returned_.notify_one();
+    }
+
+  private:
+    void Keep(const Pipe& pipe) { pool_[idle_++] = pipe; }
+
+    std::mutex lock_; // guards everything below
+    std::condition_variable returned_;
+    Pipe pool_[kPoolPipes];
+    int idle_ = 0;
+    int lent_ = 0;
+    int members_ = 0;
+    unsigned long givenBack_ = 0;
+};
+
+// Never destroyed: detached workers may still be using it while the process
+// ends.
+PipePool& Pool() {
+    static PipePool* s_pool = new PipePool;
+    return *s_pool;
+}
+
+std::atomic<int> s_ringsTaken{0};
+
+bool TakeRing() {
+    for (int taken = s_ringsTaken.load(); taken < kRings;)
+        if (s_ringsTaken.compare_exchange_weak(taken, taken + 1))
+            return true;
+    return false;
+}
+
+void GiveRingBack() {
+    --s_ringsTaken;
+}
 
 } // namespace
 
 struct SocketPipe {
-    // The ring's pipes: one at first, the rest once a drain thread runs.
+    // The ring: none until a drain thread runs.
     int fds[kRingPipes][2];
     size_t capacity[kRingPipes];
     int pipes;
@@ -92,21 +231,34 @@ void DrainRing(SocketPipe* pipe) {
     }
 }
 
-// Makes the rest of the ring and starts the drain thread writing into file;
-// without a thread every call keeps writing what it took itself.
+void CloseRing(SocketPipe* pipe) {
+    for (int p = 0; p < pipe->pipes; p++)
+        sysnet::ClosePipe(pipe->fds[p]);
+    if (pipe->pipes > 0)
+        GiveRingBack();
+    pipe->pipes = 0;
+}
+
+// Makes a ring and starts the drain thread writing into file. Without a
+// free ring, pipes or a thread, every call goes on borrowing a pipe.
 void StartDrain(SocketPipe* pipe, int file) {
     pipe->drainTried = true;
-    while (pipe->pipes < kRingPipes && sysnet::MakePipe(pipe->fds[pipe->pipes]))
-        pipe->capacity[pipe->pipes++] = 0;
-    for (int p = 0; p < pipe->pipes; p++) {
-        size_t grown = sysnet::GrowPipe(pipe->fds[p], kRingPipeSize);
-        if (grown > 0)
-            pipe->capacity[p] = grown;
-        else if (pipe->capacity[p] == 0)
-            pipe->capacity[p] = 4096; // what every pipe holds at least
+    if (!TakeRing())
+        return;
+    Pipe made;
+    while (pipe->pipes < kRingPipes && MakeLargePipe(&made)) {
+        pipe->fds[pipe->pipes][0] = made.fds[0];
+        pipe->fds[pipe->pipes][1] = made.fds[1];
+        pipe->capacity[pipe->pipes++] = made.capacity;
+    }
+    if (pipe->pipes == 0) {
+        GiveRingBack();
+        return;
     }
     pipe->file = file;
     sysbase::StartThread(pipe->drain, [pipe] { DrainRing(pipe); });
+    if (!pipe->drain.joinable())
+        CloseRing(pipe);
 }
 
 // Waits until the pipe is the worker's to fill again.
@@ -124,6 +276,58 @@ void HandOver(SocketPipe* pipe, int p, size_t bytes) {
     pipe->fillNext = (p + 1) % pipe->pipes;
 }
 
+// At most the pipe's capacity, and no byte past the allowed.
+size_t ReadSize(size_t capacity, int64_t allowed) {
+    return (int64_t)capacity < allowed ? capacity : (size_t)allowed;
+}
+
+// One read into a pipe of the ring, handed to the drain thread.
+long RingRead(SocketPipe* pipe, int sock, int64_t allowed, sysnet::CopyError* copyError,
+              int* error) {
+    const int p = pipe->fillNext;
+    WaitUntilEmpty(pipe, p);
+    long n = sysnet::SpliceFromSocket(sock, pipe->fds[p][1], ReadSize(pipe->capacity[p], allowed),
+                                      copyError, error);
+    if (n > 0)
+        HandOver(pipe, p, (size_t)n);
+    return n;
+}
+
+// One read through a borrowed pipe: the wait for bytes holds none, and the
+// bytes are in the file (or failed to be written) before it goes back.
+long PooledRead(SocketPipe* pipe, int sock, int file, int64_t allowed, sysnet::CopyError* copyError,
+                int* error) {
+    *copyError = sysnet::CopyError::None;
+    int ready = sysnet::AwaitBytes(sock, error);
+    if (ready <= 0) {
+        *copyError = sysnet::CopyError::Read;
+        return ready;
+    }
+    Pipe borrowed;
+    if (!Pool().Borrow(&borrowed)) {
+        *copyError = sysnet::CopyError::Unsupported;
+        *error = WSAEOPNOTSUPP;
+        return -1;
+    }
+    long n = sysnet::SpliceFromSocket(sock, borrowed.fds[1], ReadSize(borrowed.capacity, allowed),
+                                      copyError, error);
+    bool empty = true;
+    if (n > 0) {
+        // Whatever the socket gave is in the pipe now: it goes to the file,
+        // whatever happens to the connection meanwhile.
+        int writeError = 0;
+        if (pipe->writeFailed)
+            sysnet::DiscardPipe(borrowed.fds[0], (size_t)n);
+        else if (!sysnet::DrainPipe(borrowed.fds[0], file, (size_t)n, &pipe->fileRefused,
+                                    &writeError))
+            pipe->writeFailed = true;
+        // A pipe whose bytes could not all be read out is not lent again.
+        empty = !pipe->writeFailed;
+    }
+    Pool().GiveBack(borrowed, empty);
+    return n;
+}
+
 } // namespace
 
 HSOCKETPIPE CreateSocketPipe() {
@@ -132,14 +336,10 @@ HSOCKETPIPE CreateSocketPipe() {
         return nullptr;
     pipe->file = -1;
     pipe->limit = INT64_MAX;
-    if (!sysnet::MakePipe(pipe->fds[0])) {
+    if (!Pool().Join()) {
         delete pipe;
         return nullptr;
     }
-    pipe->pipes = 1;
-    pipe->capacity[0] = sysnet::PipeCapacity(pipe->fds[0]);
-    if (pipe->capacity[0] == 0)
-        pipe->capacity[0] = 4096;
     return pipe;
 }
 
@@ -155,8 +355,8 @@ BOOL CloseSocketPipe(HSOCKETPIPE pipe) {
         pipe->changed.notify_all();
         pipe->drain.join();
     }
-    for (int p = 0; p < pipe->pipes; p++)
-        sysnet::ClosePipe(pipe->fds[p]);
+    CloseRing(pipe);
+    Pool().Leave();
     BOOL allWritten = pipe->writeFailed ? FALSE : TRUE;
     delete pipe;
     return allWritten;
@@ -191,13 +391,7 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         return Fail(WSAEFAULT); // a pipe serves the one file it drains into
     if (!pipe->drainTried && pipe->taken >= SOCKETPIPE_THREAD_AFTER)
         StartDrain(pipe, fd);
-    const bool draining = pipe->drain.joinable();
 
-    const int p = pipe->fillNext;
-    if (draining)
-        WaitUntilEmpty(pipe, p);
-    const int64_t allowed = pipe->limit - pipe->taken;
-    const size_t most = (int64_t)pipe->capacity[p] < allowed ? pipe->capacity[p] : (size_t)allowed;
     long n;
     int error = 0;
     sysnet::CopyError copyError;
@@ -205,18 +399,12 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         sockcall::Pinned pin(s);
         if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
-        n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], most, &copyError, &error);
+        const int64_t allowed = pipe->limit - pipe->taken;
+        n = pipe->drain.joinable() ? RingRead(pipe, pin.fd(), allowed, &copyError, &error)
+                                   : PooledRead(pipe, pin.fd(), fd, allowed, &copyError, &error);
     }
     if (n > 0) {
         pipe->taken += n;
-        // Whatever the socket gave is in the pipe now: it goes to the file,
-        // whatever happens to the connection meanwhile.
-        if (draining)
-            HandOver(pipe, p, (size_t)n);
-        else if (pipe->writeFailed)
-            sysnet::DiscardPipe(pipe->fds[p][0], (size_t)n);
-        else if (!sysnet::DrainPipe(pipe->fds[p][0], fd, (size_t)n, &pipe->fileRefused, &error))
-            pipe->writeFailed = true;
         *written = pipe->writeFailed ? FALSE : TRUE;
         size_t reported = (size_t)n < (size_t)length ? (size_t)n : (size_t)length;
         pipe->unreported = (size_t)n - reported;

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -129,6 +131,15 @@ int host::Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
 
 int ShutdownSend(int fd, int* error) {
     return ::shutdown(fd, SHUT_WR) < 0 ? Fail(error) : 0;
+}
+
+int SendQueue(int fd, long* unacknowledged, long* unsent, int* error) {
+    int waiting = 0, queued = 0;
+    if (::ioctl(fd, SIOCOUTQ, &waiting) < 0 || ::ioctl(fd, SIOCOUTQNSD, &queued) < 0)
+        return Fail(error);
+    *unacknowledged = waiting;
+    *unsent = queued;
+    return 0;
 }
 
 long host::Recv(int fd, void* buffer, size_t length, int* error) {

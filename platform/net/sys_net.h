@@ -33,6 +33,10 @@ int Accept(int fd, Endpoint* peer, int* error);
 int Connect(int fd, Endpoint remote, unsigned limitMs, int* error);
 // Ends the sending direction: the peer reads the end of the stream.
 int ShutdownSend(int fd, int* error);
+// Of the bytes written to the connection, those the peer has not
+// acknowledged yet (queued ones included) and those not sent yet; a marked
+// end of the stream counts as one.
+int SendQueue(int fd, long* unacknowledged, long* unsent, int* error);
 // [seam] Bytes read, 0 at end of stream; retries interrupted calls.
 long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.
@@ -100,6 +104,11 @@ size_t PipeCapacity(const int fds[2]);
 // system may refuse, keeping the old one).
 size_t GrowPipe(const int fds[2], size_t bytes);
 
+// [seam] Waits until the socket has a byte for the reader, or its end, within
+// the socket's receive timeout, and takes nothing: 1 when bytes wait, 0 at
+// the end of the stream, -1 when the wait failed (WSAETIMEDOUT when the
+// timeout passed).
+int AwaitBytes(int sock, int* error);
 // [seam] Moves up to length bytes arriving on the socket into the pipe, waiting
 // only until some arrive or there is room for some. Returns the bytes taken,
 // 0 at end of stream, -1 when the read failed (CopyError::Read, or
@@ -132,6 +141,7 @@ int Startup();
 void Cleanup();
 long SendFileCall(int sock, int file, size_t count);
 bool MakePipe(int fds[2]);
+int AwaitBytes(int sock, int* error);
 long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error);
 
 } // namespace sysnet::host

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/net/sys_net.h"
@@ -138,6 +139,20 @@ size_t GrowPipe(const int fds[2], size_t bytes) {
     if (bytes <= (size_t)INT32_MAX)
         ::fcntl(fds[1], F_SETPIPE_SZ, (int)bytes);
     return PipeCapacity(fds);
+}
+
+int host::AwaitBytes(int sock, int* error) {
+    char byte;
+    for (;;) {
+        ssize_t n = ::recv(sock, &byte, 1, MSG_PEEK);
+        if (n >= 0)
+            return n > 0 ? 1 : 0;
+        if (errno == EINTR)
+            continue;
+        // The socket blocks: only its receive timeout ends a wait this way.
+        *error = WsaErrorFromErrno(errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno);
+        return -1;
+    }
 }
 
 long host::SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError,

@@ -253,6 +253,21 @@ int shutdown(SOCKET s, int how) {
     return 0;
 }
 
+int WSAGetSendQueue(SOCKET s, DWORD* unacknowledged, DWORD* unsent) {
+    if (!unacknowledged || !unsent)
+        return Fail(WSAEFAULT);
+    Pinned pin(s);
+    if (pin.fd() < 0)
+        return Fail(WSAENOTSOCK);
+    int error = 0;
+    long waiting = 0, queued = 0;
+    if (sysnet::SendQueue(pin.fd(), &waiting, &queued, &error) < 0)
+        return Fail(error);
+    *unacknowledged = (DWORD)waiting;
+    *unsent = (DWORD)queued;
+    return 0;
+}
+
 int closesocket(SOCKET s) {
     return sockhandles::Close(s) ? 0 : Fail(WSAENOTSOCK);
 }

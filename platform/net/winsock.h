@@ -124,6 +124,12 @@ int getpeername(SOCKET s, sockaddr* name, int* nameLength);
 // the end of the stream after the last byte sent, and this side can still
 // read what the peer sends until it closes.
 int shutdown(SOCKET s, int how);
+// The layer's own: of the bytes sent on a connection, how many its peer has
+// not yet acknowledged (*unacknowledged: those still queued included; 0 once
+// the peer's system has every byte) and how many have not yet left this
+// computer (*unsent); an end marked by shutdown counts as one byte. Returns
+// 0, or SOCKET_ERROR when the socket cannot say (closed, say).
+int WSAGetSendQueue(SOCKET s, DWORD* unacknowledged, DWORD* unsent);
 // Closes a socket from any thread; a recv or send blocked on it fails at once.
 // Closing a handle that is already closed fails harmlessly.
 int closesocket(SOCKET s);
@@ -140,11 +146,15 @@ int closesocket(SOCKET s);
 // case the bytes of this call count as not sent.
 int TransmitFileChunk(SOCKET s, FILE* file, int length);
 
-// A pipe of one receive, for RecvFileChunk; null when none can be made.
+// The pipes of one receive, for RecvFileChunk; null when none can be made.
+// The receives share a few pipes, each lent to one call at a time, so that
+// a receive waiting for bytes holds none.
 typedef struct SocketPipe* HSOCKETPIPE;
 // Past this many bytes a receive's writes into its file run on a thread of
-// the pipe's own, beside the reads from the connection.
+// the pipe's own, beside the reads from the connection, while few others do.
 #define SOCKETPIPE_THREAD_AFTER (4 << 20)
+// The most descriptors the pipes of every receive together ever hold.
+#define SOCKETPIPE_MAX_DESCRIPTORS 128
 HSOCKETPIPE CreateSocketPipe();
 // Waits until every byte taken through the pipe is in the file, then
 // releases the pipe: TRUE when they all were written (a null pipe too).

@@ -129,7 +129,10 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
 
 // The names a broken file may take: NAME.broken, then NAME.broken.1, ...
 std::string BrokenName(const std::string& file, int number) {
-    return file + ".broken" + (number == 0 ? "" : "." + std::to_string(number));
+    std::string name = file + ".broken";
+    if (number > 0)
+        name.append(".").append(std::to_string(number));
+    return name;
 }
 
 // Renames without replacing a file at `to`; false with errno EEXIST when

@@ -27,10 +27,7 @@ class ScreenHost final : public DialogHost {
             screen->refresh();
     }
     void dialogDestroyed(HWND dialog) override { WithdrawWindow(dialog); }
-    QWidget* shownScreen() override {
-        DeviceScreen* screen = DeviceScreen::Existing();
-        return screen && screen->isVisible() ? screen : nullptr;
-    }
+    QWidget* screen() override { return DeviceScreen::Existing(); }
 };
 
 ScreenHost s_host;

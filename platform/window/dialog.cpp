@@ -111,7 +111,7 @@ HWND DialogWindow::firstTabStop() const {
     for (HWND child : children()) {
         WindowObject* c = WindowOnUiThread(child);
         if (c && (c->style() & WS_TABSTOP) && c->enabledNow() && c->widget() &&
-            !c->widget()->isHidden())
+            (c->widget()->focusPolicy() & Qt::TabFocus) && !c->widget()->isHidden())
             return child;
     }
     return nullptr;

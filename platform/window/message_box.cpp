@@ -7,10 +7,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <atomic>
+#include <QPointer>
+#include <QTimer>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/window/internal/dialog_host.h"
 #include "platform/window/internal/message_boxes.h"
@@ -21,11 +25,113 @@ namespace {
 std::mutex s_lock;
 std::map<int, OpenMessageBox> s_open;
 int s_nextId = 1;
+// Set once the program is asked to end: no box waits for an answer then.
+std::atomic<bool> s_ending{false};
 
-// The device screen while it is shown: boxes open over it and fit its width.
+// What a box answers when it is closed without a button: its escape
+// button's answer.
+int UnansweredResult(UINT type) {
+    return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK;
+}
+
+// The device screen once it exists: boxes belong to it, open centred over it
+// and fit its width.
 QWidget* ShownScreen() {
     DialogHost* host = TheDialogHost();
-    return host ? host->shownScreen() : nullptr;
+    return host ? host->screen() : nullptr;
+}
+
+// The box opened last of those still open, which has the keyboard. UI thread.
+QMessageBox* TopBox() {
+    std::lock_guard<std::mutex> guard(s_lock);
+    for (auto entry = s_open.rbegin(); entry != s_open.rend(); ++entry)
+        if (entry->second.box && entry->second.box->isVisible())
+            return entry->second.box;
+    return nullptr;
+}
+
+// Centres a box over the screen it belongs to.
+void CentreOver(QWidget* box, QWidget* screen) {
+    if (!screen)
+        return;
+    QRect frame = box->frameGeometry();
+    frame.moveCenter(screen->frameGeometry().center());
+    box->move(frame.topLeft());
+}
+
+// Boxes that wait for their screen to show. UI thread.
+std::vector<QPointer<QMessageBox>> s_waiting;
+
+// Shows a box without a loop of its own: open() makes any box window-modal,
+// so one that leaves its screen working beneath it is shown instead.
+void Present(QMessageBox* box) {
+    if (box->windowModality() == Qt::NonModal)
+        box->show();
+    else
+        box->open();
+}
+
+// Opens a box without a loop of its own. One whose screen is not shown yet
+// (a worker's box while the window starts) waits for it: a window manager
+// would place it before, and apart from, the window it belongs to.
+void OpenOverScreen(QMessageBox* box) {
+    QWidget* screen = box->parentWidget();
+    if (screen && !screen->isVisible())
+        s_waiting.emplace_back(box);
+    else
+        Present(box);
+}
+
+// Keeps the boxes with the screen: boxes that waited for it open once it
+// shows; when it is placed or moved (a window manager places it after it
+// shows) they are centred over it again, and when it is activated (a click
+// on it, say) while a box is open the keyboard goes back to the top box,
+// which alone takes it.
+class ScreenBoxKeeper : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* screen = qobject_cast<QWidget*>(watched);
+        if (!screen)
+            return false;
+        if (event->type() == QEvent::Show && !s_waiting.empty()) {
+            // Once the window system has the screen.
+            QTimer::singleShot(0, this, [] {
+                std::vector<QPointer<QMessageBox>> waiting;
+                waiting.swap(s_waiting);
+                for (const QPointer<QMessageBox>& box : waiting)
+                    if (box)
+                        Present(box);
+            });
+        }
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+            event->type() == QEvent::Show) {
+            for (const OpenMessageBox& open : OpenMessageBoxList())
+                if (open.box && open.box->parentWidget() == screen)
+                    CentreOver(open.box, screen);
+        } else if (event->type() == QEvent::WindowActivate) {
+            // After the activation has settled: the window system may
+            // finish it after this event.
+            QTimer::singleShot(0, this, [] {
+                if (QMessageBox* top = TopBox()) {
+                    top->raise();
+                    top->activateWindow();
+                }
+            });
+        }
+        return false;
+    }
+};
+
+// The screen watches over its boxes once the first one opens.
+void KeepBoxesWith(QWidget* screen) {
+    static QPointer<QWidget> s_watched;
+    if (!screen || s_watched == screen)
+        return;
+    s_watched = screen;
+    screen->installEventFilter(new ScreenBoxKeeper(screen));
 }
 
 // A box no wider than the device screen it stands over: a text that would
@@ -36,10 +142,12 @@ class ScreenWideMessageBox : public QMessageBox {
 
   protected:
     // The box sizes itself to its text when it shows and when its layout
-    // asks; the screen's width then applies on top.
+    // asks; the screen's width then applies on top, and it stands centred
+    // over the screen.
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
         fitScreenWidth();
+        CentreOver(this, parentWidget());
     }
     bool event(QEvent* event) override {
         bool handled = QMessageBox::event(event);
@@ -71,7 +179,9 @@ class ScreenWideMessageBox : public QMessageBox {
 };
 
 QMessageBox* MakeBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* id) {
-    auto* box = new ScreenWideMessageBox(ShownScreen());
+    QWidget* screen = ShownScreen();
+    KeepBoxesWith(screen);
+    auto* box = new ScreenWideMessageBox(screen);
     box->setWindowTitle(QString::fromWCharArray(caption ? caption : L"Error"));
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromWCharArray(text ? text : L""));
@@ -99,7 +209,9 @@ QMessageBox* MakeBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* 
         box->setEscapeButton(QMessageBox::Ok);
     }
     box->setDefaultButton(QMessageBox::Ok);
-    box->setWindowModality(Qt::WindowModal);
+    // A box with an owner holds the owner's screen until it is answered;
+    // one without leaves the screen working beneath it, on top of it.
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     if (type & MB_TOPMOST)
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     std::lock_guard<std::mutex> guard(s_lock);
@@ -134,6 +246,25 @@ void Forget(int id) {
 
 } // namespace
 
+BOOL CloseMessageBoxW(HWND owner, LPCWSTR text) {
+    if (!QCoreApplication::instance() || !text)
+        return FALSE;
+    return CallOnUiThread<BOOL>([&]() -> BOOL {
+        std::vector<QPointer<QMessageBox>> closing;
+        {
+            std::lock_guard<std::mutex> guard(s_lock);
+            for (auto& entry : s_open)
+                if (entry.second.owner == owner && entry.second.text == text && entry.second.box)
+                    closing.push_back(entry.second.box);
+        }
+        // As its Escape would: the box's caller gets the escape button.
+        for (const QPointer<QMessageBox>& box : closing)
+            if (box)
+                box->done(QMessageBox::Rejected);
+        return closing.empty() ? FALSE : TRUE;
+    });
+}
+
 std::vector<OpenMessageBox> OpenMessageBoxList() {
     std::lock_guard<std::mutex> guard(s_lock);
     std::vector<OpenMessageBox> list;
@@ -142,9 +273,19 @@ std::vector<OpenMessageBox> OpenMessageBoxList() {
     return list;
 }
 
+void EndMessageBoxesForExit() {
+    s_ending = true;
+    for (const OpenMessageBox& open : OpenMessageBoxList()) {
+        if (open.box)
+            open.box->reject();
+    }
+}
+
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (!QCoreApplication::instance())
         return 0;
+    if (s_ending)
+        return UnansweredResult(type);
     if (IsUiThread()) {
         int id;
         QMessageBox* box = MakeBox(owner, text, caption, type, &id);
@@ -162,6 +303,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     };
     auto answer = std::make_shared<Answer>();
     RunOnUiThread([&] {
+        if (s_ending) {
+            answer->result = UnansweredResult(type);
+            answer->done = true;
+            return;
+        }
         int id;
         QMessageBox* box = MakeBox(owner, text, caption, type, &id);
         QObject::connect(box, &QMessageBox::finished, box, [answer, box, id] {
@@ -173,7 +319,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
             answer->done = true;
             answer->ready.notify_all();
         });
-        box->open();
+        OpenOverScreen(box);
     });
     std::unique_lock<std::mutex> guard(answer->lock);
     answer->ready.wait(guard, [&] { return answer->done; });

@@ -135,8 +135,13 @@ void WindowObject::applyText(const std::wstring& text) {
 void WindowObject::paintText(const std::wstring&) {}
 
 void WindowObject::takeFocus() {
-    if (widget_)
-        widget_->setFocus(Qt::OtherFocusReason);
+    if (!widget_)
+        return;
+    widget_->setFocus(Qt::OtherFocusReason);
+    // Also before the dialog shows (from WM_INITDIALOG), when the focus
+    // cannot move yet: the dialog gives it there once it can.
+    if (parent_)
+        parent_->childTakesFocus(handle_);
 }
 
 void WindowObject::moveTo(const QRect& rect) {
@@ -201,7 +206,9 @@ QWidget* WindowObject::nextTabStopAfter(HWND control) const {
     size_t start = (size_t)(at - order.begin());
     for (size_t step = 1; step < order.size(); ++step) {
         WindowObject* c = WindowOnUiThread(order[(start + step) % order.size()]);
-        if (!c || !(c->style() & WS_TABSTOP) || !c->widget())
+        // A control that turned away the tab focus (a read-only field) is passed by.
+        if (!c || !(c->style() & WS_TABSTOP) || !c->widget() ||
+            !(c->widget()->focusPolicy() & Qt::TabFocus))
             continue;
         // The mirror, not the widget: a change of its state may not be painted yet.
         QWidget* candidate = c->widget();

@@ -81,6 +81,15 @@ LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LP
 BOOL EnableWindow(HWND window, BOOL enable);
 HWND SetFocus(HWND window);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+
+// A rectangle in a window's client pixels; right and bottom lie just outside.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+typedef RECT* LPRECT;
 BOOL DestroyWindow(HWND window);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
@@ -146,8 +155,14 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 #define MB_TOPMOST 0x00040000L
 
 // Blocks only its caller: from a worker thread the box opens without a
-// nested loop that would hold anyone else.
+// nested loop that would hold anyone else. With an owner the box holds the
+// screen until it is answered; without one (from a worker) it stands over
+// the screen and leaves it working.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The layer's own: closes the open message boxes of owner that show text,
+// as Escape would, so that their MessageBoxW calls return (a box about a
+// state that has passed). FALSE when none was open.
+BOOL CloseMessageBoxW(HWND owner, LPCWSTR text);
 
 // ---- Question boxes ----
 // A box that asks the user something with two answers in the caller's own

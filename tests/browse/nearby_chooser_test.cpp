@@ -3,8 +3,11 @@
 // library's stand-in browse feed: filling as copies appear, go and are
 // renamed, this computer's copy left out, the note while nothing is shown,
 // and what Ok and Cancel leave behind.
+#include <QAccessible>
 #include <QListWidget>
+#include <QStyle>
 #include <QTest>
+#include <cstdlib>
 
 #include "platform/reg/registry.h"
 #include "platform/window/internal/ui_thread.h"
@@ -306,5 +309,108 @@ TEST_F(NearbyChooserTest, CancelChangesNothing) {
         }
     });
 }
+
+// A row as the list draws it, and what it tells besides.
+struct Row {
+    std::wstring text, toolTip, accessibleName;
+    bool fits = false; // the text fits the row's width in the list's font
+};
+
+std::vector<Row> Rows(HWND chooser) {
+    std::vector<Row> rows;
+    RunOnUiThread([&] {
+        auto* list = static_cast<QListWidget*>(
+            WindowOnUiThread(GetDlgItem(chooser, IDC_NEARBY_LIST))->widget());
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            Row row;
+            row.text = item->text().toStdWString();
+            row.toolTip = item->toolTip().toStdWString();
+            QAccessibleInterface* child = access ? access->child(i) : nullptr;
+            row.accessibleName = child ? child->text(QAccessible::Name).toStdWString() : L"";
+            const int room = list->visualItemRect(item).width() - 2 * (margin + 1);
+            row.fits = list->fontMetrics().horizontalAdvance(item->text()) <= room;
+            rows.push_back(row);
+        }
+    });
+    return rows;
+}
+
+// A long or hostile announced name never hides the address: at the normal
+// size and at twice the scale, the name is shortened with "…" so that the
+// whole row fits, its control and direction characters are shown as "_",
+// and the whole text is the row's tooltip and its name to assistive
+// technology. The parameter: the scale factor.
+class NearbyRowTest : public NearbyChooserTest, public testing::WithParamInterface<const char*> {
+  public:
+    void SetUp() override {
+        // Before the application exists: it reads the scale once.
+        setenv("QT_SCALE_FACTOR", GetParam(), 1);
+        NearbyChooserTest::SetUp();
+    }
+};
+
+TEST_P(NearbyRowTest, AddressIsAlwaysInView) {
+    // Names of the most an announcement carries: 63 bytes.
+    const std::wstring longName =
+        L"DESKTOP-7F3K2LQ-IN-THE-BACK-OFFICE-UPSTAIRS-NEXT-TO-THE-PRINTER";
+    const std::wstring padded = L"evil" + std::wstring(49, L' ') + L"(10.0.0.1)";
+    const std::wstring reversed = L"x\u202e(1.0.0.01)";
+    RunProgram([&] {
+        nearbytest::Appear(longName, L"198.18.0.7");
+        nearbytest::Appear(padded, L"198.18.0.8");
+        nearbytest::Appear(reversed, L"198.18.0.9");
+        nearbytest::Appear(L"b", L"198.18.0.2");
+        HWND chooser = OpenChooser(IDM_NEARBY, kTitle);
+        ASSERT_TRUE(chooser);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return Rows(chooser).size() == 4; }));
+        struct Case {
+            std::wstring name, address; // the name as shown: "_" for what could deceive
+            bool mustShorten;
+        } cases[] = {
+            {L"b", L"198.18.0.2", false},
+            {longName, L"198.18.0.7", true},
+            {padded, L"198.18.0.8", false},
+            {L"x_(1.0.0.01)", L"198.18.0.9", false},
+        };
+        std::vector<Row> rows = Rows(chooser);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.address.begin(), c.address.end()));
+            const std::wstring end = L" (" + c.address + L")";
+            const std::wstring full = c.name + end;
+            auto at = std::find_if(rows.begin(), rows.end(),
+                                   [&](const Row& r) { return r.toolTip == full; });
+            ASSERT_NE(at, rows.end());
+            EXPECT_EQ(at->accessibleName, full);
+            EXPECT_TRUE(at->fits);
+            ASSERT_GE(at->text.size(), end.size());
+            EXPECT_EQ(at->text.substr(at->text.size() - end.size()), end) << "the address is cut";
+            const std::wstring shown = at->text.substr(0, at->text.size() - end.size());
+            if (shown != c.name) {
+                // The start of the name, then "…".
+                ASSERT_FALSE(shown.empty());
+                EXPECT_EQ(shown.back(), L'\u2026');
+                EXPECT_EQ(c.name.rfind(shown.substr(0, shown.size() - 1), 0), 0u);
+            }
+            EXPECT_TRUE(!c.mustShorten || shown != c.name) << "the long name was not shortened";
+        }
+        // Taking a shortened row still takes its computer.
+        auto shortened = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
+            return r.toolTip == longName + L" (198.18.0.7)";
+        });
+        ASSERT_NE(shortened, rows.end());
+        Select(chooser, shortened->text);
+        TakeSelection(chooser, Take::OkKey);
+        ASSERT_TRUE(BackAtMainWindow());
+        EXPECT_EQ(MainText(IDC_RECIPIENT_IP), L"198.18.0.7");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, NearbyRowTest, testing::Values("1", "2"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string("Scale") + info.param;
+                         });
 
 } // namespace

@@ -8,9 +8,11 @@
 
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include "app/settings.h"
 #include "browse/file_chooser.h"
@@ -18,6 +20,7 @@
 #include "platform/window/internal/ui_thread.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window.h"
+#include "tests/support/peer.h"
 #include "tests/support/test_support.h"
 #include "tests/support/utf16.h"
 
@@ -352,6 +355,35 @@ TEST_F(SettingsTest, UnreadableFileIsLeftAsItIsTheUserToldOnceAndNothingSaved) {
                    EXPECT_TRUE(std::filesystem::is_directory(dir + "/registry")) << "written over";
                    EXPECT_FALSE(std::filesystem::exists(dir + "/registry.broken")) << "moved";
                }});
+}
+
+// The sentence follows the server's first words whatever they are: also
+// while another program holds the port. That state's box goes once the port
+// is this copy's.
+TEST_F(SettingsTest, BrokenFileIsToldWhileThePortIsTaken) {
+    const std::string dir = config_ + "/zaprel";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/registry") << "key \"Software\\\\Velstro\\\\Zaprel\"\n  value";
+    auto other = std::make_unique<peer::Listener>();
+    ASSERT_TRUE(other->ok());
+    CapturedErrors errors(testsupport::TempDirectory() + "/stderr");
+    StatusWatch watch;
+    testsupport::RunWinMain([&] {
+        // The box has the keyboard, not the window.
+        uitest::MessageBoxInfo box;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!", 20000));
+        EXPECT_EQ(box.text, L"Error bind 10048\nPort 2904 is in use by another program.");
+        EXPECT_TRUE(uitest::WaitUntil([] { return MainText(IDC_STATUS) == SETTINGS_RESET_TEXT; }));
+        std::vector<std::wstring> texts = watch.texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), L"Port 2904 is in use; trying again."),
+                  texts.end());
+        other.reset();
+        EXPECT_TRUE(uitest::WaitUntil([&] { return watch.saw(L"Server running"); }, 20000));
+        EXPECT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }))
+            << "the box still says the port is taken";
+        uitest::PostCommand(g_hMainDlg, IDM_EXIT);
+    });
+    errors.Restore();
 }
 
 TEST_F(SettingsTest, AStoreThatCannotBeWrittenIsNeverReported) {

@@ -40,12 +40,12 @@ HWND WaitForMainWindow() {
     // The server thread writes its start-up texts on its own; waiting for the
     // last of them keeps them from falling among a test's own status texts.
     // A port held by another program is a settled state too: the server
-    // says so once and goes on trying without another word.
+    // says so once and goes on trying without another word. Notices (the
+    // settings reset, files left out) wait for those words and may follow
+    // them at once: any text but the first one says the server has spoken.
     if (main && !uitest::WaitUntil([] {
             std::wstring status = MainText(IDC_STATUS);
-            return status == L"Server running" || status == L"Server running, asks first" ||
-                   status == L"Receiving is off" || status == L"Cannot start server" ||
-                   status == L"Port 2904 is in use; trying again.";
+            return !status.empty() && status != L"Server starting";
         }))
         return nullptr;
     return main;

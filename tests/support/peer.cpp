@@ -29,6 +29,10 @@ sockaddr_in Loopback(int port) {
 } // namespace
 
 int Connect(int port, int timeoutMs) {
+    return ConnectFrom(1, port, timeoutMs);
+}
+
+int ConnectFrom(int loopbackHost, int port, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -36,6 +40,14 @@ int Connect(int port, int timeoutMs) {
             return -1;
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (loopbackHost != 1) {
+            sockaddr_in from = Loopback(0);
+            from.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + (uint32_t)loopbackHost);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+                close(fd);
+                return -1;
+            }
+        }
         sockaddr_in a = Loopback(port);
         if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
             return fd;
@@ -150,6 +162,12 @@ void Reset(int fd) {
     linger hard{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     close(fd);
+}
+
+bool ClosedByOtherEnd(int fd) {
+    char byte;
+    ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 void Close(int fd) {

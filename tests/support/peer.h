@@ -20,6 +20,9 @@ int ConnectFrom(const char* source, int port = 2904);
 // dropped).
 enum class End { Closed, Reset, Open };
 End EndOf(int fd, int timeoutMs = 10000);
+// The same from 127.0.0.loopbackHost, so that the server sees another
+// remote address for each host number.
+int ConnectFrom(int loopbackHost, int port = 2904, int timeoutMs = 10000);
 bool SendAll(int fd, const std::string& bytes);
 // Ends the sending direction: the other side reads the end of the stream.
 bool EndSending(int fd);
@@ -33,6 +36,9 @@ int64_t CountAll(int fd);
 // Everything until the peer closes (or the connection breaks).
 std::string ReadAll(int fd);
 void Close(int fd);
+// Whether the other end has closed or reset the connection (this end's
+// reading is over), without waiting and without taking any byte.
+bool ClosedByOtherEnd(int fd);
 // Closes with a reset (RST) instead of an orderly end.
 void Reset(int fd);
 

@@ -41,16 +41,20 @@ bool WaitUntilThreadSleepsIn(pid_t tid, long number, int timeoutMs) {
 }
 
 bool WaitUntilSomeThreadSleepsIn(long number, int timeoutMs) {
+    return WaitUntilThreadsSleepIn(1, number, timeoutMs);
+}
+
+bool WaitUntilThreadsSleepIn(int count, long number, int timeoutMs) {
     return PollUntil(
-        [number] {
-            bool found = false;
+        [count, number] {
+            int found = 0;
             if (DIR* d = opendir("/proc/self/task")) {
                 while (dirent* e = readdir(d))
                     if (e->d_name[0] != '.' && SleepsIn(e->d_name, number))
-                        found = true;
+                        ++found;
                 closedir(d);
             }
-            return found;
+            return found >= count;
         },
         timeoutMs);
 }

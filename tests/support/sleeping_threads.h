@@ -11,3 +11,6 @@ bool WaitUntilThreadSleepsIn(pid_t tid, long number, int timeoutMs = 10000);
 // Waits until some thread of this process sleeps inside system call number
 // (a worker blocked in the kernel); false after timeoutMs.
 bool WaitUntilSomeThreadSleepsIn(long number, int timeoutMs = 20000);
+// Waits until at least count threads of this process sleep inside system
+// call number at once; false after timeoutMs.
+bool WaitUntilThreadsSleepIn(int count, long number, int timeoutMs = 20000);

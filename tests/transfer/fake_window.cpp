@@ -29,11 +29,14 @@ std::mutex s_lock;
 std::map<int, std::wstring> s_texts;
 std::set<int> s_disabled;
 std::set<unsigned> s_grayed;
+std::set<int> s_readOnly;
 int s_position = 0;
 std::vector<fakewin::Event> s_events;
 std::condition_variable s_boxAnswered;
 bool s_holdBoxes = false;
 int s_openBoxes = 0;
+// How often the boxes of each text were closed by the program.
+std::map<std::wstring, int> s_closes;
 
 constexpr uintptr_t kControlBase = 0x100000;
 
@@ -59,6 +62,7 @@ void Reset() {
     s_texts.clear();
     s_disabled.clear();
     s_grayed.clear();
+    s_readOnly.clear();
     s_position = 0;
     s_events.clear();
 }
@@ -81,6 +85,11 @@ int Position() {
 bool Enabled(int id) {
     std::lock_guard<std::mutex> hold(s_lock);
     return s_disabled.count(id) == 0;
+}
+
+bool ReadOnly(int id) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_readOnly.count(id) != 0;
 }
 
 bool Grayed(unsigned command) {
@@ -210,6 +219,14 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 }
 
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM) {
+    if (dialog == g_hMainDlg && message == EM_SETREADONLY) {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (wParam)
+            s_readOnly.insert(id);
+        else
+            s_readOnly.erase(id);
+        return TRUE;
+    }
     if (dialog != g_hMainDlg || id != IDC_PROGRESS || message != PBM_SETPOS)
         return 0;
     std::lock_guard<std::mutex> hold(s_lock);
@@ -252,7 +269,8 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
         shown = L"[unexpected caption or style] " + shown;
     s_events.push_back({Event::Box, shown, 0, 0});
     ++s_openBoxes;
-    s_boxAnswered.wait(hold, [] { return !s_holdBoxes; });
+    const int closesBefore = s_closes[text];
+    s_boxAnswered.wait(hold, [&] { return !s_holdBoxes || s_closes[text] != closesBefore; });
     --s_openBoxes;
     return IDOK;
 }
@@ -306,4 +324,13 @@ bool QuestionBoxOpenedInFront(HQUESTIONBOX box, bool* known) {
 // read, never posted.
 BOOL PostMessageW(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
+}
+
+BOOL CloseMessageBoxW(HWND, LPCWSTR text) {
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        s_closes[text]++;
+    }
+    s_boxAnswered.notify_all();
+    return TRUE;
 }

@@ -24,6 +24,8 @@ std::wstring Text(int id);
 // The bar's position, held within 0..100 as the bar holds it.
 int Position();
 bool Enabled(int id);
+// Whether a field is read-only (EM_SETREADONLY).
+bool ReadOnly(int id);
 bool Grayed(unsigned command);
 std::vector<Event> Events();
 std::vector<std::wstring> StatusTexts();

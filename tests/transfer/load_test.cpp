@@ -149,4 +149,51 @@ TEST(TransferLoad, TwoThousandHeldConnectionsThenATransfer) {
     EXPECT_TRUE(ReadFile(store.path() + "after.bin") == Pattern(5000));
 }
 
+// One address holds thousands of receives, each announcing a file and
+// sending a little of it; they cost little more than their sockets, the
+// window answers, and a file from another address arrives beside them.
+TEST(TransferLoad, FiveThousandHeldFromOneAddressThenAFileFromAnother) {
+    static constexpr size_t kHeld = 5000;
+    RaiseOpenFileLimit();
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur < 4 * kHeld)
+        GTEST_SKIP() << "a descriptor limit of " << limit.rlim_cur << " holds too few";
+    TempDir store;
+    int code = testsupport::RunMainWindow(
+        [&](HWND main) {
+            ASSERT_EQ(MainText(IDC_STATUS), L"Server running");
+            SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+            std::vector<int> held;
+            for (size_t i = 0; i < kHeld; ++i) {
+                int fd = peer::Connect();
+                ASSERT_GE(fd, 0) << i;
+                ASSERT_TRUE(peer::SendAll(fd, Header("held.bin", 1 << 20) + Pattern(100)));
+                held.push_back(fd);
+                if (held.size() % 200 == 0 || held.size() == kHeld) {
+                    size_t want = held.size() + 1;
+                    ASSERT_TRUE(uitest::WaitUntil([&] { return OpenSocketCount() == want; }, 60000))
+                        << OpenSocketCount() << " of " << want;
+                }
+            }
+            EXPECT_TRUE(Answers());
+
+            int other = peer::ConnectFrom(2);
+            ASSERT_GE(other, 0);
+            ASSERT_TRUE(peer::SendAll(other, Header("other.bin", 5000) + Pattern(5000)));
+            peer::Close(other);
+            EXPECT_TRUE(uitest::WaitUntil(
+                [&] { return ReadFile(store.path() + "other.bin") == Pattern(5000); }, 30000));
+            EXPECT_TRUE(Answers());
+
+            for (int fd : held)
+                peer::Close(fd);
+            EXPECT_TRUE(
+                uitest::WaitUntil([] { return OpenSocketCount() == 1 && ShowsIdle(); }, 60000))
+                << OpenSocketCount() << " sockets open";
+        },
+        150);
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace

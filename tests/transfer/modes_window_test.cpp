@@ -225,7 +225,11 @@ TEST_F(Modes, ASenderSeesItsFileDeclined) {
             return watch.saw(L"File not sent.") && watch.saw(L"File not received.") && ShowsIdle();
         }));
         EXPECT_FALSE(watch.saw(L"File sent."));
-        EXPECT_TRUE(uitest::OpenMessageBoxes().empty()) << "no other box";
+        // The sender's one box says why; the receiver shows none.
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
+        EXPECT_EQ(box.text, L"The receiver did not keep the file: it refused it or could not "
+                            L"store it.");
+        EXPECT_EQ(uitest::OpenMessageBoxes().size(), 1u);
     });
     EXPECT_FALSE(FileExists(store.path() + "photo.jpg"));
     EXPECT_FALSE(FileExists(store.path() + "photo.jpg.part"));

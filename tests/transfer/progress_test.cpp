@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The progress percentage and the rate window.
 #include <climits>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "res/resource.h"
+#include "shared/status.h"
 #include "tests/transfer/fake_window.h"
 #include "transfer/progress.h"
 
@@ -109,6 +112,65 @@ TEST(RateWindowTest, ClosingChunkCountsInNeitherWindow) {
     // The second window gets only the chunk after the closing one.
     EXPECT_EQ(Feed(0, {{1024, 100}, {999999, 4000}, {2048, 4100}, {1, 8000}}, &w),
               (std::vector<std::wstring>{L"Sending (  0.25 kb/sec)", L"Sending (  0.50 kb/sec)"}));
+}
+
+// Receives that overlap each show the rate of them all over their window:
+// the line says how fast this computer receives, not one receive in turn.
+// A send beside them counts its own kind only.
+TEST(RateWindowTest, OverlappingTransfersOfAKindShowTheirTotalRate) {
+    fakewin::Reset();
+    // Each worker on a thread of its own; a step at a time, in order.
+    std::mutex lock;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitFor = [&](int n) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return step >= n; });
+    };
+    auto next = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        ++step;
+        changed.notify_all();
+    };
+    std::vector<std::wstring> shown;
+    // All three start their windows, then count a chunk each, then the
+    // first closes its window while all run.
+    auto worker = [&](TransferKind kind, int64_t bytes, bool closes) {
+        TransferScope transfer(kind);
+        RateWindow w;
+        w.Restart(0);
+        next();
+        waitFor(3);
+        w.AddChunk(bytes, 1000, L"Rate (%6.2f kb/sec)");
+        next();
+        waitFor(6);
+        if (closes)
+            w.AddChunk(1, 4000, L"Rate (%6.2f kb/sec)");
+        next();
+        waitFor(9);
+    };
+    // Two receives of 4 KiB and 8 KiB in the same 4 s, and a send of 1 MiB.
+    std::thread a(worker, TransferKind::Receive, 4096, true);
+    std::thread b(worker, TransferKind::Receive, 8192, false);
+    std::thread c(worker, TransferKind::Send, 1 << 20, false);
+    a.join();
+    b.join();
+    c.join();
+    // The session's summary follows once all have ended.
+    ASSERT_FALSE(fakewin::StatusTexts().empty());
+    EXPECT_EQ(fakewin::StatusTexts().front(), L"Rate (  3.00 kb/sec)");
+
+    // Alone, a receive shows its own rate, whatever others moved before.
+    EXPECT_EQ(RunningTransferCount(), 0);
+    std::thread([] {
+        TransferScope transfer(TransferKind::Receive);
+        fakewin::Reset();
+        RateWindow w;
+        w.Restart(0);
+        w.AddChunk(2048, 1000, L"Rate (%6.2f kb/sec)");
+        w.AddChunk(1, 4000, L"Rate (%6.2f kb/sec)");
+        EXPECT_EQ(fakewin::StatusTexts(), std::vector<std::wstring>{L"Rate (  0.50 kb/sec)"});
+    }).join();
 }
 
 TEST(RateWindowTest, RateTextIsWideEnoughAndFits) {

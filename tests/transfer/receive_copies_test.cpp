@@ -126,9 +126,10 @@ TEST_P(Copies, StopKeepsEveryByteTaken) {
             [&] { peer::SendAll(fd, Header("part.bin", 2 * (int64_t)k.bytes) + data); });
         ASSERT_TRUE(fakewin::WaitFor([&] { return HiddenFileHolds(store.path(), data); }));
         sender.join();
-        // The worker waits for more in the call of its kind of copy.
-        const bool piped = !GetParam() && 2 * (int64_t)k.bytes >= RECEIVE_PIPE_FROM;
-        ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(piped ? SYS_splice : SYS_recvfrom));
+        // The worker waits for more in the call of its kind of copy: a
+        // receive with a ring of pipes in its splice, any other in a read.
+        const bool ring = !GetParam() && k.bytes > SOCKETPIPE_THREAD_AFTER;
+        ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(ring ? SYS_splice : SYS_recvfrom));
         CancelTransfers();
         ASSERT_TRUE(WaitForEnd(L"Canceled."));
         EXPECT_TRUE(ReadFile(store.path() + "part.bin.part") == data);

@@ -268,6 +268,86 @@ TEST_F(Receive, StopEndsEveryRunningReceive) {
     peer::Close(second);
 }
 
+// A peer's failures bring one box at a time, and none again for the quiet
+// time after the user has dismissed one: they end on the status line alone.
+TEST_F(Receive, APeerBoxNeitherStacksNorComesBackSoon) {
+    auto failures = [] {
+        auto texts = fakewin::StatusTexts();
+        return std::count(texts.begin(), texts.end(), kNotReceived);
+    };
+    auto nameless = [&](long n) {
+        Deliver({"File-size:3\n\nabc"});
+        return fakewin::WaitFor([&] { return failures() == n && fakewin::IdleCount() > 0; });
+    };
+    ChangeTestLimits([](TransferLimits& l) { l.peerBoxQuietMs = 30000; });
+    fakewin::HoldBoxes(true);
+    ASSERT_TRUE(nameless(1));
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 1; }));
+    ASSERT_TRUE(nameless(2));
+    EXPECT_EQ(fakewin::OpenBoxCount(), 1);
+    fakewin::HoldBoxes(false);
+    ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 0; }));
+    ASSERT_TRUE(nameless(3));
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{kCannotOpen});
+    // Once the quiet time is over, the next failure has its box.
+    ChangeTestLimits([](TransferLimits& l) { l.peerBoxQuietMs = 1; });
+    ASSERT_TRUE(nameless(4));
+    EXPECT_TRUE(fakewin::WaitFor([] { return fakewin::Boxes().size() == 2; }));
+    ResetTestLimits();
+}
+
+// Descriptors of this process open on the directory at path.
+int DescriptorsOn(const std::string& path) {
+    struct stat wanted;
+    if (stat(path.c_str(), &wanted) != 0)
+        return 0;
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d)) {
+            struct stat st;
+            std::string fd = std::string("/proc/self/fd/") + e->d_name;
+            if (e->d_name[0] != '.' && stat(fd.c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
+                st.st_ino == wanted.st_ino)
+                ++count;
+        }
+        closedir(d);
+    }
+    return count;
+}
+
+// The receives into one store hold it open once among them. Once the store
+// path leads to another directory (the store renamed, a new one made in its
+// place), new receives go there and the running ones end where they began.
+TEST_F(Receive, ReceivesShareTheStoreDirectoryTheirPathLeadsTo) {
+    std::vector<int> held;
+    for (int i = 0; i < 5; ++i) {
+        std::string data = "abc" + std::to_string(i);
+        int fd = peer::Connect();
+        ASSERT_TRUE(peer::SendAll(fd, Header("held" + std::to_string(i), 8) + data));
+        ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), data); }));
+        held.push_back(fd);
+    }
+    EXPECT_EQ(DescriptorsOn(store.path()), 1);
+
+    TempDir elsewhere;
+    const std::string moved = elsewhere.path() + "moved/";
+    ASSERT_EQ(rename(store.path().c_str(), moved.c_str()), 0);
+    ASSERT_EQ(mkdir(store.path().c_str(), 0700), 0);
+    Deliver({Header("fresh.bin", 5) + "fresh"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "fresh.bin") == "fresh"; }));
+    EXPECT_FALSE(FileExists(moved + "fresh.bin"));
+
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(peer::SendAll(held[i], "defg"));
+        peer::Close(held[i]);
+    }
+    EXPECT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadFile(moved + "held" + std::to_string(i)), "abc" + std::to_string(i) + "defg");
+    EXPECT_EQ(DescriptorsOn(moved), 0);
+    EXPECT_EQ(DescriptorsOn(store.path()), 0);
+}
+
 // The window stays busy while any receive runs, and the last one to end sums
 // up all that ran since it was idle: no failure hides behind a success.
 TEST_F(Receive, OverlappingReceivesAreSummedUp) {
@@ -655,6 +735,12 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
              EXPECT_TRUE(Entries(s.outside.path()).empty());
              unlink((downloads + "_bashrc").c_str());
          }},
+        {"a store folder that is gone is told as missing",
+         [](Scene& s) {
+             fakewin::SetText(IDC_STORE_PATH, s.store.device() + L"gone\\");
+             DeliverTo({Header("x.txt", 3) + "abc"});
+         },
+         kNotReceived, kCannotOpen + L"\nThe store folder is missing.", none, nullptr},
         {"a peer that sends nothing is let go",
          [](Scene&) {
              SetReceiveTimeoutOverride(200);

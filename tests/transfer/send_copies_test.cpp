@@ -43,7 +43,7 @@ TEST_P(Copies, SendGivesTheHeaderAndEveryByteChunkByChunk) {
     peer::Listener listener;
     ASSERT_TRUE(listener.ok());
     fakewin::SetText(IDC_FILE_PATH, DevicePath(from.path() + "out.bin"));
-    ASSERT_NE(CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr), nullptr);
+    ASSERT_TRUE(StartSendFromFields());
     int fd = listener.Accept();
     ASSERT_GE(fd, 0);
     std::string got = peer::ReadAll(fd);
@@ -57,7 +57,7 @@ TEST_P(Copies, SendToAReceiverThatGoesAwayIsNotSent) {
     WriteFile(from.path() + "big.bin", Pattern(32 << 20, 25));
     peer::Listener listener(2904, 4096);
     fakewin::SetText(IDC_FILE_PATH, DevicePath(from.path() + "big.bin"));
-    ASSERT_NE(CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr), nullptr);
+    ASSERT_TRUE(StartSendFromFields());
     int fd = listener.Accept();
     ASSERT_GE(fd, 0);
     // Nobody reads: the worker soon waits in the call of its kind of copy.
@@ -65,7 +65,8 @@ TEST_P(Copies, SendToAReceiverThatGoesAwayIsNotSent) {
     EXPECT_FALSE(peer::ReadSome(fd, 1000).empty());
     peer::Close(fd);
     ASSERT_TRUE(WaitForEnd(kNotSent));
-    EXPECT_TRUE(fakewin::Boxes().empty());
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{
+                                    L"The connection broke off before the whole file was sent."});
 }
 
 // The receiver counts the size the header announced: a file that grows while
@@ -77,7 +78,7 @@ TEST_P(Copies, FileThatGrowsDuringTheSendIsNeverSentLongerThanAnnounced) {
     WriteFile(path, Pattern((size_t)size, 26));
     peer::Listener listener(2904, 4096);
     fakewin::SetText(IDC_FILE_PATH, DevicePath(path));
-    ASSERT_NE(CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr), nullptr);
+    ASSERT_TRUE(StartSendFromFields());
     int fd = listener.Accept();
     ASSERT_GE(fd, 0);
     // Nobody reads yet: the worker waits in the middle of the file.

@@ -4,11 +4,13 @@
 // Stop ends the one that runs and the rest.
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
 #include "res/resource.h"
 #include "shared/status.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
 #include "tests/transfer/fake_window.h"
+#include "tests/transfer/test_limits.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/send_queue.h"
 
@@ -21,9 +23,9 @@ class SendQueue : public testing::Test {
         fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
     }
 
+    // A press of Send with these files chosen and the recipient field as it is.
     void Start(const std::vector<std::wstring>& paths) {
-        auto* queue = new std::vector<std::wstring>(paths);
-        ASSERT_NE(CreateThread(nullptr, 0, SendQueueThread, queue, 0, nullptr), nullptr);
+        ASSERT_TRUE(StartSending(SendOrder{fakewin::Text(IDC_RECIPIENT_IP), paths}));
     }
 
     // The status texts but the rate texts, which a slow machine adds.
@@ -59,9 +61,12 @@ TEST_F(SendQueue, EachFileInOrderOverAConnectionOfItsOwn) {
         peer::Close(fd);
     }
     ASSERT_TRUE(WaitForEnd(L"3 files sent."));
-    EXPECT_EQ(StepTexts(), (std::vector<std::wstring>{
-                               L"Connecting", L"Sending 1 of 3", L"Connecting", L"Sending 2 of 3",
-                               L"Connecting", L"Sending 3 of 3", L"3 files sent."}));
+    EXPECT_EQ(StepTexts(),
+              (std::vector<std::wstring>{L"Connecting", L"Sending 1 of 3",
+                                         L"Waiting for the receiver (1 of 3)", L"Connecting",
+                                         L"Sending 2 of 3", L"Waiting for the receiver (2 of 3)",
+                                         L"Connecting", L"Sending 3 of 3",
+                                         L"Waiting for the receiver (3 of 3)", L"3 files sent."}));
     EXPECT_EQ(fakewin::Position(), 100);
     EXPECT_TRUE(fakewin::Boxes().empty());
     EXPECT_EQ(listener.Accept(300), -1);
@@ -88,12 +93,17 @@ TEST_F(SendQueue, AFailingFileDoesNotStopTheOthersAndIsNamedInOneBox) {
     EXPECT_EQ(got, (std::vector<std::string>{Header("first.txt", 5) + "first",
                                              Header("last.txt", 4) + "last"}));
     ASSERT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 1; }));
-    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{L"These files were not sent:\n"
-                                                          L"missing.txt: File is not readable.\n"
-                                                          L"empty.txt: File is empty!"});
+    EXPECT_EQ(fakewin::Boxes(),
+              std::vector<std::wstring>{
+                  L"These files were not sent:\n"
+                  L"missing.txt: File is not readable. It is no longer there: it was moved or "
+                  L"deleted.\n"
+                  L"empty.txt: File is empty!"});
     fakewin::HoldBoxes(false);
     ASSERT_TRUE(WaitForEnd(L"2 of 4 files sent."));
     EXPECT_EQ(StepTexts().back(), L"2 of 4 files sent.");
+    // The bar stands at the share of the files that went.
+    EXPECT_EQ(fakewin::Position(), 50);
 }
 
 TEST_F(SendQueue, StopEndsTheFileThatRunsAndTheRest) {
@@ -118,9 +128,13 @@ TEST_F(SendQueue, StopEndsTheFileThatRunsAndTheRest) {
         return !texts.empty() && texts.back().rfind(L"Sending 2 of 3", 0) == 0;
     }));
     CancelTransfers();
-    ASSERT_TRUE(WaitForEnd(L"Canceled."));
+    // The stop's own word comes first, then how many went before it.
+    ASSERT_TRUE(WaitForEnd(L"Canceled: 1 of 3 files sent."));
     peer::Close(second);
-    EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
+    std::vector<std::wstring> texts = fakewin::StatusTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], L"Canceled.");
+    EXPECT_EQ(texts.back(), L"Canceled: 1 of 3 files sent.");
     EXPECT_TRUE(fakewin::Boxes().empty());
     // The third file is never sent.
     EXPECT_EQ(listener.Accept(500), -1);
@@ -156,10 +170,103 @@ TEST_F(SendQueue, ItsFilesCountOneByOneInTheSummaryOfOverlappingTransfers) {
     }
 }
 
+// Each file starts with the bar at 0, however far the one before took it.
+TEST_F(SendQueue, BarStartsAtZeroForEachFile) {
+    WriteFile(dir.path() + "a.txt", "aaaa");
+    WriteFile(dir.path() + "b.txt", "bbbb");
+    peer::Listener listener;
+    ASSERT_TRUE(listener.ok());
+    Start({DevicePath(dir.path() + "a.txt"), DevicePath(dir.path() + "b.txt")});
+    for (int i = 0; i < 2; ++i) {
+        int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        peer::ReadAll(fd);
+        peer::Close(fd);
+    }
+    ASSERT_TRUE(WaitForEnd(L"2 files sent."));
+    EXPECT_EQ(fakewin::Positions(), (std::vector<int>{0, 100, 0, 100, 100}));
+}
+
+// Names the test resolves itself, in a hosts file it can change midway.
+class SendQueueToNamedHost : public SendQueue {
+  protected:
+    void SetUp() override {
+        SendQueue::SetUp();
+        hosts = dir.path() + "hosts";
+        WriteFile(hosts, "127.0.0.1 receiver.example\n");
+        NetTestSetHostsFile(hosts.c_str());
+    }
+    void TearDown() override { NetTestSetHostsFile(nullptr); }
+
+    std::string hosts;
+};
+
+// The recipient is taken at the press and looked up once: a field changed
+// (or a name moved) during the first file sends the rest where it went.
+TEST_F(SendQueueToNamedHost, RecipientIsTakenAtThePressAndLookedUpOnce) {
+    std::vector<std::wstring> paths;
+    for (const char* name : {"1.txt", "2.txt", "3.txt"}) {
+        WriteFile(dir.path() + name, name);
+        paths.push_back(DevicePath(dir.path() + name));
+    }
+    fakewin::SetText(IDC_RECIPIENT_IP, L"receiver.example");
+    peer::Listener listener;
+    ASSERT_TRUE(listener.ok());
+    Start(paths);
+    int first = listener.Accept();
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(fakewin::ReadOnly(IDC_RECIPIENT_IP));
+    // Half typed, and a name that now leads nowhere.
+    fakewin::SetText(IDC_RECIPIENT_IP, L"19");
+    WriteFile(hosts, "127.0.0.2 receiver.example\n");
+    std::vector<std::string> got{peer::ReadAll(first)};
+    peer::Close(first);
+    for (int i = 0; i < 2; ++i) {
+        int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        got.push_back(peer::ReadAll(fd));
+        peer::Close(fd);
+    }
+    ASSERT_TRUE(WaitForEnd(L"3 files sent."));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{Header("1.txt", 5) + "1.txt", Header("2.txt", 5) + "2.txt",
+                                        Header("3.txt", 5) + "3.txt"}));
+    EXPECT_FALSE(fakewin::ReadOnly(IDC_RECIPIENT_IP));
+}
+
+// A name that finds no computer ends the queue at once: one lookup, and the
+// box names every file.
+TEST_F(SendQueueToNamedHost, UnknownRecipientEndsTheQueueAtOnce) {
+    WriteFile(dir.path() + "a.txt", "a");
+    WriteFile(dir.path() + "b.txt", "b");
+    fakewin::SetText(IDC_RECIPIENT_IP, L"nosuch.example");
+    Start({DevicePath(dir.path() + "a.txt"), DevicePath(dir.path() + "b.txt")});
+    const std::wstring why = L"Invalid address nosuch.example No computer of that name was found.";
+    ASSERT_TRUE(WaitForEnd(L"0 of 2 files sent.",
+                           L"These files were not sent:\na.txt: " + why + L"\nb.txt: " + why));
+    EXPECT_EQ(StepTexts(), (std::vector<std::wstring>{L"Connecting", L"0 of 2 files sent."}));
+    EXPECT_EQ(fakewin::Position(), 0);
+}
+
+// A press with nothing to send to says so, and no file is tried.
+TEST_F(SendQueue, EmptyRecipientIsAskedFor) {
+    WriteFile(dir.path() + "a.txt", "a");
+    WriteFile(dir.path() + "b.txt", "b");
+    fakewin::SetText(IDC_RECIPIENT_IP, L"");
+    fakewin::SetText(IDC_STATUS, L"earlier");
+    Start({DevicePath(dir.path() + "a.txt"), DevicePath(dir.path() + "b.txt")});
+    ASSERT_TRUE(fakewin::WaitFor([] { return !fakewin::Boxes().empty(); }));
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{L"Type the other computer's address."});
+    EXPECT_TRUE(fakewin::StatusTexts().empty());
+    EXPECT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+}
+
 TEST(SendQueueText, SummaryAndBoxFitWhatTheyAreShownIn) {
     EXPECT_EQ(QueueEndText(5, 5), L"5 files sent.");
     EXPECT_EQ(QueueEndText(4, 5), L"4 of 5 files sent.");
     EXPECT_EQ(QueueEndText(0, 2), L"0 of 2 files sent.");
+    EXPECT_EQ(QueueCanceledText(1, 3), L"Canceled: 1 of 3 files sent.");
+    EXPECT_EQ(QueueCanceledText(3, 3), L"Canceled: 3 of 3 files sent.");
     std::vector<NotSentFile> many;
     for (int i = 0; i < 20; ++i)
         many.push_back({L"f" + std::to_wstring(i), L"File is empty!"});

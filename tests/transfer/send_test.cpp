@@ -16,6 +16,7 @@
 #include "tests/support/peer.h"
 #include "tests/support/test_support.h"
 #include "tests/transfer/fake_window.h"
+#include "tests/transfer/test_limits.h"
 #include "tests/transfer/worker_support.h"
 #include "transfer/error_hints.h"
 #include "transfer/send.h"
@@ -32,7 +33,9 @@ class Send : public testing::Test {
         fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
     }
 
-    void Start() { ASSERT_NE(CreateThread(nullptr, 0, SendThread, nullptr, 0, nullptr), nullptr); }
+    void TearDown() override { ResetTestLimits(); }
+
+    void Start() { ASSERT_TRUE(StartSendFromFields()); }
 
     // Sends the file at path and gives what the receiver read.
     std::string SendToListener(const std::string& path) {
@@ -77,7 +80,8 @@ TEST_F(Send, WholeFileAfterItsHeader) {
         ASSERT_TRUE(WaitForEnd(kSent));
         EXPECT_TRUE(got == Header("photo.jpg", (int64_t)c.size) + data) << got.size();
         EXPECT_EQ(fakewin::StatusTexts(),
-                  (std::vector<std::wstring>{L"Connecting", L"Sending", kSent}));
+                  (std::vector<std::wstring>{L"Connecting", L"Sending", L"Waiting for the receiver",
+                                             kSent}));
         EXPECT_EQ(fakewin::Position(), 100);
         EXPECT_TRUE(fakewin::Boxes().empty());
         ExpectReleased();
@@ -124,7 +128,10 @@ class SendToNamedHost : public Send {
                                             "127.0.0.1 receiver.lan.example  other.example\n");
         NetTestSetHostsFile((dir.path() + "hosts").c_str());
     }
-    void TearDown() override { NetTestSetHostsFile(nullptr); }
+    void TearDown() override {
+        NetTestSetHostsFile(nullptr);
+        Send::TearDown();
+    }
 
     // A name of 253 characters, the longest DNS allows: labels of 63.
     static std::string LongestName() {
@@ -200,8 +207,12 @@ TEST_F(Send, ChecksAndErrorsShowABoxAndMakeNoConnection) {
     } cases[] = {
         {"no file chosen", L"", L"127.0.0.1", L"You must choose file.", kept},
         {"empty file", DevicePath(dir.path() + "empty"), L"127.0.0.1", L"File is empty!", kept},
-        {"missing file", DevicePath(dir.path() + "missing"), L"127.0.0.1", L"File is not readable.",
-         kept},
+        {"missing file", DevicePath(dir.path() + "missing"), L"127.0.0.1",
+         L"File is not readable.\nIt is no longer there: it was moved or deleted.", kept},
+        {"empty recipient", DevicePath(dir.path() + "ok.txt"), L"",
+         L"Type the other computer's address.", kept},
+        {"recipient of spaces", DevicePath(dir.path() + "ok.txt"), L"   ",
+         L"Type the other computer's address.", kept},
         {"a directory", DevicePath(dir.path()), L"127.0.0.1", L"File is not readable.", kept},
         {"path longer than a path holds", tooLongPath, L"127.0.0.1", L"File is not readable.",
          kept},
@@ -211,8 +222,6 @@ TEST_F(Send, ChecksAndErrorsShowABoxAndMakeNoConnection) {
         {"refused connection", DevicePath(dir.path() + "ok.txt"), L"127.0.0.1",
          L"Connect error 10061\nNothing is listening at that address: is Zaprel running there?",
          notSent},
-        {"empty recipient", DevicePath(dir.path() + "ok.txt"), L"",
-         L"Invalid address \nNo computer of that name was found.", notSent},
         {"recipient that does not convert", DevicePath(dir.path() + "ok.txt"),
          L"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
          L"Invalid address \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n"
@@ -272,7 +281,8 @@ TEST_F(Send, BrokenConnectionIsNotSent) {
     EXPECT_FALSE(peer::ReadSome(fd, 1000).empty());
     peer::Close(fd);
     ASSERT_TRUE(WaitForEnd(kNotSent));
-    EXPECT_TRUE(fakewin::Boxes().empty());
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{
+                                    L"The connection broke off before the whole file was sent."});
     ExpectReleased();
 }
 
@@ -336,6 +346,8 @@ TEST(ErrorHints, ConnectFailuresInPlainWords) {
         {10060,
          L"Connect error 10060\nNo answer: the address may be wrong or a firewall blocks port "
          L"2904."},
+        {10022, L"Connect error 10022\nThat is not the address of a computer: check what you "
+                L"typed."},
         {10054, L"Connect error 10054\n"}, // no plainer words: the number alone
     };
     for (const Case& c : cases) {
@@ -424,27 +436,40 @@ TEST_F(SendToNamedHost, StopDuringTheLookupEndsAtOnceAndDropsItsAnswer) {
 // How a receiver ends after it has read to the sender's end.
 enum class ReceiverEnd { Close, Reset, Hold, Stop };
 
-TEST_F(Send, FileSentOnlyOnceTheReceiverHasClosed) {
+const std::wstring kWaiting = L"Waiting for the receiver";
+const std::wstring kStalled = L"Sending (waiting for the receiver)";
+
+// Every byte leaves before the receiver ends, and its end decides.
+TEST_F(Send, FileSentOnlyOnceTheReceiverHasKeptItAndClosed) {
     struct Case {
         const char* what;
         size_t size;
         bool slowReader;
         ReceiverEnd end;
         std::wstring verdict;
+        std::wstring box;
     } cases[] = {
-        {"closes late", 100001, false, ReceiverEnd::Close, kSent},
-        {"reads slowly, then closes", 300000, true, ReceiverEnd::Close, kSent},
-        {"resets", 100001, false, ReceiverEnd::Reset, kNotSent},
-        {"never closes", 5000, false, ReceiverEnd::Hold, kNotSent},
-        {"Stop while waiting", 5000, false, ReceiverEnd::Stop, L"Canceled."},
+        {"closes late", 100001, false, ReceiverEnd::Close, kSent, L""},
+        {"reads slowly, then closes", 300000, true, ReceiverEnd::Close, kSent, L""},
+        // A receiver that could not store the file resets the connection.
+        {"resets after reading everything", 100001, false, ReceiverEnd::Reset, kNotSent,
+         L"The receiver did not keep the file: it refused it or could not store it."},
+        {"resets after a file of one read", 6, false, ReceiverEnd::Reset, kNotSent,
+         L"The receiver did not keep the file: it refused it or could not store it."},
+        {"keeps the connection open after taking every byte", 5000, false, ReceiverEnd::Hold,
+         kNotSent, L"The receiver did not confirm that it has the whole file."},
+        {"Stop while waiting", 5000, false, ReceiverEnd::Stop, L"Canceled.", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The wait for the close (30 s) made short for the one that never
+        // closes; the others take their time, however busy the machine.
+        ChangeTestLimits([&](TransferLimits& l) {
+            l.sendCloseWaitMs =
+                c.end == ReceiverEnd::Hold ? 300 : PROGRAM_TRANSFER_LIMITS.sendCloseWaitMs;
+        });
         fakewin::Reset();
         fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
-        // The wait for the close (30 s) made short for the one that never
-        // closes.
-        SetReceiveTimeoutOverride(c.end == ReceiverEnd::Hold ? 300 : 0);
         const std::string data = Pattern(c.size, 7);
         WriteFile(dir.path() + "f.bin", data);
         peer::Listener listener(2904, c.slowReader ? 4096 : 0);
@@ -463,10 +488,13 @@ TEST_F(Send, FileSentOnlyOnceTheReceiverHasClosed) {
         }
         EXPECT_TRUE(got == Header("f.bin", (int64_t)c.size) + data) << got.size();
         if (c.end != ReceiverEnd::Hold) {
-            // Every byte is here, yet the sender waits for the close.
+            // Every byte is here, yet the sender waits for the close, and
+            // says so under a full bar.
             ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_recvfrom));
             EXPECT_FALSE(SawStatus(kSent));
             EXPECT_FALSE(fakewin::Enabled(IDC_SEND));
+            EXPECT_EQ(fakewin::Text(IDC_STATUS), kWaiting);
+            EXPECT_EQ(fakewin::Position(), 100);
         }
         if (c.end == ReceiverEnd::Close)
             peer::Close(fd);
@@ -474,14 +502,154 @@ TEST_F(Send, FileSentOnlyOnceTheReceiverHasClosed) {
             peer::Reset(fd);
         else if (c.end == ReceiverEnd::Stop)
             CancelTransfers();
-        ASSERT_TRUE(WaitForEnd(c.verdict));
+        ASSERT_TRUE(WaitForEnd(c.verdict, c.box));
         EXPECT_EQ(fakewin::StatusTexts().back(), c.verdict);
-        EXPECT_TRUE(fakewin::Boxes().empty());
+        EXPECT_EQ(fakewin::Boxes(),
+                  c.box.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.box});
+        // What left is all of it, but after Stop.
+        EXPECT_EQ(fakewin::Position(), c.end == ReceiverEnd::Stop ? 0 : 100);
         ExpectReleased();
         if (c.end == ReceiverEnd::Hold || c.end == ReceiverEnd::Stop)
             peer::Close(fd);
     }
-    SetReceiveTimeoutOverride(0);
+}
+
+// Reads of a receiver that takes part of a large file: at most `bytes`.
+std::string ReadUpTo(int fd, size_t bytes) {
+    std::string got;
+    while (got.size() < bytes) {
+        std::string more = peer::ReadSome(fd, bytes - got.size());
+        if (more.empty())
+            break;
+        got += more;
+    }
+    return got;
+}
+
+// A receiver that resets in the middle of the file: the bar shows what it
+// took, which is far from all.
+TEST_F(Send, ResetInTheMiddleOfTheFileIsNotSent) {
+    const size_t size = 32 << 20, read = 1 << 20;
+    WriteFile(dir.path() + "big.bin", Pattern(size, 3));
+    peer::Listener listener(2904, 4096);
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "big.bin"));
+    Start();
+    int fd = listener.Accept();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ReadUpTo(fd, read).size(), read);
+    peer::Reset(fd);
+    ASSERT_TRUE(WaitForEnd(kNotSent));
+    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{
+                                    L"The connection broke off before the whole file was sent."});
+    EXPECT_FALSE(SawStatus(kWaiting));
+    // What the receiver's small buffer held besides what it read, at most.
+    EXPECT_LE(fakewin::Position(), (int)((read + (256 << 10)) * 100 / size));
+    ExpectReleased();
+}
+
+// A receiver that stops reading: the line says so once nothing has left for
+// the notice time, and the send ends as not sent at the stall limit.
+TEST_F(Send, StalledReceiverIsToldAndEnded) {
+    struct Case {
+        const char* what;
+        size_t size, read;
+    } cases[] = {
+        {"stops in the middle of a large file", 32 << 20, 300000},
+        // Everything may leave this computer before the stall is seen: the
+        // bytes that sit unacknowledged still count as not taken.
+        {"takes nothing of a small file", 400000, 0},
+    };
+    ChangeTestLimits([](TransferLimits& l) {
+        l.sendNoticeMs = 200;
+        l.sendStallMs = 3000;
+        l.sendCloseWaitMs = 300;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakewin::Reset();
+        fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
+        WriteFile(dir.path() + "f.bin", Pattern(c.size, 5));
+        peer::Listener listener(2904, 4096);
+        fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "f.bin"));
+        Start();
+        int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(ReadUpTo(fd, c.read).size(), c.read);
+        ASSERT_TRUE(WaitForEnd(kNotSent, L"The receiver stopped taking the file."));
+        const std::vector<std::wstring> texts = fakewin::StatusTexts();
+        EXPECT_TRUE(std::find(texts.begin(), texts.end(), kStalled) != texts.end() ||
+                    std::find(texts.begin(), texts.end(), kWaiting) != texts.end());
+        EXPECT_EQ(texts.back(), kNotSent);
+        EXPECT_LE(fakewin::Position(), (int)((c.read + (256 << 10)) * 100 / c.size));
+        ExpectReleased();
+        peer::Close(fd);
+    }
+}
+
+// A receiver that pauses past the notice and reads on is not ended; one that
+// reads the data only after the wait for a close would be over (a receiver
+// that asks its user first) is not either: that wait counts only once it
+// has every byte.
+TEST_F(Send, ReceiverThatPausesAndReadsOnGetsTheFile) {
+    struct Case {
+        const char* what;
+        size_t size, readFirst;
+        std::wstring pauseText;
+    } cases[] = {
+        {"pauses in the middle", 32 << 20, 300000, kStalled},
+        {"reads nothing until past the close wait", 12288, 0, kWaiting},
+    };
+    ChangeTestLimits([](TransferLimits& l) {
+        l.sendNoticeMs = 200;
+        l.sendCloseWaitMs = 300;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakewin::Reset();
+        fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
+        const std::string data = Pattern(c.size, 9);
+        WriteFile(dir.path() + "f.bin", data);
+        peer::Listener listener(2904, 4096);
+        fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "f.bin"));
+        Start();
+        int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        std::string got = ReadUpTo(fd, c.readFirst);
+        ASSERT_TRUE(fakewin::WaitFor([&] {
+            return fakewin::Text(IDC_STATUS) == kStalled || fakewin::Text(IDC_STATUS) == kWaiting;
+        }));
+        // Longer than the wait for a close: nothing may end meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        EXPECT_FALSE(SawStatus(kNotSent));
+        got += peer::ReadAll(fd);
+        peer::Close(fd);
+        ASSERT_TRUE(WaitForEnd(kSent));
+        EXPECT_TRUE(got == Header("f.bin", (int64_t)c.size) + data) << got.size();
+        EXPECT_TRUE(SawStatus(c.pauseText));
+        EXPECT_TRUE(fakewin::Boxes().empty());
+        ExpectReleased();
+    }
+}
+
+// The send takes its recipient at the press: the field is read-only while it
+// runs, and what it shows meanwhile changes nothing.
+TEST_F(Send, RecipientIsTakenAtThePressAndReadOnlyMeanwhile) {
+    WriteFile(dir.path() + "f.bin", Pattern(32 << 20, 4));
+    peer::Listener listener(2904, 4096);
+    fakewin::SetText(IDC_FILE_PATH, DevicePath(dir.path() + "f.bin"));
+    Start();
+    int fd = listener.Accept();
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(fakewin::ReadOnly(IDC_RECIPIENT_IP));
+    EXPECT_TRUE(SendRunning());
+    fakewin::SetText(IDC_RECIPIENT_IP, L"19");
+    fakewin::SetText(IDC_FILE_PATH, L"");
+    std::string got = peer::ReadAll(fd);
+    peer::Close(fd);
+    ASSERT_TRUE(WaitForEnd(kSent));
+    EXPECT_EQ(got.size(), Header("f.bin", 32 << 20).size() + (32 << 20));
+    EXPECT_FALSE(fakewin::ReadOnly(IDC_RECIPIENT_IP));
+    EXPECT_FALSE(SendRunning());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/net/winsock.h"
 #include "platform/testing.h"
 #include "res/resource.h"
+#include "shared/status.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
 #include "tests/transfer/fake_window.h"
@@ -45,6 +47,8 @@ void CountClose() {
 // takes the port once it is free.
 TEST(Server, PortHeldByAnotherProgramIsTakenOnceFree) {
     fakewin::Reset();
+    // Nobody answers the box: it is still open when the port comes free.
+    fakewin::HoldBoxes(true);
     ChangeTestLimits([](TransferLimits& l) { l.portRetryMs = 20; });
     auto other = std::make_unique<peer::Listener>();
     ASSERT_TRUE(other->ok());
@@ -63,9 +67,13 @@ TEST(Server, PortHeldByAnotherProgramIsTakenOnceFree) {
     EXPECT_FALSE(SawStatus(L"Cannot start server"));
     EXPECT_EQ(nearbytest::Announced().type, L"")
         << "a copy that does not listen is never announced";
+    EXPECT_EQ(fakewin::OpenBoxCount(), 1);
     other.reset();
     ASSERT_TRUE(fakewin::WaitFor([] { return SawStatus(L"Server running"); }));
     EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
+    // The box about the taken port has gone with the state it told of.
+    EXPECT_TRUE(fakewin::WaitFor([] { return fakewin::OpenBoxCount() == 0; }));
+    fakewin::HoldBoxes(false);
     EXPECT_TRUE(fakewin::WaitFor([] { return nearbytest::Announced().on; }))
         << "announced once it listens";
     int fd = peer::Connect();
@@ -150,6 +158,116 @@ TEST(Server, AcceptsOnAfterRunningOutOfDescriptors) {
     ASSERT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "late.txt") == "late"; }));
     EXPECT_TRUE(fakewin::WaitFor([] { return SawStatus(L"File received."); }));
     peer::Close(holder);
+}
+
+// A store's hidden receive files: one for each receive under way.
+int HiddenFiles(const std::string& dir) {
+    int count = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            count += std::string(e->d_name).rfind(".zaprel-", 0) == 0;
+        closedir(d);
+    }
+    return count;
+}
+
+int ClosedByServer(const std::vector<int>& fds) {
+    return (int)std::count_if(fds.begin(), fds.end(), peer::ClosedByOtherEnd);
+}
+
+// Connections from 127.0.0.host that each start a receive and hold it.
+void HoldFrom(int host, int count, std::vector<int>& held) {
+    for (int i = 0; i < count; ++i) {
+        int fd = peer::ConnectFrom(host);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(peer::SendAll(fd, Header("held.bin", 1 << 20) + "0123456789"));
+        held.push_back(fd);
+    }
+}
+
+// At a descriptor limit of 488 the receives are given 96 descriptors (the
+// rest is kept for the window, the pipes and the store directories): one
+// address runs at most 6 receives and holds at most 72 descriptors, a socket
+// for each connection and a file for each receive.
+TEST(Server, OneAddressHoldsOnlyItsShareAndTheOthersAreServed) {
+    SetReportedDescriptorLimit(488);
+    ChangeTestLimits([](TransferLimits& l) { l.shareWaitMs = 300; });
+    TempDir store;
+    StartServerOnce();
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+
+    // 6 receives and 60 connections waiting for them; the last 4 are
+    // refused once its receives have stopped ending.
+    std::vector<int> a;
+    HoldFrom(1, 70, a);
+    ASSERT_TRUE(fakewin::WaitFor([&] { return OpenSocketCount() - 1 + ClosedByServer(a) == 70; }))
+        << OpenSocketCount() - 1 << " held, " << ClosedByServer(a) << " refused";
+    EXPECT_EQ(ClosedByServer(a), 4);
+    EXPECT_TRUE(fakewin::WaitFor([&] { return HiddenFiles(store.path()) == 6; }))
+        << HiddenFiles(store.path()) << " receives";
+
+    // Another address is served beside them.
+    int b = peer::ConnectFrom(2);
+    ASSERT_TRUE(peer::SendAll(b, Header("b.bin", 5) + "hello"));
+    peer::Close(b);
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "b.bin") == "hello"; }));
+
+    // It takes what is left but 1: the receives have no room for another.
+    std::vector<int> bs;
+    HoldFrom(2, 17, bs);
+    ASSERT_TRUE(fakewin::WaitFor([&] { return OpenSocketCount() - 1 == 66 + 17; }));
+    // A third address waits in the listen queue, untouched: not accepted,
+    // not closed. It is served once room comes back.
+    int c = peer::ConnectFrom(3);
+    ASSERT_TRUE(peer::SendAll(c, Header("c.bin", 5) + "world"));
+    EXPECT_FALSE(fakewin::WaitFor([] { return OpenSocketCount() - 1 > 66 + 17; }, 300));
+    EXPECT_FALSE(peer::ClosedByOtherEnd(c));
+    EXPECT_EQ(ClosedByServer(bs), 0);
+    for (int fd : bs)
+        peer::Close(fd);
+    peer::Close(c);
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "c.bin") == "world"; }));
+
+    // Once the first address lets go, everything is given back and it is
+    // served again.
+    for (int fd : a)
+        peer::Close(fd);
+    EXPECT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; }));
+    int again = peer::ConnectFrom(1);
+    ASSERT_TRUE(peer::SendAll(again, Header("again.bin", 5) + "again"));
+    peer::Close(again);
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "again.bin") == "again"; }));
+    EXPECT_EQ(HiddenFiles(store.path()), 0);
+}
+
+// Stop breaks off the connections waiting for a receive as it breaks off the
+// receives: none of them starts a receive afterwards.
+TEST(Server, StopBreaksOffTheConnectionsWaitingForAReceive) {
+    SetReportedDescriptorLimit(488);
+    TempDir store;
+    StartServerOnce();
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+    std::vector<int> a;
+    HoldFrom(1, 20, a);
+    ASSERT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() - 1 == 20; }));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HiddenFiles(store.path()) == 6; }));
+    fakewin::Reset();
+    fakewin::SetText(IDC_STORE_PATH, store.device());
+    CancelTransfers();
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ClosedByServer(a) == 20; }))
+        << ClosedByServer(a) << " of 20 closed";
+    EXPECT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; }));
+    EXPECT_EQ(fakewin::StatusTexts().back(), L"Canceled.");
+    EXPECT_FALSE(SawStatus(L"Receiving")) << "a waiting connection began its receive";
+    for (int fd : a)
+        peer::Close(fd);
+
+    int again = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(again, Header("again.bin", 5) + "again"));
+    peer::Close(again);
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "again.bin") == "again"; }));
 }
 
 } // namespace

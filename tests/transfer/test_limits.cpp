@@ -6,8 +6,14 @@
 
 namespace {
 
+TransferLimits StartingLimits() {
+    TransferLimits limits = PROGRAM_TRANSFER_LIMITS;
+    limits.peerBoxQuietMs = 0;
+    return limits;
+}
+
 std::mutex s_lock;
-TransferLimits s_limits = PROGRAM_TRANSFER_LIMITS;
+TransferLimits s_limits = StartingLimits();
 
 } // namespace
 
@@ -18,7 +24,7 @@ void ChangeTestLimits(const std::function<void(TransferLimits&)>& change) {
 
 void ResetTestLimits() {
     std::lock_guard<std::mutex> hold(s_lock);
-    s_limits = PROGRAM_TRANSFER_LIMITS;
+    s_limits = StartingLimits();
 }
 
 TransferLimits CurrentTransferLimits() {

@@ -73,6 +73,39 @@ TEST(TransferWindow, SendToItselfThroughTheSendButton) {
     EXPECT_TRUE(ReadFile(store.path() + "photo.jpg") == data);
 }
 
+// While a send runs, what the recipient field shows is where it goes: the
+// field is read-only, hands on the focus it had (the input panel goes down
+// with it) and raises no input panel when clicked; afterwards it is editable.
+TEST(TransferWindow, RecipientFieldIsReadOnlyWhileASendRuns) {
+    TempDir from;
+    WriteFile(from.path() + "a.txt", "data");
+    // The name's lookup waits until the test lets it answer.
+    NetTestHoldLookups(true);
+    int code = testsupport::RunMainWindow([&](HWND main) {
+        HWND recipient = GetDlgItem(main, IDC_RECIPIENT_IP);
+        SetWindowTextW(GetDlgItem(main, IDC_FILE_PATH), (from.device() + L"a.txt").c_str());
+        SetWindowTextW(recipient, L"nosuch.invalid");
+        SetFocus(recipient);
+        ASSERT_TRUE(uitest::InputPanelRaised());
+        ASSERT_TRUE(uitest::PostCommand(main, IDC_SEND));
+        ASSERT_TRUE(uitest::WaitUntil([] { return NetTestHeldLookups() == 1; }));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return uitest::AccessibleOf(recipient).readOnly; }));
+        EXPECT_FALSE(uitest::HasFocus(recipient));
+        EXPECT_FALSE(uitest::InputPanelRaised());
+        SetFocus(recipient);
+        EXPECT_FALSE(uitest::InputPanelRaised());
+
+        uitest::PostCommand(main, IDC_STOP);
+        EXPECT_TRUE(uitest::WaitUntil([] { return ShowsIdle(); }));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return !uitest::AccessibleOf(recipient).readOnly; }));
+        SetFocus(GetDlgItem(main, IDC_SEND));
+        SetFocus(recipient);
+        EXPECT_TRUE(uitest::InputPanelRaised());
+    });
+    NetTestHoldLookups(false);
+    EXPECT_EQ(code, 0);
+}
+
 TEST(TransferWindow, SeveralDroppedFilesGoWithOnePress) {
     // Each arrives as an ordinary transfer of its own; the window sums up.
     TempDir from, store;

@@ -7,6 +7,7 @@
 
 #include "res/resource.h"
 #include "tests/transfer/fake_window.h"
+#include "transfer/send.h"
 #include "transfer/server.h"
 
 void StartServerOnce() {
@@ -32,4 +33,12 @@ bool WaitForEnd(const std::wstring& text, const std::wstring& box) {
         auto boxes = fakewin::Boxes();
         return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
     });
+}
+
+bool StartSendFromFields() {
+    std::wstring file = fakewin::Text(IDC_FILE_PATH);
+    SendOrder order{fakewin::Text(IDC_RECIPIENT_IP), {}};
+    if (!file.empty())
+        order.files.push_back(file);
+    return StartSending(std::move(order));
 }

@@ -15,3 +15,6 @@ void StartServerOnce();
 // and (when box is not empty) that box has been shown.
 bool WaitForEnd(const std::wstring& text, const std::wstring& box = L"");
 bool SawStatus(const std::wstring& text);
+// Starts a send as a press of Send does, of what the fake window's recipient
+// and file fields hold now.
+bool StartSendFromFields();

@@ -59,7 +59,7 @@ TEST(Accessibility, MainWindowControlsHaveNamesAndRoles) {
             EXPECT_EQ(c.enabled, node.enabled);
         }
         EXPECT_EQ(L"25", uitest::AccessibleOf(GetDlgItem(main, IDC_PROGRESS)).value);
-        EXPECT_TRUE(uitest::AccessibleOf(GetDlgItem(main, IDC_LOCAL_IP)).focused);
+        EXPECT_TRUE(uitest::AccessibleOf(GetDlgItem(main, IDC_BROWSE_FILE)).focused);
 
         Nodes tree = uitest::AccessibleTree();
         ASSERT_FALSE(tree.empty());

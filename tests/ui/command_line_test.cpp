@@ -84,11 +84,11 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
 
 // Every wrong command line gets one line on standard error that says what is
 // wrong, and status 2, with or without a display; Qt's own options are not
-// taken either.
+// taken either. (A file argument the program leaves out is no wrong command
+// line: the window says so, see below.)
 TEST(CommandLine, WrongArgumentsSayWhatIsWrongWithStatusTwo) {
     MakeFixture();
-    const std::string file = Fixture("photo.jpg"), missing = Fixture("missing.txt"),
-                      folder = Fixture("folder"), pipe = Fixture("pipe");
+    const std::string file = Fixture("photo.jpg");
     const std::string usage = "; zaprel --help shows the usage\n";
     struct Case {
         QStringList arguments;
@@ -103,17 +103,9 @@ TEST(CommandLine, WrongArgumentsSayWhatIsWrongWithStatusTwo) {
          "zaprel: --help stands alone" + usage},
         {{QString::fromStdString(file), QStringLiteral("--version")},
          "zaprel: --version stands alone" + usage},
-        {{QString::fromStdString(folder), QString::fromStdString(missing)},
-         "zaprel: " + folder + " is a directory; only regular files can be sent\nzaprel: " +
-             missing + " does not exist\n"},
         {{QString()}, "zaprel: the file name is empty\n"},
-        {{QString::fromStdString(missing)}, "zaprel: " + missing + " does not exist\n"},
-        {{QString::fromStdString(file + "/x")}, "zaprel: " + file + "/x does not exist\n"},
-        {{QString::fromStdString(folder)},
-         "zaprel: " + folder + " is a directory; only regular files can be sent\n"},
-        {{QStringLiteral("/etc")}, "zaprel: /etc is a directory; only regular files can be sent\n"},
-        {{QString::fromStdString(pipe)},
-         "zaprel: " + pipe + " is not a regular file; only regular files can be sent\n"},
+        {{QStringLiteral("back\\slash")},
+         "zaprel: back\\slash holds a backslash, which Zaprel's paths cannot name\n"},
     };
     for (const Case& c : cases) {
         for (bool display : {false, true}) {
@@ -137,6 +129,7 @@ TEST(CommandLine, WrongArgumentsSayWhatIsWrongWithStatusTwo) {
 TEST(CommandLine, NoDisplayIsOneLineAndStatusOne) {
     MakeFixture();
     QString file = QString::fromStdString(Fixture("photo.jpg"));
+    QString folder = QString::fromStdString(Fixture("folder"));
     const std::string none =
         "zaprel: no display: set DISPLAY or run with QT_QPA_PLATFORM=offscreen\n";
     struct Case {
@@ -148,6 +141,11 @@ TEST(CommandLine, NoDisplayIsOneLineAndStatusOne) {
     const Case cases[] = {
         {"nothing named", {}, {}, none},
         {"nothing named, with a file", {file}, {}, none},
+        {"nothing named, with a folder",
+         {folder},
+         {},
+         "zaprel: " + folder.toStdString() + " is a directory; only regular files can be sent\n" +
+             none},
         {"empty DISPLAY", {}, {{"DISPLAY", ""}}, none},
         {"an X display nobody serves",
          {},
@@ -172,24 +170,40 @@ TEST(CommandLine, NoDisplayIsOneLineAndStatusOne) {
 }
 
 // One argument naming a regular file (here relative to the working
-// directory) starts the program as usual.
-TEST(CommandLine, OneRegularFileStartsTheProgram) {
+// directory) starts the program as usual; so does one the program leaves
+// out (a folder, a missing file): its window says so, as standard error does.
+TEST(CommandLine, FileArgumentsStartTheProgram) {
     MakeFixture();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(QString::fromStdString(testsupport::TempDirectory()));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(ZAPREL_BINARY), {QStringLiteral("photo.jpg")});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    bool shown = uitest::WaitUntil([&] {
-        return FindWindowW(L"Dialog", L"Zaprel") != nullptr || program.waitForFinished(10);
-    });
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(QProcess::Running, program.state()) << "exit status " << program.exitCode();
-    program.kill();
-    program.waitForFinished(5000);
+    struct Case {
+        const char* argument;
+        std::string said;
+    } cases[] = {
+        {"photo.jpg", ""},
+        {"folder", "zaprel: folder is a directory; only regular files can be sent\n"},
+        {"missing.txt", "zaprel: missing.txt does not exist\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(testsupport::TempDirectory()));
+        program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        program.start(QStringLiteral(ZAPREL_BINARY), {QString::fromUtf8(c.argument)});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        bool shown = uitest::WaitUntil([&] {
+            return FindWindowW(L"Dialog", L"Zaprel") != nullptr || program.waitForFinished(10);
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(QProcess::Running, program.state()) << "exit status " << program.exitCode();
+        program.kill();
+        program.waitForFinished(5000);
+        std::string err = program.readAllStandardError().toStdString();
+        EXPECT_EQ(err.substr(0, c.said.size()), c.said);
+        // The copy's rendezvous is gone with it before the next one starts.
+        ASSERT_TRUE(uitest::WaitUntil([] { return FindWindowW(L"Dialog", L"Zaprel") == nullptr; }));
+    }
 }
 
 } // namespace

@@ -5,11 +5,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/entry/exit_signals.h"
+#include "platform/window/internal/ui_thread.h"
 #include "tests/support/files.h"
 #include "tests/support/main_window.h"
 #include "tests/support/peer.h"
@@ -55,6 +59,73 @@ TEST(Exit, EndsRunningReceivesAsStopDoes) {
     peer::Close(first);
     peer::Close(second);
 }
+
+// What may be open when a signal asks the program to end. Each case runs in
+// a process of its own, which takes the signal itself.
+struct OpenThing {
+    const char* what;
+    std::function<void(HWND main)> open;
+};
+
+void OpenAbout(HWND main) {
+    uitest::PostCommand(main, IDM_ABOUT);
+    uitest::MessageBoxInfo box;
+    ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"About"));
+}
+
+void OpenFileChooser(HWND) {
+    ASSERT_TRUE(OpenChooser(IDM_SELECT_FILE, L"Choose file"));
+}
+
+void OpenBoxOverAChooser(HWND main) {
+    uitest::FailShellSetUp(true, false);
+    uitest::PostCommand(main, IDM_SELECT_FILE);
+    uitest::MessageBoxInfo box;
+    ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
+    EXPECT_EQ(box.text, L"Menubar failed");
+}
+
+void OpenSendError(HWND main) {
+    uitest::PostCommand(main, IDM_SEND);
+    uitest::MessageBoxInfo box;
+    ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
+    EXPECT_EQ(box.text, L"You must choose file.");
+}
+
+class ExitSignalWhileOpen : public testing::TestWithParam<OpenThing> {};
+
+TEST_P(ExitSignalWhileOpen, EndsTheReceivesAndTheProgram) {
+    TempDir store;
+    int fd = -1;
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        SetWindowTextW(GetDlgItem(main, IDC_STORE_PATH), store.device().c_str());
+        fd = StartedReceive(store.path(), "x.bin");
+        RunOnUiThread([] { CloseDialogsOnExitSignals(); });
+        GetParam().open(main);
+        ASSERT_EQ(::kill(getpid(), SIGTERM), 0);
+        EXPECT_TRUE(uitest::WaitUntil(
+            [] { return uitest::OpenDialogs().empty() && uitest::OpenMessageBoxes().empty(); },
+            10000))
+            << "still open: " << uitest::OpenDialogs().size() << " dialogs, "
+            << uitest::OpenMessageBoxes().size() << " boxes";
+    });
+    uitest::FailShellSetUp(false, false);
+    EXPECT_EQ(0, code);
+    EXPECT_EQ(Entries(store.path()), std::vector<std::string>{"x.bin.part"});
+    EXPECT_EQ(ReadFile(store.path() + "x.bin.part"), "bytes of x.bin");
+    peer::Close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, ExitSignalWhileOpen,
+                         testing::Values(OpenThing{"About", OpenAbout},
+                                         OpenThing{"FileChooser", OpenFileChooser},
+                                         OpenThing{"BoxOverAChooser", OpenBoxOverAChooser},
+                                         OpenThing{"SendError", OpenSendError}),
+                         [](const testing::TestParamInfo<OpenThing>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // The real program in a process of its own, its store the download folder
 // of a home of its own.

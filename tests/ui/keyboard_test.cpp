@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window and the choosers by keyboard alone: F1 and F2 as the soft
 // keys, the Menu popup by arrows, Enter and Escape, Enter on a button, where
-// the focus goes when a transfer ends, the caret of the read-only address.
+// the focus goes when a transfer starts and ends.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -106,22 +106,24 @@ TEST(Keyboard, FocusMovesFromStopToSendWhenATransferEnds) {
     EXPECT_EQ(0, code);
 }
 
-// At start the focus is in the borderless, read-only "Your IP:" field, and
-// the field shows it with a caret.
-TEST(Keyboard, StartFocusIsVisibleInTheAddressField) {
-    testsupport::EnsureApplication();
-    QApplication::setCursorFlashTime(0); // a steady caret, so a grab always sees it
+// The focus starts on choosing a file, and never lands on a read-only field
+// by itself: not when Send greys out at a send's start, nor by Tab.
+TEST(Keyboard, FocusNeverLandsOnAReadOnlyField) {
     int code = RunWinMain([] {
         HWND main = WaitForMainWindow();
         ASSERT_TRUE(main);
-        HWND address = GetDlgItem(main, IDC_LOCAL_IP);
-        ASSERT_EQ(address, GetFocus());
-        int w = 0, h = 0;
-        std::vector<unsigned> focused = uitest::ControlPixels(address, &w, &h);
+        EXPECT_TRUE(uitest::HasFocus(GetDlgItem(main, IDC_BROWSE_FILE)));
         SetFocus(GetDlgItem(main, IDC_SEND));
-        std::vector<unsigned> unfocused = uitest::ControlPixels(address, &w, &h);
-        ASSERT_FALSE(focused.empty());
-        EXPECT_NE(focused, unfocused) << "the focused field looks the same as without focus";
+        SetIdleState(FALSE);
+        EXPECT_TRUE(uitest::WaitUntil([&] {
+            return uitest::HasFocus(GetDlgItem(main, IDC_BROWSE_DIR));
+        })) << "past the read-only store path";
+        SetIdleState(TRUE);
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(uitest::PressKey(uitest::kKeyTab));
+            for (int id : {IDC_LOCAL_IP, IDC_FILE_PATH, IDC_STORE_PATH})
+                EXPECT_FALSE(uitest::HasFocus(GetDlgItem(main, id))) << id << " after Tab " << i;
+        }
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);

@@ -39,9 +39,9 @@ TEST(MainWindow, StartsIdleWithItsFieldsKeysAndMenu) {
         SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETPOS, 250, 0);
         EXPECT_EQ(100, ProgressPos());
 
-        // The first tab stop (the read-only address) has the focus, so the
-        // input panel stays down.
-        EXPECT_TRUE(uitest::HasFocus(GetDlgItem(main, IDC_LOCAL_IP)));
+        // Choosing a file has the focus: not a read-only field, nor the
+        // recipient, which would raise the input panel.
+        EXPECT_TRUE(uitest::HasFocus(GetDlgItem(main, IDC_BROWSE_FILE)));
         EXPECT_FALSE(uitest::InputPanelRaised());
     });
     EXPECT_EQ(0, code);
@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MainWindow, CommandsThatDoNothing) {
     int code = testsupport::RunMainWindow([&](HWND main) {
         SetWindowTextW(GetDlgItem(main, IDC_STATUS), L"Server running");
+        // Enter in a field, not on a button, which it would press.
+        SetFocus(GetDlgItem(main, IDC_LOCAL_IP));
         struct Case {
             const char* name;
             std::function<void()> act;

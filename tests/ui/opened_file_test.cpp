@@ -14,6 +14,7 @@
 #include "platform/reg/registry.h"
 #include "platform/testing/shell/drop_testing.h"
 #include "platform/window/internal/ui_thread.h"
+#include "platform/window/internal/window_object.h"
 #include "tests/support/main_window.h"
 
 namespace {
@@ -173,6 +174,50 @@ TEST(DropOnWindow, EveryRegularFileIsChosenInOrderTheRestLeftOut) {
     EXPECT_EQ(0, code);
 }
 
+// The summary of several files takes as many names as the field shows in
+// its font: narrow names, many more than a count of characters would give;
+// wide ones, fewer; what it shows always fits the field.
+TEST(DropOnWindow, SummaryFillsTheFieldsRealWidth) {
+    std::vector<std::string> narrow, wide;
+    for (const char* name : {"il1.txt", "iil.txt", "lil.txt", "1il.txt"})
+        narrow.push_back(MakeFile(name));
+    for (const char* name : {"WWWWWWWW.txt", "MMMMMMMM.txt", "WMWMWMWM.txt"})
+        wide.push_back(MakeFile(name));
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        HWND field = GetDlgItem(main, IDC_FILE_PATH);
+        auto fits = [field](const std::wstring& text) {
+            int width = 0;
+            RunOnUiThread([&] {
+                WindowObject* object = WindowOnUiThread(field);
+                QWidget* w = object ? object->widget() : nullptr;
+                width = w ? w->fontMetrics().horizontalAdvance(QString::fromStdWString(text)) -
+                                w->width()
+                          : 1;
+            });
+            return width <= 0;
+        };
+        for (const auto* files : {&narrow, &wide}) {
+            std::vector<std::wstring> items;
+            for (const std::string& f : *files)
+                items.push_back(Wide(f));
+            ASSERT_TRUE(uitest::DropFiles(items));
+            ASSERT_TRUE(uitest::WaitUntil([&] {
+                return MainText(IDC_FILE_PATH).rfind(std::to_wstring(items.size()), 0) == 0;
+            }));
+            const std::wstring shown = MainText(IDC_FILE_PATH);
+            EXPECT_TRUE(fits(shown)) << testing::PrintToString(shown);
+            if (files == &narrow)
+                EXPECT_EQ(shown, L"4 files: il1.txt, iil.txt, lil.txt, 1il.txt");
+            else
+                EXPECT_NE(shown.find(L"\u2026"), std::wstring::npos) << "wide names all shown?";
+        }
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
 // While a chooser covers the main window the screen takes no drop.
 TEST(DropOnWindow, RefusedWhileAChooserIsOpen) {
     std::string file = MakeFile("late.txt");
@@ -213,6 +258,48 @@ TEST(OpenWith, FirstCopyChoosesTheFileItWasStartedWith) {
             uitest::PostCommand(main, IDM_EXIT);
         });
     EXPECT_EQ(0, code);
+}
+
+// Started with files of which some cannot be chosen (from a file manager's
+// %F, or a terminal), the new window says what it left out once its server
+// has said how it runs. One start a process: the copy's claim lasts the run.
+void ExpectStartTellsWhatWasLeftOut(const std::vector<std::string>& given,
+                                    const std::wstring& field, const std::wstring& status) {
+    std::wstring list;
+    for (const std::string& path : given)
+        list.append(Device(path)).push_back(L'\0');
+    StatusWatch watch;
+    int code = testsupport::RunProgram(
+        [&] { return WinMain(uitest::ProgramInstance(), nullptr, list.data(), SW_SHOWNORMAL); },
+        [&] {
+            HWND main = WaitForMainWindow();
+            ASSERT_TRUE(main);
+            EXPECT_TRUE(uitest::WaitUntil([&] { return MainText(IDC_STATUS) == status; }))
+                << testing::PrintToString(MainText(IDC_STATUS));
+            EXPECT_EQ(field, MainText(IDC_FILE_PATH));
+            // After the server's words, not before them.
+            std::vector<std::wstring> texts = watch.texts();
+            ASSERT_FALSE(texts.empty());
+            EXPECT_EQ(texts.back(), status);
+            EXPECT_NE(std::find(texts.begin(), texts.end(), L"Server running"), texts.end());
+            uitest::PostCommand(main, IDM_EXIT);
+        });
+    EXPECT_EQ(0, code);
+}
+
+TEST(OpenWith, FirstCopyTellsTheFolderLeftOutAmongFiles) {
+    std::string a = MakeFile("start a.txt"), b = MakeFile("start b.txt");
+    std::string folder = MakeDirectory("start folder");
+    ExpectStartTellsWhatWasLeftOut({a, folder, b}, L"2 files: start a.txt, start b.txt",
+                                   L"start folder left out: only regular files can be sent.");
+}
+
+// Started with a folder alone the window still opens, saying so, rather than
+// ending unseen.
+TEST(OpenWith, FirstCopyOpensForAFolderAlone) {
+    std::string folder = MakeDirectory("start folder");
+    ExpectStartTellsWhatWasLeftOut({folder}, L"",
+                                   L"File not chosen: only regular files can be sent.");
 }
 
 // A second `zaprel FILE` hands the file to the running copy, raises it and ends with 0.
@@ -290,10 +377,10 @@ TEST(OpenWith, SecondCopyHandsSeveralFilesOver) {
         EXPECT_EQ("zaprel: " + folder + " is a directory; only regular files can be sent\n",
                   second.readAllStandardError().toStdString());
         EXPECT_TRUE(uitest::WaitUntil([&] {
-            // Both names would not fit the field: the second gives way to "…".
-            return MainText(IDC_FILE_PATH) == L"2 files: one of two.txt, \u2026" &&
+            return MainText(IDC_FILE_PATH).rfind(L"2 files: one of two.txt", 0) == 0 &&
                    LastFileSetting() == Device(b);
         }));
+        EXPECT_EQ(L"not a file left out: only regular files can be sent.", MainText(IDC_STATUS));
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);
@@ -337,9 +424,10 @@ TEST(OpenWith, HandedFileWaitsForTheOpenChooser) {
     EXPECT_EQ(0, code);
 }
 
-// A path nobody can send is refused where it is given: on the command line
-// with a line that says why and status 2, in the running copy (handed by a
-// copy that did not check) on the status line. The field keeps its file.
+// A path nobody can send is refused where it is given, and the running copy
+// says why on its status line, whether a second copy handed it (which says
+// so on standard error too and ends with 0) or a copy that did not check.
+// The field keeps its file.
 TEST(OpenWith, PathThatCannotBeChosenIsRefusedAndSaysWhy) {
     std::string kept = MakeFile("kept.txt");
     // A real file whose path is past 259 characters.
@@ -358,9 +446,11 @@ TEST(OpenWith, PathThatCannotBeChosenIsRefusedAndSaysWhy) {
         std::string line;
         std::wstring status;
     } cases[] = {
-        {"too long", tooLong, "its path is longer than 259 characters",
+        {"too long", tooLong,
+         "has a path longer than 259 characters, more than Zaprel's paths hold",
          L"File not chosen: its path is longer than 259 characters."},
-        {"a directory", directory, "", L"File not chosen: only regular files can be sent."},
+        {"a directory", directory, "is a directory; only regular files can be sent",
+         L"File not chosen: only regular files can be sent."},
     };
     int code = testsupport::RunWinMain([&] {
         HWND main = WaitForMainWindow();
@@ -369,12 +459,14 @@ TEST(OpenWith, PathThatCannotBeChosenIsRefusedAndSaysWhy) {
         ExpectChosen(Device(kept));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
+            SetWindowTextW(GetDlgItem(main, IDC_STATUS), L"");
             std::string errors;
-            EXPECT_EQ(2, RunSecondCopy(c.path, &errors));
-            if (!c.line.empty()) {
-                EXPECT_EQ("zaprel: cannot choose " + c.path + ": " + c.line + "\n", errors);
-            }
+            EXPECT_EQ(0, RunSecondCopy(c.path, &errors));
+            EXPECT_EQ("zaprel: " + c.path + " " + c.line + "\n", errors);
+            EXPECT_TRUE(uitest::WaitUntil([&] { return MainText(IDC_STATUS) == c.status; }));
+            EXPECT_EQ(Device(kept), MainText(IDC_FILE_PATH));
             // Handed over directly, as a copy that does not check would.
+            SetWindowTextW(GetDlgItem(main, IDC_STATUS), L"");
             std::wstring device = Device(c.path);
             COPYDATASTRUCT data = {};
             data.dwData = 0x5A46;
@@ -384,6 +476,24 @@ TEST(OpenWith, PathThatCannotBeChosenIsRefusedAndSaysWhy) {
             EXPECT_EQ(c.status, MainText(IDC_STATUS));
             EXPECT_EQ(Device(kept), MainText(IDC_FILE_PATH));
         }
+        uitest::PostCommand(main, IDM_EXIT);
+    });
+    EXPECT_EQ(0, code);
+}
+
+// `zaprel FOLDER` with a copy running raises it, and its status line says
+// what was left out.
+TEST(OpenWith, SecondCopyWithOnlyAFolderRaisesTheRunningOne) {
+    std::string folder = MakeDirectory("only a folder");
+    int code = testsupport::RunWinMain([&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_TRUE(main);
+        int requestsBefore = instancetest::RaiseRequestCount();
+        EXPECT_EQ(0, RunSecondCopy(folder));
+        EXPECT_TRUE(uitest::WaitUntil([] {
+            return MainText(IDC_STATUS) == L"File not chosen: only regular files can be sent.";
+        }));
+        EXPECT_EQ(requestsBefore + 1, instancetest::RaiseRequestCount());
         uitest::PostCommand(main, IDM_EXIT);
     });
     EXPECT_EQ(0, code);

@@ -53,4 +53,41 @@ TEST(ScreenSize, AboutBoxIsNoWiderThanTheScreen) {
     EXPECT_EQ(0, code);
 }
 
+// Whether box stands centred over the screen, give or take rounding.
+bool CentredOverScreen(int id) {
+    uitest::Rect box = uitest::MessageBoxPlace(id), screen = uitest::ScreenPlace();
+    if (box.width == 0)
+        return false;
+    int dx = (box.x + box.width / 2) - (screen.x + screen.width / 2);
+    int dy = (box.y + box.height / 2) - (screen.y + screen.height / 2);
+    return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
+}
+
+// A box belongs to the window: it stands centred over it, also once the
+// window is moved, and the keyboard stays with it whatever is clicked.
+TEST(ScreenSize, BoxIsCentredOverTheScreenAndKeepsTheKeyboard) {
+    int code = testsupport::RunMainWindow([](HWND main) {
+        SetWindowTextW(GetDlgItem(main, IDC_FILE_PATH), L"");
+        ASSERT_TRUE(uitest::PostCommand(main, IDC_SEND));
+        uitest::MessageBoxInfo box;
+        ASSERT_TRUE(uitest::WaitForMessageBox(&box, L"Error!"));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return CentredOverScreen(box.id); }));
+        uitest::Rect screen = uitest::ScreenPlace();
+        uitest::MoveScreen(screen.x + 40, screen.y + 30);
+        EXPECT_TRUE(uitest::WaitUntil([&] { return uitest::ScreenPlace().x == screen.x + 40; }));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return CentredOverScreen(box.id); }))
+            << "the box stayed where the window was";
+
+        ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::MessageBoxActive(box.id); }));
+        // A click on the window the box blocks: the keyboard comes back.
+        uitest::ActivateScreen();
+        EXPECT_TRUE(uitest::WaitUntil([&] { return uitest::MessageBoxActive(box.id); }))
+            << "the keyboard stayed with the blocked window";
+        uitest::AnswerMessageBox(box.id);
+        EXPECT_TRUE(uitest::WaitUntil([] { return uitest::OpenMessageBoxes().empty(); }));
+        EXPECT_TRUE(uitest::WaitUntil([] { return uitest::ScreenActive(); }));
+    });
+    EXPECT_EQ(0, code);
+}
+
 } // namespace

@@ -27,3 +27,6 @@ int WritebacksStarted();
 // either.
 void FailNextRenameNoReplace(int errnoValue);
 void FailNextNameRemoval(int errnoValue);
+// Makes _getmaxstdio report this many descriptors, whatever the process's
+// limit is; 0 or less goes back to the system's figure.
+void SetReportedDescriptorLimit(long descriptors);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The file services' seam for tests: a free space and a disk size the test
-// chooses, room set aside that fails part way, flushes watched, a move or a
-// removal of a name that fails. Otherwise the host's own calls.
+// The file services' seam for tests: a free space, a disk size and a
+// descriptor limit the test chooses, room set aside that fails part way,
+// flushes watched, a move or a removal of a name that fails. Otherwise the
+// host's own calls.
 #include <atomic>
 #include <cerrno>
 
@@ -19,6 +20,7 @@ std::atomic<void (*)(int, bool)> s_flushObserver{nullptr};
 std::atomic<int> s_writebacks{0};
 std::atomic<int> s_renameNoReplaceErrno{0};
 std::atomic<int> s_removeNameErrno{0};
+std::atomic<long> s_descriptorLimit{0};
 
 void Report(sysfs::Space* space) {
     int64_t reported = s_freeSpace.load();
@@ -79,6 +81,11 @@ bool RemoveName(int dir, const char* name) {
     return host::RemoveName(dir, name);
 }
 
+long DescriptorLimit() {
+    long reported = s_descriptorLimit.load();
+    return reported > 0 ? reported : host::DescriptorLimit();
+}
+
 } // namespace sysfs
 
 void SetReportedFreeSpace(int64_t bytes) {
@@ -112,4 +119,8 @@ void FailNextRenameNoReplace(int errnoValue) {
 
 void FailNextNameRemoval(int errnoValue) {
     s_removeNameErrno = errnoValue;
+}
+
+void SetReportedDescriptorLimit(long descriptors) {
+    s_descriptorLimit = descriptors > 0 ? descriptors : 0;
 }

@@ -33,8 +33,9 @@ void FailNextAccepts(int errnoValue, int count);
 int PendingAcceptFailures();
 // Called each time a socket is shut down or closed (null: none).
 void SetCloseSocketObserver(void (*observer)());
-// Makes CreateSocketPipe give null and TransmitFileChunk refuse with
-// WSAEOPNOTSUPP, so that the workers take their plain read and write loops.
+// Makes pipes impossible to make, so that CreateSocketPipe gives null while no
+// receive holds one, and TransmitFileChunk refuse with WSAEOPNOTSUPP: the
+// workers take their plain read and write loops.
 void SetKernelCopyUnavailable(bool unavailable);
 // Each sendfile system call from now on sends at most this many bytes, as the
 // system may when the socket's buffer is full; 0 ends it.

@@ -236,6 +236,14 @@ bool MakePipe(int fds[2]) {
     return !s_kernelCopyOff && host::MakePipe(fds);
 }
 
+int AwaitBytes(int sock, int* error) {
+    if (!WaitForBytes(sock)) {
+        *error = WsaErrorFromErrno(ETIMEDOUT);
+        return -1;
+    }
+    return host::AwaitBytes(sock, error);
+}
+
 long SpliceFromSocket(int sock, int pipeWrite, size_t length, CopyError* copyError, int* error) {
     if (!WaitForBytes(sock)) {
         *copyError = CopyError::Read;

@@ -540,6 +540,27 @@ Rect MessageBoxSize(int id) {
     });
 }
 
+Rect MessageBoxPlace(int id) {
+    return CallOnUiThread<Rect>([&] {
+        for (const OpenMessageBox& open : OpenMessageBoxList()) {
+            if (open.id == id && open.box && open.box->isVisible()) {
+                QRect frame = open.box->frameGeometry();
+                return Rect{frame.x(), frame.y(), frame.width(), frame.height()};
+            }
+        }
+        return Rect{};
+    });
+}
+
+bool MessageBoxActive(int id) {
+    return CallOnUiThread<bool>([&] {
+        for (const OpenMessageBox& open : OpenMessageBoxList())
+            if (open.id == id && open.box && open.box->isVisible())
+                return open.box->isActiveWindow();
+        return false;
+    });
+}
+
 bool AnswerMessageBox(int id, int button) {
     return CallOnUiThread<bool>([&] {
         for (const OpenMessageBox& open : OpenMessageBoxList()) {
@@ -637,6 +658,44 @@ bool ScreenActive() {
     return CallOnUiThread<bool>([] {
         DeviceScreen* screen = DeviceScreen::Existing();
         return screen && screen->isVisible() && screen->isActiveWindow();
+    });
+}
+
+bool ScreenTakesInput() {
+    return CallOnUiThread<bool>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen || !screen->isVisible())
+            return false;
+        // A window-modal box over the screen, or an application-modal one,
+        // takes every click and key meant for it.
+        QWidget* modal = QApplication::activeModalWidget();
+        return !modal || modal == screen ||
+               (modal->windowModality() == Qt::WindowModal && modal->parentWidget() &&
+                modal->parentWidget()->window() != screen);
+    });
+}
+
+Rect ScreenPlace() {
+    return CallOnUiThread<Rect>([] {
+        DeviceScreen* screen = DeviceScreen::Existing();
+        if (!screen)
+            return Rect{};
+        QRect frame = screen->frameGeometry();
+        return Rect{frame.x(), frame.y(), frame.width(), frame.height()};
+    });
+}
+
+void ActivateScreen() {
+    RunOnUiThread([] {
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            screen->activateWindow();
+    });
+}
+
+void MoveScreen(int x, int y) {
+    RunOnUiThread([&] {
+        if (DeviceScreen* screen = DeviceScreen::Existing())
+            screen->move(x, y);
     });
 }
 

@@ -165,6 +165,11 @@ std::vector<MessageBoxInfo> OpenMessageBoxes();
 bool WaitForMessageBox(MessageBoxInfo* box, const wchar_t* caption = nullptr, int timeoutMs = 5000);
 // The size of an open box's window in pixels (zero when it is not open).
 Rect MessageBoxSize(int id);
+// Where an open box's window stands on the desktop, frame included (zero
+// when it is not open).
+Rect MessageBoxPlace(int id);
+// Whether an open box is the active window: the keys go to it.
+bool MessageBoxActive(int id);
 // Answers a box as its button would: IDOK or IDCANCEL.
 bool AnswerMessageBox(int id, int button = IDOK);
 // The labels of an open box's buttons, left to right, and which one is the
@@ -177,6 +182,9 @@ bool PressMessageBoxKey(int id, int virtualKey);
 
 // ---- The screen ----
 bool ScreenVisible();
+// Shown, and no box or dialog that must be answered first holds it: a click
+// or a key meant for it (a soft key, Stop) reaches it.
+bool ScreenTakesInput();
 // The screen window's size in pixels, without the desktop's frame.
 Rect ScreenSize();
 // Asks for another size, as dragging the window's edge does, or for the
@@ -185,6 +193,12 @@ void RequestScreenSize(int width, int height);
 void RequestScreenMaximized();
 // Shown and the active window (keys and focus go to it).
 bool ScreenActive();
+// Where the screen window stands on the desktop, frame included.
+Rect ScreenPlace();
+// Makes the screen the active window, as a click on it does.
+void ActivateScreen();
+// Moves the screen window, as a window manager placing it or a drag does.
+void MoveScreen(int x, int y);
 // Saves an image of the device screen as a PNG file.
 bool GrabScreen(const wchar_t* pngPath);
 

@@ -56,6 +56,7 @@ class DialogWindow : public WindowObject {
     // client area; DestroyWindow ends the modal loop (its builder releases
     // the dialog); its controls take its font.
     void takeFocus() override { restoreFocus(); }
+    void childTakesFocus(HWND control) override { rememberFocus(control); }
     void moveTo(const QRect& rect) override { setClientGeometry(rect); }
     void destroy() override { endModal(-1); }
     HFONT dialogFontHandle() override { return fontHandle(); }

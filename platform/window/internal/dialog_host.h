@@ -7,7 +7,7 @@
 // calls the one host that the shell registers when the program loads
 // (shell/screen_host.cpp). Without a host no dialog starts.
 //
-// Every call but shownScreen runs on the UI thread.
+// Every call but screen runs on the UI thread.
 #pragma once
 
 #include <string>
@@ -32,9 +32,10 @@ class DialogHost {
     virtual void titleChanged(DialogWindow* dialog, const std::wstring& title) = 0;
     // The dialog is going away: other copies no longer find it.
     virtual void dialogDestroyed(HWND dialog) = 0;
-    // The screen while it is shown, else null (message boxes open over it).
-    // Any thread may ask, as it may ask whether the screen exists.
-    virtual QWidget* shownScreen() = 0;
+    // The screen once it exists, shown or not yet, else null: message boxes
+    // belong to it. Any thread may ask, as it may ask whether the screen
+    // exists.
+    virtual QWidget* screen() = 0;
 
   protected:
     ~DialogHost() = default;

@@ -93,6 +93,8 @@ class WindowObject {
     // ---- What the generic calls do with a window; a dialog does more (UI thread) ----
     // SetFocus: the widget takes the focus.
     virtual void takeFocus();
+    // A child window of this one was given the focus (SetFocus).
+    virtual void childTakesFocus(HWND) {}
     // MoveWindow: the widget takes this place in its parent.
     virtual void moveTo(const QRect& rect);
     // DestroyWindow: the window goes at once.

@@ -308,6 +308,12 @@ ReceiveNotice Notice(const char* name, bool complete, quint64 declared, quint64 
     return n;
 }
 
+ReceiveNotice Refused(const char* name, const char* reason) {
+    ReceiveNotice n = Notice(name, false, 1ull << 50, 0);
+    n.reason = QString::fromUtf8(reason);
+    return n;
+}
+
 struct TextCase {
     const char* what;
     std::vector<ReceiveNotice> batch;
@@ -339,6 +345,12 @@ TEST(NotificationText, SummaryAndBody) {
          false,
          "File not received",
          "a.txt\n0 of 700 bytes arrived"},
+        {"one refused, and why",
+         {Refused("a.iso",
+                  "Cannot open file\nNot enough free space in the store folder for 1.0 PiB.")},
+         false,
+         "File not received",
+         "a.iso\nCannot open file\nNot enough free space in the store folder for 1.0 PiB."},
         {"markup escapes names",
          {Notice("<b>&.txt", true, 1, 1)},
          true,

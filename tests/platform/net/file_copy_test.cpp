@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // File bytes over the layer's sockets copied by the system: TransmitFileChunk
 // and RecvFileChunk against peers on the host's own sockets.
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 #include "tests/platform/net/raw_socket.h"
 #include "tests/support/files.h"
 #include "tests/support/peer.h"
+#include "tests/support/sleeping_threads.h"
 
 namespace {
 
@@ -394,7 +398,9 @@ TEST(RecvFileChunk, StopAndResetEndTheReadAfterTheBytesBeforeThem) {
         ASSERT_EQ(taken, before.size());
         std::pair<int, int> ended;
         if (k.error == WSAEINTR) {
-            ended = CloseUnder(c.mine, SYS_splice,
+            // A short receive waits for bytes holding no pipe; a long one
+            // waits in the splice into a pipe of its own ring.
+            ended = CloseUnder(c.mine, k.before == kLong ? SYS_splice : SYS_recvfrom,
                                [&] { return RecvFileChunk(c.mine, pipe, file, kChunk, &written); });
             c.mine = INVALID_SOCKET;
         } else {
@@ -485,6 +491,94 @@ TEST(RecvFileChunk, TakesNoBytePastThePipesLimit) {
         sender.join();
         EXPECT_TRUE(rest == data.substr((size_t)k.second));
     }
+}
+
+// Descriptors of this process that are pipes.
+int OpenPipeDescriptors() {
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d)) {
+            char target[64];
+            std::string link = std::string("/proc/self/fd/") + e->d_name;
+            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            count += n > 5 && std::string(target, 5) == "pipe:";
+        }
+        closedir(d);
+    }
+    return count;
+}
+
+TEST(RecvFileChunk, ManyReceivesShareAFewPipes) {
+    // More receives than the shared pipes, and more long ones than rings:
+    // while they wait for bytes they hold no pipe; moving bytes, all of them
+    // hold no more pipes than the layer says; once the last pipe is closed,
+    // none is left. Every file gets its bytes all the same.
+    constexpr int kReceives = 48;
+    const int before = OpenPipeDescriptors();
+    TempDir dir;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(kPort);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, kReceives), 0);
+    struct Receive {
+        SOCKET mine = INVALID_SOCKET;
+        int peer = -1;
+        FILE* file = nullptr;
+        HSOCKETPIPE pipe = nullptr;
+        std::string data;
+        int64_t taken = -1;
+        bool written = false;
+    };
+    std::vector<Receive> receives(kReceives);
+    for (int i = 0; i < kReceives; ++i) {
+        Receive& r = receives[i];
+        r.peer = peer::Connect(kPort);
+        r.mine = accept(listener, nullptr, nullptr);
+        r.file = _wfopen(DevicePath(dir.path() + std::to_string(i)).c_str(), L"wb");
+        r.pipe = CreateSocketPipe();
+        ASSERT_TRUE(r.peer >= 0 && r.mine != INVALID_SOCKET && r.file && r.pipe) << i;
+        r.data = Pattern(i % 4 == 0 ? kLong : 3 * kChunk + (size_t)i, (unsigned)i);
+    }
+    closesocket(listener);
+    std::vector<std::thread> readers;
+    for (Receive& r : receives)
+        readers.emplace_back(
+            [&r] { r.taken = RecvAll(r.mine, r.pipe, r.file, kChunk, &r.written); });
+    ASSERT_TRUE(WaitUntilThreadsSleepIn(kReceives, SYS_recvfrom));
+    EXPECT_LE(OpenPipeDescriptors() - before, 2) << "receives waiting for bytes hold pipes";
+
+    std::atomic<bool> done{false};
+    int most = 0;
+    std::thread counter([&] {
+        while (!done) {
+            most = std::max(most, OpenPipeDescriptors() - before);
+            usleep(200);
+        }
+    });
+    std::vector<std::thread> senders;
+    for (Receive& r : receives)
+        senders.emplace_back([&r] {
+            peer::SendAll(r.peer, r.data);
+            peer::Close(r.peer);
+            r.peer = -1;
+        });
+    for (std::thread& t : senders)
+        t.join();
+    for (std::thread& t : readers)
+        t.join();
+    done = true;
+    counter.join();
+    EXPECT_LE(most, SOCKETPIPE_MAX_DESCRIPTORS);
+    for (int i = 0; i < kReceives; ++i) {
+        Receive& r = receives[i];
+        EXPECT_TRUE(CloseSocketPipe(r.pipe));
+        std::fclose(r.file);
+        closesocket(r.mine);
+        EXPECT_EQ(r.taken, (int64_t)r.data.size()) << i;
+        EXPECT_TRUE(r.written) << i;
+        EXPECT_TRUE(ReadFile(dir.path() + std::to_string(i)) == r.data) << i;
+    }
+    EXPECT_EQ(OpenPipeDescriptors(), before);
 }
 
 TEST(CreateSocketPipe, NoneWhileKernelCopiesAreSwitchedOff) {

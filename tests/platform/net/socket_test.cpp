@@ -2,6 +2,7 @@
 // The socket layer: handles, closing from another thread, error numbers,
 // address parsing and name lookup.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
@@ -15,6 +16,7 @@
 #include "platform/testing.h"
 #include "tests/platform/net/blocked_call.h"
 #include "tests/support/peer.h"
+#include "tests/support/sleeping_threads.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -288,6 +290,42 @@ TEST(Sockets, PeerNameIsTheOtherEnd) {
         EXPECT_EQ(getpeername(c.s, reinterpret_cast<sockaddr*>(&fromPeer), &length), SOCKET_ERROR);
         EXPECT_EQ(WSAGetLastError(), c.error);
     }
+}
+
+// What the peer has not acknowledged, and what has not left: bytes stuck
+// while the peer reads nothing, none once it has taken them all and the end
+// of the stream.
+TEST(Sockets, SendQueueFollowsWhatThePeerTakes) {
+    Pair p;
+    ASSERT_NE(p.server, INVALID_SOCKET);
+    static char big[16 << 20];
+    std::thread sender([&] {
+        EXPECT_EQ(send(p.client, big, (int)sizeof big, 0), (int)sizeof big);
+        EXPECT_EQ(shutdown(p.client, SD_SEND), 0);
+    });
+    DWORD waiting = 0, unsent = 0;
+    ASSERT_TRUE(WaitUntilSomeThreadSleepsIn(SYS_sendto));
+    ASSERT_EQ(WSAGetSendQueue(p.client, &waiting, &unsent), 0);
+    EXPECT_GT(waiting, 0u) << "the peer's full window holds the rest back";
+    EXPECT_GT(unsent, 0u);
+    EXPECT_LE(unsent, waiting);
+    char buffer[65536];
+    int n;
+    size_t got = 0;
+    while ((n = recv(p.server, buffer, sizeof buffer, 0)) > 0)
+        got += (size_t)n;
+    sender.join();
+    EXPECT_EQ(got, sizeof big);
+    // The last acknowledgement may still be on its way.
+    for (int i = 0; i < 2000 && (WSAGetSendQueue(p.client, &waiting, &unsent) != 0 || waiting); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(waiting, 0u);
+    EXPECT_EQ(unsent, 0u);
+
+    closesocket(p.client);
+    EXPECT_EQ(WSAGetSendQueue(p.client, &waiting, &unsent), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    p.client = INVALID_SOCKET;
 }
 
 // The descriptors of this process that are sockets.

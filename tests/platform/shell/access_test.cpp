@@ -96,10 +96,40 @@ TEST(Focus, DisabledControlHandsFocusToTheNextTabStop) {
         EXPECT_EQ(d, GetFocus()) << "no control left: the dialog keeps it";
 
         EnableWindow(near, TRUE);
+        EnableWindow(GetDlgItem(d, kBrowse), TRUE);
         EnableWindow(after, TRUE);
         SetFocus(after);
         EnableWindow(after, FALSE);
-        EXPECT_TRUE(uitest::HasFocus(near)) << "wraps round to the first";
+        EXPECT_TRUE(uitest::HasFocus(GetDlgItem(d, kBrowse)))
+            << "wraps round, past the read-only fields";
+        EndDialog(d, 0);
+    });
+}
+
+// A read-only field is never where the focus lands by itself: a field that
+// turns read-only with the focus hands it on, and Tab passes it by; a click
+// or the program still puts the focus there. Editable again, it takes both.
+TEST(Focus, ReadOnlyFieldIsPassedBy) {
+    RunDialog(&kDialog, Proc, [] {
+        HWND d = uitest::WaitForDialog(L"Access");
+        ASSERT_TRUE(d);
+        HWND after = GetDlgItem(d, kAfter), go = GetDlgItem(d, kGo);
+        SetFocus(after);
+        ASSERT_TRUE(uitest::HasFocus(after));
+        EXPECT_TRUE(SendMessageW(after, EM_SETREADONLY, TRUE, 0));
+        EXPECT_FALSE(uitest::HasFocus(after)) << "the field kept the focus";
+        EXPECT_TRUE(uitest::HasFocus(GetDlgItem(d, kBrowse)))
+            << "wraps round, past the read-only fields";
+        SetFocus(go);
+        ASSERT_TRUE(uitest::PressKey(uitest::kKeyTab));
+        EXPECT_TRUE(uitest::HasFocus(GetDlgItem(d, kBrowse))) << "Tab passes the fields by";
+        SetFocus(after);
+        EXPECT_TRUE(uitest::HasFocus(after)) << "the program still puts it there";
+
+        SendMessageW(after, EM_SETREADONLY, FALSE, 0);
+        SetFocus(go);
+        ASSERT_TRUE(uitest::PressKey(uitest::kKeyTab));
+        EXPECT_TRUE(uitest::HasFocus(after)) << "editable again, Tab reaches it";
         EndDialog(d, 0);
     });
 }

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// One box for the failures peers cause, then quiet for a while.
+#include "transfer/peer_box.h"
+
+#include <mutex>
+
+#include "shared/status.h"
+#include "transfer/limits.h"
+#include "transfer/receive_notice.h"
+
+namespace {
+
+std::mutex s_lock; // guards everything below
+bool s_open = false;
+bool s_dismissed = false;
+DWORD s_dismissedAt = 0;
+
+// Whether a box may show now; it is counted as open from then on.
+bool TakeTurn(DWORD quietMs) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (s_open || (s_dismissed && GetTickCount() - s_dismissedAt < quietMs))
+        return false;
+    s_open = true;
+    return true;
+}
+
+void Dismissed() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_open = false;
+    s_dismissed = true;
+    s_dismissedAt = GetTickCount();
+}
+
+} // namespace
+
+void ShowPeerFailure(LPCWSTR text, LPCWSTR file, int64_t declared, int64_t received) {
+    if (TakeTurn(CurrentTransferLimits().peerBoxQuietMs)) {
+        ShowPeerError(text);
+        Dismissed();
+        return;
+    }
+    TellDesktopReceiveFailed(file, declared, received, text);
+}
