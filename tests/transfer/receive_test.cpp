@@ -302,15 +302,11 @@ int DescriptorsOn(const std::string& path) {
     if (stat(path.c_str(), &wanted) != 0)
         return 0;
     int count = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d)) {
-            struct stat st;
-            std::string fd = std::string("/proc/self/fd/") + e->d_name;
-            if (e->d_name[0] != '.' && stat(fd.c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
-                st.st_ino == wanted.st_ino)
-                ++count;
-        }
-        closedir(d);
+    for (const std::string& fd : Entries("/proc/self/fd")) {
+        struct stat st;
+        if (stat(("/proc/self/fd/" + fd).c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
+            st.st_ino == wanted.st_ino)
+            ++count;
     }
     return count;
 }
