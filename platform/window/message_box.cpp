@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
-#include <atomic>
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
