@@ -33,10 +33,10 @@ constexpr int kRings = 8;
 constexpr int kPoolPipes = 32;
 static_assert(2 * (kPoolPipes + kRings * kRingPipes) <= SOCKETPIPE_MAX_DESCRIPTORS,
               "the pipes' descriptors as the program budgets them");
-// The most an unprivileged pipe holds by default (fs.pipe-max-size): against
-// 256 KiB, a 1 GiB receive into the page cache ran about a quarter faster
-// at a quarter less CPU, as fast as cp on the same storage. Pipes of a user
-// past the system's soft limit stay smaller, and still work.
+// The most an unprivileged pipe holds by default (fs.pipe-max-size): the
+// larger the pipe, the fewer splices a long receive takes, and each costs
+// its system call and wake-ups. Pipes of a user past the system's soft
+// limit stay smaller, and still work.
 constexpr size_t kPipeSize = 1 << 20;
 // What every pipe holds at least.
 constexpr size_t kLeastPipeSize = 4096;
