@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A mutex and its scoped lock that clang's thread-safety analysis follows
+// Mutexes and their scoped locks that clang's thread-safety analysis follows
 // (platform/base/thread_safety.h): std::mutex and std::lock_guard as
 // libstdc++ has them carry no annotations, so data guarded by them cannot
 // be checked.
@@ -55,4 +55,33 @@ class SCOPED_CAPABILITY MutexLock {
 
   private:
     std::unique_lock<std::mutex> lock_;
+};
+
+// A mutex that its holder may take again, for state whose callbacks come
+// back from within calls made under it. The checker sees each function on
+// its own: one that holds it must not take it again itself.
+class CAPABILITY("mutex") RecursiveMutex {
+  public:
+    RecursiveMutex() = default;
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    void lock() ACQUIRE() { mutex_.lock(); }
+    void unlock() RELEASE() { mutex_.unlock(); }
+
+  private:
+    std::recursive_mutex mutex_;
+};
+
+class SCOPED_CAPABILITY RecursiveMutexLock {
+  public:
+    explicit RecursiveMutexLock(RecursiveMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) {
+        mutex_.lock();
+    }
+    ~RecursiveMutexLock() RELEASE() { mutex_.unlock(); }
+    RecursiveMutexLock(const RecursiveMutexLock&) = delete;
+    RecursiveMutexLock& operator=(const RecursiveMutexLock&) = delete;
+
+  private:
+    RecursiveMutex& mutex_;
 };
