@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/stdio.h"
 #include "platform/net/winsock.h"
@@ -39,7 +39,7 @@ constexpr DWORD CONNECT_LIMIT_SECONDS = 15;
 
 // The sends running now; the recipient field is read-only while there are
 // any. The lock keeps the field's changes in the order of the count's.
-std::mutex s_sendingLock;
+Mutex s_sendingLock;
 std::atomic<int> s_sending{0};
 
 // Releases the worker's socket and the socket layer. Stop, or the watch, may
@@ -294,7 +294,7 @@ bool SendRunning() {
 }
 
 SendingScope::SendingScope() {
-    std::lock_guard<std::mutex> hold(s_sendingLock);
+    MutexLock hold(s_sendingLock);
     if (s_sending++ == 0)
         LockRecipient(TRUE);
 }
@@ -307,7 +307,7 @@ void SendingScope::End() {
     if (ended_)
         return;
     ended_ = true;
-    std::lock_guard<std::mutex> hold(s_sendingLock);
+    MutexLock hold(s_sendingLock);
     if (--s_sending == 0)
         LockRecipient(FALSE);
 }

@@ -3,23 +3,23 @@
 #include "app/headless/exit_request.h"
 
 #include <condition_variable>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/console/console.h"
 #include "shared/status.h"
 
 namespace {
 
-std::mutex s_lock; // guards the three below
+Mutex s_lock;
 std::condition_variable s_asked;
-bool s_requested = false;
-bool s_fromOutside = false;
-bool s_stopTransfers = false;
+bool s_requested GUARDED_BY(s_lock) = false;
+bool s_fromOutside GUARDED_BY(s_lock) = false;
+bool s_stopTransfers GUARDED_BY(s_lock) = false;
 
 BOOL OnControlEvent(DWORD) {
     bool stop;
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         s_requested = true;
         s_fromOutside = true;
         stop = s_stopTransfers;
@@ -36,20 +36,21 @@ BOOL OnControlEvent(DWORD) {
 
 bool CatchExitRequests(bool stopTransfers) {
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         s_stopTransfers = stopTransfers;
     }
     return SetConsoleCtrlHandler(OnControlEvent, TRUE) != FALSE;
 }
 
 void RequestExit() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_requested = true;
     s_asked.notify_all();
 }
 
 bool WaitForExitRequest() {
-    std::unique_lock<std::mutex> hold(s_lock);
-    s_asked.wait(hold, [] { return s_requested; });
+    MutexLock hold(s_lock);
+    while (!s_requested)
+        hold.Wait(s_asked);
     return s_fromOutside;
 }

@@ -4,9 +4,9 @@
 #include "app/headless/terminal_face.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "app/headless/terminal_lines.h"
+#include "platform/base/mutex.h"
 #include "platform/console/console.h"
 #include "shared/status_face.h"
 
@@ -18,19 +18,19 @@ constexpr DWORD DRAW_EVERY_MS = 250;
 // How much of each new reading of the rate goes into the rate shown.
 constexpr double RATE_WEIGHT = 0.3;
 
-std::mutex s_lock; // one line at a time; guards everything below
 // Set at start, read afterwards.
 std::wstring s_store;
-
-// The progress line.
 bool s_onTerminal = false;
 int s_width = 80;
-std::wstring s_name;
-bool s_showing = false;
-size_t s_drawn = 0; // characters on the terminal's line now
-DWORD s_lastDraw = 0;
-int64_t s_lastBytes = 0;
-double s_rate = 0;
+
+Mutex s_lock; // one line at a time
+// The progress line.
+std::wstring s_name GUARDED_BY(s_lock);
+bool s_showing GUARDED_BY(s_lock) = false;
+size_t s_drawn GUARDED_BY(s_lock) = 0; // characters on the terminal's line now
+DWORD s_lastDraw GUARDED_BY(s_lock) = 0;
+int64_t s_lastBytes GUARDED_BY(s_lock) = 0;
+double s_rate GUARDED_BY(s_lock) = 0;
 
 std::string Utf8(const std::wstring& text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -42,8 +42,8 @@ std::string Utf8(const std::wstring& text) {
     return narrow;
 }
 
-// Under s_lock: the terminal's line is empty again.
-void ClearLocked() {
+// The terminal's line is empty again.
+void ClearLocked() REQUIRES(s_lock) {
     if (s_drawn == 0)
         return;
     std::fputs(("\r" + std::string(s_drawn, ' ') + "\r").c_str(), stderr);
@@ -52,14 +52,13 @@ void ClearLocked() {
 }
 
 void WriteLine(FILE* stream, const std::wstring& line) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     ClearLocked();
     std::fputs((Utf8(line) + "\n").c_str(), stream);
     std::fflush(stream);
 }
 
-// Under s_lock.
-void DrawLocked(int64_t done, int64_t total) {
+void DrawLocked(int64_t done, int64_t total) REQUIRES(s_lock) {
     std::wstring line = ProgressLine(s_name, done, total, s_rate, s_width);
     const size_t length = line.size();
     if (length < s_drawn)
@@ -89,7 +88,7 @@ void ProgramError(LPCWSTR text, bool fromTransfer, bool) {
 
 void ShowBytes(int64_t done, int64_t total) {
     const DWORD now = GetTickCount();
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (!s_showing)
         return;
     const DWORD since = now - s_lastDraw;
@@ -200,7 +199,7 @@ void WriteErrorLine(const std::wstring& line) {
 }
 
 void BeginProgressLine(const std::wstring& name) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_name = name;
     s_showing = s_onTerminal;
     s_lastDraw = GetTickCount();
@@ -209,7 +208,7 @@ void BeginProgressLine(const std::wstring& name) {
 }
 
 void EndProgressLine() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_showing = false;
     ClearLocked();
 }

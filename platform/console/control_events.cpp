@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/sys_base.h"
 #include "platform/console/console.h"
 
@@ -25,9 +25,10 @@ constexpr EventSignal kSignals[] = {
     {SIGTERM, CTRL_SHUTDOWN_EVENT},
 };
 
-std::mutex s_lock; // guards the two below
-std::vector<PHANDLER_ROUTINE> s_handlers;
-bool s_catching = false;
+Mutex s_lock;
+std::vector<PHANDLER_ROUTINE> s_handlers GUARDED_BY(s_lock);
+bool s_catching GUARDED_BY(s_lock) = false;
+// Made once, before the signals are caught; read by the handler.
 int s_pipe[2] = {-1, -1};
 
 void NoteSignal(int number) {
@@ -51,7 +52,7 @@ void Dispatch(int number) {
             event = s.event;
     std::vector<PHANDLER_ROUTINE> handlers;
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         handlers = s_handlers;
     }
     for (auto h = handlers.rbegin(); h != handlers.rend(); ++h)
@@ -95,7 +96,7 @@ bool StartCatching() {
 } // namespace
 
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (!handler) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -196,7 +196,7 @@ class EditControl : public WindowObject {
     void select(int start, int end) {
         std::wstring text;
         {
-            std::lock_guard<std::mutex> guard(StateLock());
+            MutexLock guard(StateLock());
             text = mirrorText();
         }
         paintText(text);

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/entry/command_line.h"
 #include "platform/entry/window_entry.h"
 
@@ -26,6 +27,7 @@ void RaiseOpenFileLimit() {
     rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
+        // Raising the soft limit up to the hard one is always allowed.
         setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
@@ -45,9 +47,8 @@ void GrowDescriptorTable() {
     if (any < 0)
         return;
     int highest = fcntl(any, F_DUPFD_CLOEXEC, (int)(wanted - 1));
-    if (highest >= 0)
-        close(highest);
-    close(any);
+    descriptors::Release(highest);
+    descriptors::Release(any);
 }
 
 // A console mode starts no window system at all: it needs no display and

@@ -15,10 +15,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <thread>
 
+#include "platform/base/mutex.h"
 #include "platform/base/sys_base.h"
 #include "platform/net/socket_call.h"
 #include "platform/net/sys_net.h"
@@ -33,10 +33,10 @@ constexpr int kRings = 8;
 constexpr int kPoolPipes = 32;
 static_assert(2 * (kPoolPipes + kRings * kRingPipes) <= SOCKETPIPE_MAX_DESCRIPTORS,
               "the pipes' descriptors as the program budgets them");
-// The most an unprivileged pipe holds by default (fs.pipe-max-size): against
-// 256 KiB, a 1 GiB receive into the page cache ran about a quarter faster
-// at a quarter less CPU, as fast as cp on the same storage. Pipes of a user
-// past the system's soft limit stay smaller, and still work.
+// The most an unprivileged pipe holds by default (fs.pipe-max-size): the
+// larger the pipe, the fewer splices a long receive takes, and each costs
+// its system call and wake-ups. Pipes of a user past the system's soft
+// limit stay smaller, and still work.
 constexpr size_t kPipeSize = 1 << 20;
 // What every pipe holds at least.
 constexpr size_t kLeastPipeSize = 4096;
@@ -62,15 +62,15 @@ class PipePool {
   public:
     // A receive joins. False when the pool has no pipe and cannot make one.
     bool Join() {
-        std::unique_lock<std::mutex> hold(lock_);
+        MutexLock hold(lock_);
         ++members_;
         if (idle_ + lent_ > 0)
             return true;
         ++lent_; // counted while it is made, so that no other call makes one
-        hold.unlock();
+        hold.Unlock();
         Pipe pipe;
         bool made = MakeLargePipe(&pipe);
-        hold.lock();
+        hold.Lock();
         --lent_;
         if (!made) {
             --members_;
@@ -82,7 +82,7 @@ class PipePool {
 
     // A receive leaves; the last one takes the idle pipes with it.
     void Leave() {
-        std::lock_guard<std::mutex> hold(lock_);
+        MutexLock hold(lock_);
         if (--members_ > 0)
             return;
         for (int i = 0; i < idle_; ++i)
@@ -93,7 +93,7 @@ class PipePool {
     // A pipe for one call, waiting while every pipe is lent. False when none
     // can be had: none is lent and none can be made.
     bool Borrow(Pipe* pipe) {
-        std::unique_lock<std::mutex> hold(lock_);
+        MutexLock hold(lock_);
         bool makeFailed = false;
         for (;;) {
             if (idle_ > 0) {
@@ -103,9 +103,9 @@ class PipePool {
             }
             if (lent_ < kPoolPipes && !makeFailed) {
                 ++lent_;
-                hold.unlock();
+                hold.Unlock();
                 bool made = MakeLargePipe(pipe);
-                hold.lock();
+                hold.Lock();
                 if (made)
                     return true;
                 --lent_;
@@ -116,7 +116,8 @@ class PipePool {
                 return false;
             // Any pipe coming back, kept or closed, is worth another look.
             const unsigned long seen = givenBack_;
-            returned_.wait(hold, [&] { return givenBack_ != seen; });
+            while (givenBack_ == seen)
+                hold.Wait(returned_);
             makeFailed = false;
         }
     }
@@ -124,7 +125,7 @@ class PipePool {
     // Back from a call: empty, or closed when it may still hold bytes.
     void GiveBack(const Pipe& pipe, bool empty) {
         {
-            std::lock_guard<std::mutex> hold(lock_);
+            MutexLock hold(lock_);
             --lent_;
             ++givenBack_;
             if (empty && members_ > 0)
@@ -136,15 +137,15 @@ class PipePool {
     }
 
   private:
-    void Keep(const Pipe& pipe) { pool_[idle_++] = pipe; }
+    void Keep(const Pipe& pipe) REQUIRES(lock_) { pool_[idle_++] = pipe; }
 
-    std::mutex lock_; // guards everything below
+    Mutex lock_;
     std::condition_variable returned_;
-    Pipe pool_[kPoolPipes];
-    int idle_ = 0;
-    int lent_ = 0;
-    int members_ = 0;
-    unsigned long givenBack_ = 0;
+    Pipe pool_[kPoolPipes] GUARDED_BY(lock_);
+    int idle_ GUARDED_BY(lock_) = 0;
+    int lent_ GUARDED_BY(lock_) = 0;
+    int members_ GUARDED_BY(lock_) = 0;
+    unsigned long givenBack_ GUARDED_BY(lock_) = 0;
 };
 
 // Never destroyed: detached workers may still be using it while the process
@@ -189,10 +190,10 @@ struct SocketPipe {
 
     // The hand-over: bytes in each pipe for the drain thread to write (0:
     // the pipe is empty and the worker's to fill), and the end of reading.
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable changed;
-    size_t handed[kRingPipes];
-    bool closing;
+    size_t handed[kRingPipes] GUARDED_BY(lock);
+    bool closing GUARDED_BY(lock);
     bool drainTried;
     int file;
     std::thread drain;
@@ -208,8 +209,9 @@ void DrainRing(SocketPipe* pipe) {
     for (int p = 0;; p = (p + 1) % pipe->pipes) {
         size_t bytes;
         {
-            std::unique_lock<std::mutex> hold(pipe->lock);
-            pipe->changed.wait(hold, [&] { return pipe->handed[p] > 0 || pipe->closing; });
+            MutexLock hold(pipe->lock);
+            while (pipe->handed[p] == 0 && !pipe->closing)
+                hold.Wait(pipe->changed);
             bytes = pipe->handed[p];
         }
         // The worker fills the pipes in this same order: when this one has
@@ -224,7 +226,7 @@ void DrainRing(SocketPipe* pipe) {
         else if (!sysnet::DrainPipe(pipe->fds[p][0], pipe->file, bytes, &pipe->fileRefused, &error))
             pipe->writeFailed = true;
         {
-            std::lock_guard<std::mutex> hold(pipe->lock);
+            MutexLock hold(pipe->lock);
             pipe->handed[p] = 0;
         }
         pipe->changed.notify_all();
@@ -263,13 +265,14 @@ void StartDrain(SocketPipe* pipe, int file) {
 
 // Waits until the pipe is the worker's to fill again.
 void WaitUntilEmpty(SocketPipe* pipe, int p) {
-    std::unique_lock<std::mutex> hold(pipe->lock);
-    pipe->changed.wait(hold, [&] { return pipe->handed[p] == 0; });
+    MutexLock hold(pipe->lock);
+    while (pipe->handed[p] != 0)
+        hold.Wait(pipe->changed);
 }
 
 void HandOver(SocketPipe* pipe, int p, size_t bytes) {
     {
-        std::lock_guard<std::mutex> hold(pipe->lock);
+        MutexLock hold(pipe->lock);
         pipe->handed[p] = bytes;
     }
     pipe->changed.notify_all();
@@ -349,7 +352,7 @@ BOOL CloseSocketPipe(HSOCKETPIPE pipe) {
     if (pipe->drain.joinable()) {
         // The drain thread writes out what it was handed, then ends.
         {
-            std::lock_guard<std::mutex> hold(pipe->lock);
+            MutexLock hold(pipe->lock);
             pipe->closing = true;
         }
         pipe->changed.notify_all();

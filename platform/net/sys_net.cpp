@@ -17,6 +17,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
+
 namespace sysnet {
 
 namespace {
@@ -125,7 +127,9 @@ int host::Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
         else
             result = Fail(error);
     }
-    fcntl(fd, F_SETFL, flags);
+    // Left without blocking, every later read and write would fail at once.
+    if (fcntl(fd, F_SETFL, flags) < 0 && result == 0)
+        result = Fail(error);
     return result;
 }
 
@@ -197,18 +201,7 @@ int host::SetReceiveTimeout(int fd, unsigned milliseconds, int* error) {
 }
 
 int SendAll(int fd, const void* buffer, size_t length, int* error) {
-    const char* p = static_cast<const char*>(buffer);
-    while (length > 0) {
-        ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail(error);
-        }
-        p += n;
-        length -= (size_t)n;
-    }
-    return 0;
+    return descriptors::SendAll(fd, buffer, length) ? 0 : Fail(error);
 }
 
 namespace {
@@ -225,13 +218,14 @@ bool ResetsOnClose(int fd) {
 void host::Shutdown(int fd) {
     // Ending the sending side would tell the peer of an orderly end before
     // the close resets the connection; ending the reading side wakes a read
-    // (and an accept) all the same.
+    // (and an accept) all the same. Its failure (a socket with no
+    // connection) leaves nothing to do: the close that follows releases the
+    // socket all the same.
     ::shutdown(fd, ResetsOnClose(fd) ? SHUT_RD : SHUT_RDWR);
 }
 
 void host::Close(int fd) {
-    // Linux releases the descriptor even when close reports EINTR: never retry.
-    ::close(fd);
+    descriptors::Release(fd);
 }
 
 int host::Startup() {

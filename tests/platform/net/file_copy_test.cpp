@@ -313,10 +313,13 @@ TEST(RecvFileChunk, AFileThatCannotSpliceStillGetsEveryByte) {
 
 TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
     // Writes past a file size limit fail as on a full disk; the limit falls
-    // inside the part each way of draining writes. Once the failure shows
-    // (a call tells, or the kernel has refused a write) the limit goes:
-    // nothing after the lost bytes may reach the file even where it could
-    // now be written. A long receive goes on for megabytes after it.
+    // inside the part each way of draining writes. Once a call tells of the
+    // failure the limit goes: nothing after the lost bytes may reach the
+    // file even where it could now be written. A long receive goes on for
+    // megabytes after it. The limit stays until then, not merely until the
+    // kernel first refused: a splice that wrote up to the limit and was
+    // refused the rest returns what it wrote, and the layer's next write
+    // would find the limit gone before it could tell of any failure.
     for (const DrainCase& k : kDrains) {
         SCOPED_TRACE(k.what);
         TempDir dir;
@@ -339,12 +342,6 @@ TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
         const size_t limit = isLong ? SOCKETPIPE_THREAD_AFTER + (256 << 10) : 4096;
         FileSizeLimit sizeLimit(limit);
         ASSERT_TRUE(sizeLimit.ok());
-        std::atomic<bool> done{false};
-        std::thread lifter([&] {
-            while (!done && FileSizeLimit::Refusals() == 0)
-                usleep(500);
-            sizeLimit.Lift();
-        });
         bool allWritten = true;
         int64_t taken = 0;
         for (;;) {
@@ -359,8 +356,6 @@ TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
             }
         }
         BOOL closedWritten = CloseSocketPipe(pipe);
-        done = true;
-        lifter.join();
         sizeLimit.Lift();
         sender.join();
         FailNextThreadStarts(0);
