@@ -106,8 +106,8 @@ TEST(CommandLineModes, ReadWhatEachModeIsGiven) {
     std::filesystem::create_directory(store);
     const std::string photo = dir.path() + "photo.jpg", missing = dir.path() + "missing.jpg";
 
-    StartCommand receive = Read(Args{"receive", "--store", store, "--from", "192.0.2.7",
-                                 "--from=192.0.2.8"});
+    StartCommand receive =
+        Read(Args{"receive", "--store", store, "--from", "192.0.2.7", "--from=192.0.2.8"});
     ASSERT_EQ(receive.request, StartRequest::Console) << receive.error;
     EXPECT_EQ(receive.console.mode, ConsoleMode::Receive);
     EXPECT_EQ(receive.console.store, dir.device() + L"store");
