@@ -8,6 +8,13 @@
 // connection. Each splice holds its pipe's lock from start to end, so the two
 // work on different pipes of a small ring: the worker fills one pipe per read
 // and hands it over, the drain thread empties them in the same order.
+//
+// A link slower than the machine brings a packet or two at a time; a read
+// for each would cost more CPU than the bytes are worth. The socket wakes a
+// read only once a batch has queued, and each read first waits a little for
+// one: the wait is bounded, so that the end of a file, a slow sender or a
+// peer that keeps its end open gets its last bytes soon, and an end of the
+// stream, a reset or a Stop (a shutdown) ends it at once.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +34,11 @@ constexpr int kRingPipes = 4;
 // at a quarter less CPU, as fast as cp on the same storage. Pipes of a user
 // past the system's soft limit stay smaller, and still work.
 constexpr size_t kRingPipeSize = 1 << 20;
+// A read waits for this many bytes, or for kBatchWaitMs, whichever comes
+// first: a batch fills in half a millisecond at 1 Gbit/s and in about five
+// at 100 Mbit/s, and within the first pipe's default size.
+constexpr int kReadBatch = 64 << 10;
+constexpr int kBatchWaitMs = 10;
 
 } // namespace
 
@@ -45,6 +57,9 @@ struct SocketPipe {
     int64_t taken;
     // A write into the file failed; the bytes after it were dropped.
     std::atomic<bool> writeFailed;
+    // The socket whose reads wait for a batch (0: none yet); its reads go
+    // back to the system's default when the pipe is closed.
+    SOCKET batched;
 
     // The hand-over: bytes in each pipe for the drain thread to write (0:
     // the pipe is empty and the worker's to fill), and the end of reading.
@@ -107,6 +122,25 @@ void StartDrain(SocketPipe* pipe, int file) {
     sysbase::StartThread(pipe->drain, [pipe] { DrainRing(pipe); });
 }
 
+// Sets how many bytes the socket's reads wait for; on a socket gone already
+// there is nothing to set.
+void SetLowWater(SOCKET s, int bytes) {
+    sockcall::Pinned pin(s);
+    int error = 0;
+    if (pin.fd() >= 0)
+        sysnet::SetReadLowWater(pin.fd(), bytes, &error);
+}
+
+// The reads of s wait for a batch from now on; a socket the pipe served
+// before gets its default back.
+void BatchReads(SocketPipe* pipe, SOCKET s, int fd) {
+    if (pipe->batched != 0)
+        SetLowWater(pipe->batched, 1);
+    int error = 0;
+    sysnet::SetReadLowWater(fd, kReadBatch, &error);
+    pipe->batched = s;
+}
+
 // Waits until the pipe is the worker's to fill again.
 void WaitUntilEmpty(SocketPipe* pipe, int p) {
     std::unique_lock<std::mutex> hold(pipe->lock);
@@ -143,6 +177,10 @@ HSOCKETPIPE CreateSocketPipe() {
 BOOL CloseSocketPipe(HSOCKETPIPE pipe) {
     if (!pipe)
         return TRUE;
+    // Plain reads after the pipe (the file refused splice, or what follows
+    // the file) take what has come, as they did before it.
+    if (pipe->batched != 0)
+        SetLowWater(pipe->batched, 1);
     if (pipe->drain.joinable()) {
         // The drain thread writes out what it was handed, then ends.
         {
@@ -193,6 +231,9 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         sockcall::Pinned pin(s);
         if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
+        if (pipe->batched != s)
+            BatchReads(pipe, s, pin.fd());
+        sysnet::WaitReadable(pin.fd(), kBatchWaitMs);
         n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], pipe->capacity[p], &copyError,
                                      &error);
     }

@@ -128,7 +128,16 @@ int host::Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
 }
 
 int ShutdownSend(int fd, int* error) {
+    // The end of the stream takes a corked tail with it; uncorking first
+    // sends it before the end all the same, in its own segment if need be.
+    int off = 0;
+    setsockopt(fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
     return ::shutdown(fd, SHUT_WR) < 0 ? Fail(error) : 0;
+}
+
+int SetCork(int fd, bool on, int* error) {
+    int value = on ? 1 : 0;
+    return setsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, sizeof value) < 0 ? Fail(error) : 0;
 }
 
 long host::Recv(int fd, void* buffer, size_t length, int* error) {
@@ -179,6 +188,17 @@ int SendAll(int fd, const void* buffer, size_t length, int* error) {
         length -= (size_t)n;
     }
     return 0;
+}
+
+int SetReadLowWater(int fd, int bytes, int* error) {
+    return setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) < 0 ? Fail(error) : 0;
+}
+
+void WaitReadable(int fd, int milliseconds) {
+    // An interrupted wait is as good as a short one: the read after it
+    // blocks as long as it must.
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, milliseconds);
 }
 
 void host::Shutdown(int fd) {

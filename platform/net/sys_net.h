@@ -31,8 +31,13 @@ int Accept(int fd, Endpoint* peer, int* error);
 // [seam] limitMs: give up after this long without an answer (WSAETIMEDOUT);
 // 0 waits as long as the system does.
 int Connect(int fd, Endpoint remote, unsigned limitMs, int* error);
-// Ends the sending direction: the peer reads the end of the stream.
+// Ends the sending direction: the peer reads the end of the stream after
+// every byte sent, a corked tail too.
 int ShutdownSend(int fd, int* error);
+// TCP_CORK: while on, bytes sent wait until they fill whole segments (or the
+// cork comes off, the sending direction ends, or the system's short limit
+// passes). 0 on success.
+int SetCork(int fd, bool on, int* error);
 // [seam] Bytes read, 0 at end of stream; retries interrupted calls.
 long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.
@@ -45,6 +50,13 @@ int SetKeepAlive(int fd, bool on, int* error);
 // [seam] SO_RCVTIMEO: a read that waits milliseconds for a byte fails with
 // WSAETIMEDOUT; 0 waits for ever.
 int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
+// SO_RCVLOWAT: a read of the socket, and a wait for it, wakes only once this
+// many bytes have queued (or the stream ends, fails or is shut down); 1 is
+// the system's own. 0 on success.
+int SetReadLowWater(int fd, int bytes, int* error);
+// Waits at most milliseconds until the socket is readable under its low
+// water mark; returns without saying why.
+void WaitReadable(int fd, int milliseconds);
 // [seam] Wakes every call blocked on the descriptor; the descriptor stays
 // open.
 void Shutdown(int fd);

@@ -2,8 +2,10 @@
 // File bytes over the layer's sockets copied by the system: TransmitFileChunk
 // and RecvFileChunk against peers on the host's own sockets.
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -153,6 +155,10 @@ TEST(TransmitFileChunk, RefusesWhatItCannotCopyAndSendsNothing) {
         EXPECT_EQ(TransmitFileChunk(c.mine, file, kChunk), SOCKET_ERROR);
         EXPECT_EQ(WSAGetLastError(), WSAEOPNOTSUPP);
         SetKernelCopyUnavailable(false);
+        // The plain sends that take over are not held back.
+        int fd = sockhandles::Pin(c.mine);
+        EXPECT_FALSE(Corked(fd));
+        sockhandles::Unpin(c.mine);
         std::fclose(file);
         if (fds[1] >= 0)
             close(fds[1]);
@@ -161,6 +167,31 @@ TEST(TransmitFileChunk, RefusesWhatItCannotCopyAndSendsNothing) {
         c.mine = INVALID_SOCKET;
         EXPECT_EQ(peer::CountAll(c.peer), 0);
     }
+}
+
+TEST(TransmitFileChunk, PiecesStayCorkedUntilTheSendersEnd) {
+    // What follows the pieces (here a plain send) joins their last segment;
+    // the sender's end sends it at once and leaves nothing held back.
+    TempDir dir;
+    const std::string data = Pattern(kChunk + 99, 13);
+    WriteFile(dir.path() + "f.bin", data);
+    peer::Listener listener(kPort);
+    Connection c = Connection::Connected(listener);
+    ASSERT_TRUE(c.ok());
+    FILE* file = std::fopen((dir.path() + "f.bin").c_str(), "rb");
+    ASSERT_TRUE(file);
+    const int fd = sockhandles::Pin(c.mine);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(Corked(fd));
+    EXPECT_EQ(TransmitFileChunk(c.mine, file, 1 << 20), (int)data.size());
+    EXPECT_TRUE(Corked(fd));
+    EXPECT_EQ(send(c.mine, "tail", 4, 0), 4);
+    EXPECT_EQ(shutdown(c.mine, SD_SEND), 0);
+    EXPECT_FALSE(Corked(fd));
+    sockhandles::Unpin(c.mine);
+    std::fclose(file);
+    // The peer sees the end while this side keeps the connection open.
+    EXPECT_TRUE(peer::ReadAll(c.peer) == data + "tail");
 }
 
 TEST(TransmitFileChunk, StopWakesABlockedSend) {
@@ -438,6 +469,41 @@ TEST(RecvFileChunk, AReceiveTimeoutEndsAWaitWithNoByte) {
     CloseSocketPipe(pipe);
     std::fclose(file);
     EXPECT_EQ(ReadFile(dir.path() + "t.bin"), "late");
+}
+
+TEST(RecvFileChunk, ReadsWaitForABatchOnlyBoundedlyAndOnlyWhileThePipeServes) {
+    // A tail shorter than a batch from a peer that keeps its end open (the
+    // last bytes of a file) still comes; once the pipe is closed a plain read
+    // takes what has come, as it did before the pipe.
+    TempDir dir;
+    Connection c = Connection::Accepted();
+    ASSERT_TRUE(c.ok());
+    const int fd = sockhandles::Pin(c.mine);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SetReceiveTimeoutMs(fd, 10000));
+    FILE* file = _wfopen(DevicePath(dir.path() + "b.bin").c_str(), L"wb");
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    ASSERT_TRUE(file && pipe);
+    const std::string tail = Pattern(1000, 14);
+    ASSERT_TRUE(peer::SendAll(c.peer, tail));
+    BOOL written = FALSE;
+    auto call = std::async(std::launch::async,
+                           [&] { return RecvFileChunk(c.mine, pipe, file, kChunk, &written); });
+    if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "a short tail waited for a whole batch";
+        shutdown(c.mine, SD_BOTH); // wakes the call, so the test can end
+    }
+    EXPECT_EQ(call.get(), (int)tail.size());
+    EXPECT_GT(ReadLowWater(fd), 1);
+    EXPECT_TRUE(CloseSocketPipe(pipe));
+    EXPECT_EQ(ReadLowWater(fd), 1);
+    std::fclose(file);
+    EXPECT_TRUE(ReadFile(dir.path() + "b.bin") == tail);
+
+    ASSERT_TRUE(peer::SendAll(c.peer, "0123456789"));
+    char buffer[kChunk];
+    EXPECT_EQ(recv(c.mine, buffer, sizeof buffer, 0), 10);
+    sockhandles::Unpin(c.mine);
 }
 
 TEST(CreateSocketPipe, NoneWhileKernelCopiesAreSwitchedOff) {
