@@ -36,9 +36,12 @@ constexpr int kRingPipes = 4;
 constexpr size_t kRingPipeSize = 1 << 20;
 // A read waits for this many bytes, or for kBatchWaitMs, whichever comes
 // first: a batch fills in half a millisecond at 1 Gbit/s and in about five
-// at 100 Mbit/s, and within the first pipe's default size.
+// at 100 Mbit/s. It never waits for more than one read into its pipe takes:
+// each page of a pipe holds the bytes of one packet at most, and bytes left
+// waiting in the socket would narrow the window the sender may fill.
 constexpr int kReadBatch = 64 << 10;
 constexpr int kBatchWaitMs = 10;
+constexpr size_t kPipePage = 4096;
 
 } // namespace
 
@@ -58,8 +61,11 @@ struct SocketPipe {
     // A write into the file failed; the bytes after it were dropped.
     std::atomic<bool> writeFailed;
     // The socket whose reads wait for a batch (0: none yet); its reads go
-    // back to the system's default when the pipe is closed.
+    // back to the system's default when the pipe is closed. Its segment
+    // size, and the bytes its reads wait for now.
     SOCKET batched;
+    int segment;
+    int lowWater;
 
     // The hand-over: bytes in each pipe for the drain thread to write (0:
     // the pipe is empty and the worker's to fill), and the end of reading.
@@ -136,9 +142,16 @@ void SetLowWater(SOCKET s, int bytes) {
 void BatchReads(SocketPipe* pipe, SOCKET s, int fd) {
     if (pipe->batched != 0)
         SetLowWater(pipe->batched, 1);
-    int error = 0;
-    sysnet::SetReadLowWater(fd, kReadBatch, &error);
     pipe->batched = s;
+    pipe->segment = sysnet::SegmentSize(fd);
+    pipe->lowWater = 1;
+}
+
+// What a read into pipe p waits for.
+int BatchFor(const SocketPipe* pipe, int p) {
+    const size_t pages = pipe->capacity[p] < kPipePage ? 1 : pipe->capacity[p] / kPipePage;
+    const size_t fits = pages * (size_t)pipe->segment;
+    return fits < (size_t)kReadBatch ? (int)fits : kReadBatch;
 }
 
 // Waits until the pipe is the worker's to fill again.
@@ -233,6 +246,9 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
             return Fail(WSAENOTSOCK);
         if (pipe->batched != s)
             BatchReads(pipe, s, pin.fd());
+        const int batch = BatchFor(pipe, p);
+        if (batch != pipe->lowWater && sysnet::SetReadLowWater(pin.fd(), batch, &error) == 0)
+            pipe->lowWater = batch;
         sysnet::WaitReadable(pin.fd(), kBatchWaitMs);
         n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], pipe->capacity[p], &copyError,
                                      &error);

@@ -194,6 +194,14 @@ int SetReadLowWater(int fd, int bytes, int* error) {
     return setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) < 0 ? Fail(error) : 0;
 }
 
+int SegmentSize(int fd) {
+    int segment = 0;
+    socklen_t length = sizeof segment;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, &length) != 0 || segment <= 0)
+        return 536;
+    return segment;
+}
+
 void WaitReadable(int fd, int milliseconds) {
     // An interrupted wait is as good as a short one: the read after it
     // blocks as long as it must.

@@ -54,6 +54,9 @@ int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
 // many bytes have queued (or the stream ends, fails or is shut down); 1 is
 // the system's own. 0 on success.
 int SetReadLowWater(int fd, int bytes, int* error);
+// The most bytes a segment of the connection carries (TCP_MAXSEG); the
+// smallest any carries when the system does not say.
+int SegmentSize(int fd);
 // Waits at most milliseconds until the socket is readable under its low
 // water mark; returns without saying why.
 void WaitReadable(int fd, int milliseconds);
