@@ -10,7 +10,7 @@
 // packets from A to B dropped (a fixed sequence, so rounds see the same
 // losses). The script moves each device into the namespace of its end and
 // puts the rate on A's way out (tbf). Prints "ready" once both devices are
-// there, and forwards until it is ended.
+// there, and forwards until it is ended or a device goes away.
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -68,8 +68,9 @@ struct Way {
         return random % 1000 < lossPermille;
     }
 
-    // Reads every packet waiting on the device.
-    void Take(Clock::duration delay) {
+    // Reads every packet waiting on the device; false once the device is
+    // gone (its namespace ended).
+    bool Take(Clock::duration delay) {
         for (;;) {
             std::vector<char> buffer;
             if (!spare.empty()) {
@@ -80,7 +81,7 @@ struct Way {
             ssize_t n = read(from, buffer.data(), buffer.size());
             if (n <= 0) {
                 spare.push_back(std::move(buffer));
-                return;
+                return n < 0 && (errno == EAGAIN || errno == EINTR);
             }
             if (Dropped()) {
                 spare.push_back(std::move(buffer));
@@ -135,8 +136,11 @@ int main(int argc, char** argv) {
         int ms = wait.count() <= 0 ? 0 : (int)(wait.count() / 1000);
         if (poll(watched, 2, ms) < 0 && errno != EINTR)
             return 1;
-        for (int i = 0; i < 2; ++i)
-            if (watched[i].revents & POLLIN)
-                ways[i].Take(delay);
+        for (int i = 0; i < 2; ++i) {
+            if (watched[i].revents & (POLLERR | POLLHUP | POLLNVAL))
+                return 0;
+            if ((watched[i].revents & POLLIN) && !ways[i].Take(delay))
+                return 0;
+        }
     }
 }
