@@ -4,10 +4,12 @@
 //
 //   bench_forward DEV_A DEV_B DELAY_US LOSS_PERMILLE
 //
-// Makes two TUN devices (IP packets, no link layer) in the namespace it
-// starts in and moves every packet from one to the other: each direction
+// Makes two TAP devices (Ethernet frames: the system then builds each
+// arriving packet in a page of its own, as a network card's driver does, so
+// that splice can take it without a copy) in the namespace it starts in and
+// moves every frame from one to the other: each direction
 // held back DELAY_US microseconds, and LOSS_PERMILLE of every thousand
-// packets from A to B dropped (a fixed sequence, so rounds see the same
+// frames from A to B dropped (a fixed sequence, so rounds see the same
 // losses). The script moves each device into the namespace of its end and
 // puts the rate on A's way out (tbf). Prints "ready" once both devices are
 // there, and forwards until it is ended or a device goes away.
@@ -36,7 +38,7 @@ int OpenTun(const char* name) {
     if (fd < 0)
         return -1;
     ifreq request{};
-    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    request.ifr_flags = IFF_TAP | IFF_NO_PI;
     std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
     if (ioctl(fd, TUNSETIFF, &request) != 0) {
         close(fd);

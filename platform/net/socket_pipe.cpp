@@ -53,7 +53,7 @@ struct SocketPipe {
     // The pipe the next read from the socket fills.
     int fillNext;
     // The file refused splice once; it is not asked again. Only the drain
-    // thread uses it while that runs.
+    // thread uses it while it holds pipes handed over.
     bool fileRefused;
     // Taken from the connection but not yet reported to the caller.
     size_t unreported;
@@ -147,10 +147,16 @@ void BatchReads(SocketPipe* pipe, SOCKET s, int fd) {
     pipe->lowWater = 1;
 }
 
-// What a read into pipe p waits for.
-int BatchFor(const SocketPipe* pipe, int p) {
+// The bytes of this connection that pipe p surely holds.
+size_t PipeHolds(const SocketPipe* pipe, int p) {
     const size_t pages = pipe->capacity[p] < kPipePage ? 1 : pipe->capacity[p] / kPipePage;
     const size_t fits = pages * (size_t)pipe->segment;
+    return fits < pipe->capacity[p] ? fits : pipe->capacity[p];
+}
+
+// What a read into pipe p waits for.
+int BatchFor(const SocketPipe* pipe, int p) {
+    const size_t fits = PipeHolds(pipe, p);
     return fits < (size_t)kReadBatch ? (int)fits : kReadBatch;
 }
 
@@ -158,6 +164,17 @@ int BatchFor(const SocketPipe* pipe, int p) {
 void WaitUntilEmpty(SocketPipe* pipe, int p) {
     std::unique_lock<std::mutex> hold(pipe->lock);
     pipe->changed.wait(hold, [&] { return pipe->handed[p] == 0; });
+}
+
+// Whether the drain thread has written every pipe handed to it: it then
+// waits for the pipe the worker fills next, and the file's position is
+// where the next bytes belong.
+bool DrainIdle(SocketPipe* pipe) {
+    std::lock_guard<std::mutex> hold(pipe->lock);
+    for (int p = 0; p < pipe->pipes; p++)
+        if (pipe->handed[p] > 0)
+            return false;
+    return true;
 }
 
 void HandOver(SocketPipe* pipe, int p, size_t bytes) {
@@ -256,8 +273,13 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
     if (n > 0) {
         pipe->taken += n;
         // Whatever the socket gave is in the pipe now: it goes to the file,
-        // whatever happens to the connection meanwhile.
-        if (draining)
+        // whatever happens to the connection meanwhile. A read that did not
+        // come near filling its pipe found the link slower than this side:
+        // the worker writes it itself, in the time it waits for the next
+        // one, rather than wake the drain thread for it (once that has
+        // written all before it).
+        const bool linkBound = (size_t)n <= PipeHolds(pipe, p) / 2;
+        if (draining && !(linkBound && DrainIdle(pipe)))
             HandOver(pipe, p, (size_t)n);
         else if (pipe->writeFailed)
             sysnet::DiscardPipe(pipe->fds[p][0], (size_t)n);
