@@ -10,11 +10,13 @@
 // and hands it over, the drain thread empties them in the same order.
 //
 // A link slower than the machine brings a packet or two at a time; a read
-// for each would cost more CPU than the bytes are worth. The socket wakes a
-// read only once a batch has queued, and each read first waits a little for
-// one: the wait is bounded, so that the end of a file, a slow sender or a
-// peer that keeps its end open gets its last bytes soon, and an end of the
-// stream, a reset or a Stop (a shutdown) ends it at once.
+// for each would cost more CPU than the bytes are worth. Once a receive is
+// long enough for its drain thread (and its connection has grown its
+// window), the socket wakes a read only once a batch has queued, and each
+// read first waits a little for one: the wait is bounded, so that the end
+// of a file, a slow sender or a peer that keeps its end open gets its last
+// bytes soon, and an end of the stream, a reset or a Stop (a shutdown) ends
+// it at once. A short receive, and each of many at once, reads as before.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -38,7 +40,8 @@ constexpr size_t kRingPipeSize = 1 << 20;
 // first: a batch fills in half a millisecond at 1 Gbit/s and in about five
 // at 100 Mbit/s. It never waits for more than one read into its pipe takes:
 // each page of a pipe holds the bytes of one packet at most, and bytes left
-// waiting in the socket would narrow the window the sender may fill.
+// waiting in the socket narrow the window the sender may fill (so a batch
+// is also a small part of the socket's buffer).
 constexpr int kReadBatch = 64 << 10;
 constexpr int kBatchWaitMs = 10;
 constexpr size_t kPipePage = 4096;
@@ -154,10 +157,16 @@ size_t PipeHolds(const SocketPipe* pipe, int p) {
     return fits < pipe->capacity[p] ? fits : pipe->capacity[p];
 }
 
-// What a read into pipe p waits for.
-int BatchFor(const SocketPipe* pipe, int p) {
-    const size_t fits = PipeHolds(pipe, p);
-    return fits < (size_t)kReadBatch ? (int)fits : kReadBatch;
+// What a read into pipe p waits for, the socket's receive buffer holding
+// bufferBytes: a quarter of that at most, so that the sender can go on
+// sending while the batch fills (the system grows the buffer as a fast
+// connection goes on).
+int BatchFor(const SocketPipe* pipe, int p, int bufferBytes) {
+    size_t batch = PipeHolds(pipe, p);
+    if (batch > (size_t)kReadBatch)
+        batch = (size_t)kReadBatch;
+    const size_t quarter = bufferBytes > 0 ? (size_t)bufferBytes / 4 : 1;
+    return (int)(batch < quarter ? batch : quarter > 0 ? quarter : 1);
 }
 
 // Waits until the pipe is the worker's to fill again.
@@ -261,12 +270,14 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         sockcall::Pinned pin(s);
         if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
-        if (pipe->batched != s)
-            BatchReads(pipe, s, pin.fd());
-        const int batch = BatchFor(pipe, p);
-        if (batch != pipe->lowWater && sysnet::SetReadLowWater(pin.fd(), batch, &error) == 0)
-            pipe->lowWater = batch;
-        sysnet::WaitReadable(pin.fd(), kBatchWaitMs);
+        if (draining) {
+            if (pipe->batched != s)
+                BatchReads(pipe, s, pin.fd());
+            const int batch = BatchFor(pipe, p, sysnet::ReceiveBufferSize(pin.fd()));
+            if (batch != pipe->lowWater && sysnet::SetReadLowWater(pin.fd(), batch, &error) == 0)
+                pipe->lowWater = batch;
+            sysnet::WaitReadable(pin.fd(), kBatchWaitMs);
+        }
         n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], pipe->capacity[p], &copyError,
                                      &error);
     }

@@ -202,6 +202,12 @@ int SegmentSize(int fd) {
     return segment;
 }
 
+int ReceiveBufferSize(int fd) {
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 && bytes > 0 ? bytes : 0;
+}
+
 void WaitReadable(int fd, int milliseconds) {
     // An interrupted wait is as good as a short one: the read after it
     // blocks as long as it must.

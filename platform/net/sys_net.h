@@ -57,6 +57,9 @@ int SetReadLowWater(int fd, int bytes, int* error);
 // The most bytes a segment of the connection carries (TCP_MAXSEG); the
 // smallest any carries when the system does not say.
 int SegmentSize(int fd);
+// The bytes the socket's receive buffer may hold now (SO_RCVBUF); 0 when
+// the system does not say.
+int ReceiveBufferSize(int fd);
 // Waits at most milliseconds until the socket is readable under its low
 // water mark; returns without saying why.
 void WaitReadable(int fd, int milliseconds);

@@ -149,10 +149,11 @@ BOOL CloseSocketPipe(HSOCKETPIPE pipe);
 // it are dropped. Bytes may still be on their way into the file when a call
 // returns: CloseSocketPipe waits for them. A file that cannot be written
 // this way still gets the bytes of the read that found out; once they are
-// reported, the next call fails with WSAEOPNOTSUPP. While the pipe serves
-// the socket, each read waits a few milliseconds for a batch of bytes to
-// queue (an end, a reset or a close ends the wait at once), so that a slow
-// link wakes the caller seldom; CloseSocketPipe ends that for the socket.
+// reported, the next call fails with WSAEOPNOTSUPP. Past
+// SOCKETPIPE_THREAD_AFTER bytes each read waits a few milliseconds for a
+// batch of bytes to queue (an end, a reset or a close ends the wait at
+// once), so that a slow link wakes the caller seldom; CloseSocketPipe ends
+// that for the socket.
 int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* written);
 
 // ---- Names ----

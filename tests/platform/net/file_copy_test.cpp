@@ -472,9 +472,10 @@ TEST(RecvFileChunk, AReceiveTimeoutEndsAWaitWithNoByte) {
 }
 
 TEST(RecvFileChunk, ReadsWaitForABatchOnlyBoundedlyAndOnlyWhileThePipeServes) {
-    // A tail shorter than a batch from a peer that keeps its end open (the
-    // last bytes of a file) still comes; once the pipe is closed a plain read
-    // takes what has come, as it did before the pipe.
+    // Past the bytes after which reads are batched, a tail shorter than a
+    // batch from a peer that keeps its end open (the last bytes of a file)
+    // still comes; once the pipe is closed a plain read takes what has come,
+    // as it did before the pipe.
     TempDir dir;
     Connection c = Connection::Accepted();
     ASSERT_TRUE(c.ok());
@@ -484,9 +485,18 @@ TEST(RecvFileChunk, ReadsWaitForABatchOnlyBoundedlyAndOnlyWhileThePipeServes) {
     FILE* file = _wfopen(DevicePath(dir.path() + "b.bin").c_str(), L"wb");
     HSOCKETPIPE pipe = CreateSocketPipe();
     ASSERT_TRUE(file && pipe);
+    const std::string head = Pattern(SOCKETPIPE_THREAD_AFTER, 15);
+    std::thread sender([&] { peer::SendAll(c.peer, head); });
+    BOOL written = FALSE;
+    for (size_t taken = 0; taken < head.size();) {
+        int n = RecvFileChunk(c.mine, pipe, file, kChunk, &written);
+        ASSERT_GT(n, 0);
+        taken += (size_t)n;
+    }
+    sender.join();
+    EXPECT_EQ(ReadLowWater(fd), 1);
     const std::string tail = Pattern(1000, 14);
     ASSERT_TRUE(peer::SendAll(c.peer, tail));
-    BOOL written = FALSE;
     auto call = std::async(std::launch::async,
                            [&] { return RecvFileChunk(c.mine, pipe, file, kChunk, &written); });
     if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
@@ -498,7 +508,7 @@ TEST(RecvFileChunk, ReadsWaitForABatchOnlyBoundedlyAndOnlyWhileThePipeServes) {
     EXPECT_TRUE(CloseSocketPipe(pipe));
     EXPECT_EQ(ReadLowWater(fd), 1);
     std::fclose(file);
-    EXPECT_TRUE(ReadFile(dir.path() + "b.bin") == tail);
+    EXPECT_TRUE(ReadFile(dir.path() + "b.bin") == head + tail);
 
     ASSERT_TRUE(peer::SendAll(c.peer, "0123456789"));
     char buffer[kChunk];
