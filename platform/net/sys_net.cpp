@@ -128,10 +128,7 @@ int host::Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
 }
 
 int ShutdownSend(int fd, int* error) {
-    // The end of the stream takes a corked tail with it; uncorking first
-    // sends it before the end all the same, in its own segment if need be.
-    int off = 0;
-    setsockopt(fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+    // The end of the stream goes out at once, and a corked tail with it.
     return ::shutdown(fd, SHUT_WR) < 0 ? Fail(error) : 0;
 }
 

@@ -171,7 +171,7 @@ TEST(TransmitFileChunk, RefusesWhatItCannotCopyAndSendsNothing) {
 
 TEST(TransmitFileChunk, PiecesStayCorkedUntilTheSendersEnd) {
     // What follows the pieces (here a plain send) joins their last segment;
-    // the sender's end sends it at once and leaves nothing held back.
+    // the sender's end sends it with the end of the stream.
     TempDir dir;
     const std::string data = Pattern(kChunk + 99, 13);
     WriteFile(dir.path() + "f.bin", data);
@@ -187,7 +187,6 @@ TEST(TransmitFileChunk, PiecesStayCorkedUntilTheSendersEnd) {
     EXPECT_TRUE(Corked(fd));
     EXPECT_EQ(send(c.mine, "tail", 4, 0), 4);
     EXPECT_EQ(shutdown(c.mine, SD_SEND), 0);
-    EXPECT_FALSE(Corked(fd));
     sockhandles::Unpin(c.mine);
     std::fclose(file);
     // The peer sees the end while this side keeps the connection open.
