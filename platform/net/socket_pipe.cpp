@@ -37,12 +37,12 @@ constexpr int kRingPipes = 4;
 // past the system's soft limit stay smaller, and still work.
 constexpr size_t kRingPipeSize = 1 << 20;
 // A read waits for this many bytes, or for kBatchWaitMs, whichever comes
-// first: a batch fills in half a millisecond at 1 Gbit/s and in about five
-// at 100 Mbit/s. It never waits for more than one read into its pipe takes:
-// each page of a pipe holds the bytes of one packet at most, and bytes left
-// waiting in the socket narrow the window the sender may fill (so a batch
-// is also a small part of the socket's buffer).
-constexpr int kReadBatch = 64 << 10;
+// first: a batch fills in two milliseconds at 1 Gbit/s; at 100 Mbit/s the
+// wait ends first, with some 120 KiB. It never waits for more than one read
+// into its pipe takes (each page of a pipe holds the bytes of one packet at
+// most), nor for much of the socket's buffer: bytes left waiting there
+// narrow the window the sender may fill.
+constexpr int kReadBatch = 256 << 10;
 constexpr int kBatchWaitMs = 10;
 constexpr size_t kPipePage = 4096;
 
