@@ -285,11 +285,11 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         pipe->taken += n;
         // Whatever the socket gave is in the pipe now: it goes to the file,
         // whatever happens to the connection meanwhile. A read that did not
-        // come near filling its pipe found the link slower than this side:
-        // the worker writes it itself, in the time it waits for the next
-        // one, rather than wake the drain thread for it (once that has
-        // written all before it).
-        const bool linkBound = (size_t)n <= PipeHolds(pipe, p) / 2;
+        // fill its pipe found the link slower than this side: the worker
+        // writes it itself, in the time it waits for the next one, rather
+        // than wake the drain thread for it (once that has written all
+        // before it).
+        const bool linkBound = (size_t)n < PipeHolds(pipe, p) / 4 * 3;
         if (draining && !(linkBound && DrainIdle(pipe)))
             HandOver(pipe, p, (size_t)n);
         else if (pipe->writeFailed)
