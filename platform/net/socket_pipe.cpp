@@ -37,12 +37,13 @@ constexpr int kRingPipes = 4;
 // past the system's soft limit stay smaller, and still work.
 constexpr size_t kRingPipeSize = 1 << 20;
 // A read waits for this many bytes, or for kBatchWaitMs, whichever comes
-// first: a batch fills in two milliseconds at 1 Gbit/s; at 100 Mbit/s the
-// wait ends first, with some 120 KiB. It never waits for more than one read
-// into its pipe takes (each page of a pipe holds the bytes of one packet at
-// most), nor for much of the socket's buffer: bytes left waiting there
-// narrow the window the sender may fill.
-constexpr int kReadBatch = 256 << 10;
+// first: a batch fills in half a millisecond at 1 Gbit/s and in five at
+// 100 Mbit/s (larger batches saved CPU at 1 Gbit/s but slowed a fast
+// sender over loopback). It never waits for more than one read into its
+// pipe takes (each page of a pipe holds the bytes of one packet at most),
+// nor for much of the socket's buffer: bytes left waiting there narrow the
+// window the sender may fill.
+constexpr int kReadBatch = 64 << 10;
 constexpr int kBatchWaitMs = 10;
 constexpr size_t kPipePage = 4096;
 
@@ -265,6 +266,7 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         WaitUntilEmpty(pipe, p);
     long n;
     int error = 0;
+    bool waited = false;
     sysnet::CopyError copyError;
     {
         sockcall::Pinned pin(s);
@@ -276,7 +278,7 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
             const int batch = BatchFor(pipe, p, sysnet::ReceiveBufferSize(pin.fd()));
             if (batch != pipe->lowWater && sysnet::SetReadLowWater(pin.fd(), batch, &error) == 0)
                 pipe->lowWater = batch;
-            sysnet::WaitReadable(pin.fd(), kBatchWaitMs);
+            waited = !sysnet::WaitReadable(pin.fd(), kBatchWaitMs);
         }
         n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], pipe->capacity[p], &copyError,
                                      &error);
@@ -284,12 +286,13 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
     if (n > 0) {
         pipe->taken += n;
         // Whatever the socket gave is in the pipe now: it goes to the file,
-        // whatever happens to the connection meanwhile. A read that did not
-        // fill its pipe found the link slower than this side: the worker
-        // writes it itself, in the time it waits for the next one, rather
-        // than wake the drain thread for it (once that has written all
-        // before it).
-        const bool linkBound = (size_t)n < PipeHolds(pipe, p) / 4 * 3;
+        // whatever happens to the connection meanwhile. A read that had to
+        // wait for its batch, and did not fill its pipe, found the link
+        // slower than this side: the worker writes it itself, in the time
+        // it waits for the next one, rather than wake the drain thread for
+        // it (once that has written all before it). Bytes that came faster
+        // go to the drain thread, so that reading goes on while it writes.
+        const bool linkBound = waited && (size_t)n < PipeHolds(pipe, p) / 4 * 3;
         if (draining && !(linkBound && DrainIdle(pipe)))
             HandOver(pipe, p, (size_t)n);
         else if (pipe->writeFailed)

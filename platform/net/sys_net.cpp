@@ -205,11 +205,15 @@ int ReceiveBufferSize(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 && bytes > 0 ? bytes : 0;
 }
 
-void WaitReadable(int fd, int milliseconds) {
+bool WaitReadable(int fd, int milliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0)
+        return true;
     // An interrupted wait is as good as a short one: the read after it
     // blocks as long as it must.
-    pollfd p{fd, POLLIN, 0};
+    p.revents = 0;
     ::poll(&p, 1, milliseconds);
+    return false;
 }
 
 void host::Shutdown(int fd) {

@@ -61,8 +61,8 @@ int SegmentSize(int fd);
 // the system does not say.
 int ReceiveBufferSize(int fd);
 // Waits at most milliseconds until the socket is readable under its low
-// water mark; returns without saying why.
-void WaitReadable(int fd, int milliseconds);
+// water mark. True when it was so at once, without a wait.
+bool WaitReadable(int fd, int milliseconds);
 // [seam] Wakes every call blocked on the descriptor; the descriptor stays
 // open.
 void Shutdown(int fd);
