@@ -489,7 +489,10 @@ TEST(RecvFileChunk, ReadsWaitForABatchOnlyBoundedlyAndOnlyWhileThePipeServes) {
     BOOL written = FALSE;
     for (size_t taken = 0; taken < head.size();) {
         int n = RecvFileChunk(c.mine, pipe, file, kChunk, &written);
-        ASSERT_GT(n, 0);
+        if (n <= 0) {
+            ADD_FAILURE() << "the head ended early";
+            break;
+        }
         taken += (size_t)n;
     }
     sender.join();
@@ -513,6 +516,35 @@ TEST(RecvFileChunk, ReadsWaitForABatchOnlyBoundedlyAndOnlyWhileThePipeServes) {
     char buffer[kChunk];
     EXPECT_EQ(recv(c.mine, buffer, sizeof buffer, 0), 10);
     sockhandles::Unpin(c.mine);
+}
+
+TEST(RecvFileChunk, ATrickleAfterAFastStartKeepsItsOrder) {
+    // The fast start goes through the drain thread; each piece of the
+    // trickle after it is read after a wait, and written by the reading
+    // call once the drain thread has written what came before.
+    TempDir dir;
+    Connection c = Connection::Accepted();
+    ASSERT_TRUE(c.ok());
+    FILE* file = _wfopen(DevicePath(dir.path() + "o.bin").c_str(), L"wb");
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    ASSERT_TRUE(file && pipe);
+    const std::string data = Pattern(kLong + 8 * 1000, 16);
+    std::vector<std::string> pieces = {data.substr(0, kLong)};
+    for (size_t at = kLong; at < data.size(); at += 1000)
+        pieces.push_back(data.substr(at, 1000));
+    std::thread sender([&] {
+        peer::SendPieces(c.peer, pieces, 20);
+        peer::Close(c.peer);
+        c.peer = -1;
+    });
+    bool allWritten = false;
+    int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
+    sender.join();
+    EXPECT_TRUE(CloseSocketPipe(pipe));
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(taken, (int64_t)data.size());
+    EXPECT_TRUE(allWritten);
+    EXPECT_TRUE(ReadFile(dir.path() + "o.bin") == data);
 }
 
 TEST(CreateSocketPipe, NoneWhileKernelCopiesAreSwitchedOff) {
