@@ -22,8 +22,6 @@ class CaretRest : public QObject {
         rest_.start();
     }
 
-    int hostFlashTime() const { return hostFlashTime_; }
-
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
@@ -63,8 +61,4 @@ void WatchInputForCaretRest(int restMs) {
         return;
     s_rest = new CaretRest(restMs, app);
     app->installEventFilter(s_rest);
-}
-
-int HostCaretFlashTime() {
-    return s_rest ? s_rest->hostFlashTime() : QApplication::cursorFlashTime();
 }

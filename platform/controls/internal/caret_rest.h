@@ -12,5 +12,3 @@ constexpr int CARET_BLINK_MS = 10000;
 // with carets resting restMs after the last input. Called on the UI thread
 // once an application object exists.
 void WatchInputForCaretRest(int restMs = CARET_BLINK_MS);
-// The host's flash time (0 for a steady caret), whether carets rest or not.
-int HostCaretFlashTime();

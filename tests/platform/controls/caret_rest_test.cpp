@@ -37,7 +37,6 @@ TEST(CaretRest, CaretsRestWithoutInputAndBlinkAgainAtTheNext) {
 
     WatchInputForCaretRest(50);
     WatchInputForCaretRest(100000); // the first rest time holds
-    EXPECT_EQ(HostCaretFlashTime(), host);
     const QPointF at(5, 5);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QMouseEvent click(QEvent::MouseButtonPress, at, edit.mapToGlobal(at), Qt::LeftButton,
@@ -46,7 +45,6 @@ TEST(CaretRest, CaretsRestWithoutInputAndBlinkAgainAtTheNext) {
         ASSERT_TRUE(ServeUntil([] { return QApplication::cursorFlashTime() == 0; }));
         QApplication::sendEvent(&edit, input);
         EXPECT_EQ(QApplication::cursorFlashTime(), host);
-        EXPECT_EQ(HostCaretFlashTime(), host);
     }
     // Events that are no input (a paint, a timer) do not wake them.
     ASSERT_TRUE(ServeUntil([] { return QApplication::cursorFlashTime() == 0; }));
