@@ -12,11 +12,13 @@
 // A link slower than the machine brings a packet or two at a time; a read
 // for each would cost more CPU than the bytes are worth. Once a receive is
 // long enough for its drain thread (and its connection has grown its
-// window), the socket wakes a read only once a batch has queued, and each
-// read first waits a little for one: the wait is bounded, so that the end
-// of a file, a slow sender or a peer that keeps its end open gets its last
-// bytes soon, and an end of the stream, a reset or a Stop (a shutdown) ends
-// it at once. A short receive, and each of many at once, reads as before.
+// window), and while its reads find less than a batch, the socket wakes a
+// read only once a batch has queued, and each read first waits a little
+// for one: the wait is bounded, so that the end of a file, a slow sender or
+// a peer that keeps its end open gets its last bytes soon, and an end of
+// the stream, a reset or a Stop (a shutdown) ends it at once. A short
+// receive, each of many at once, and one from a sender faster than this
+// side read as before.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -70,6 +72,10 @@ struct SocketPipe {
     SOCKET batched;
     int segment;
     int lowWater;
+    // The last reads found the link slower than this side: reads wait for
+    // a batch. A read that finds its batch there at once ends that; a short
+    // read without a wait starts it again.
+    bool slowLink;
 
     // The hand-over: bytes in each pipe for the drain thread to write (0:
     // the pipe is empty and the worker's to fill), and the end of reading.
@@ -267,6 +273,7 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
     long n;
     int error = 0;
     bool waited = false;
+    int batch = 1;
     sysnet::CopyError copyError;
     {
         sockcall::Pinned pin(s);
@@ -275,16 +282,20 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         if (draining) {
             if (pipe->batched != s)
                 BatchReads(pipe, s, pin.fd());
-            const int batch = BatchFor(pipe, p, sysnet::ReceiveBufferSize(pin.fd()));
-            if (batch != pipe->lowWater && sysnet::SetReadLowWater(pin.fd(), batch, &error) == 0)
-                pipe->lowWater = batch;
-            waited = !sysnet::WaitReadable(pin.fd(), kBatchWaitMs);
+            batch = BatchFor(pipe, p, sysnet::ReceiveBufferSize(pin.fd()));
+            const int want = pipe->slowLink ? batch : 1;
+            if (want != pipe->lowWater && sysnet::SetReadLowWater(pin.fd(), want, &error) == 0)
+                pipe->lowWater = want;
+            if (pipe->slowLink)
+                waited = !sysnet::WaitReadable(pin.fd(), kBatchWaitMs);
         }
         n = sysnet::SpliceFromSocket(pin.fd(), pipe->fds[p][1], pipe->capacity[p], &copyError,
                                      &error);
     }
     if (n > 0) {
         pipe->taken += n;
+        if (draining)
+            pipe->slowLink = pipe->slowLink ? waited : n < batch;
         // Whatever the socket gave is in the pipe now: it goes to the file,
         // whatever happens to the connection meanwhile. A read that had to
         // wait for its batch, and did not fill its pipe, found the link

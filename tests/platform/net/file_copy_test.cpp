@@ -497,20 +497,26 @@ TEST(RecvFileChunk, ReadsWaitForABatchOnlyBoundedlyAndOnlyWhileThePipeServes) {
     }
     sender.join();
     EXPECT_EQ(ReadLowWater(fd), 1);
-    const std::string tail = Pattern(1000, 14);
-    ASSERT_TRUE(peer::SendAll(c.peer, tail));
-    auto call = std::async(std::launch::async,
-                           [&] { return RecvFileChunk(c.mine, pipe, file, kChunk, &written); });
-    if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        ADD_FAILURE() << "a short tail waited for a whole batch";
-        shutdown(c.mine, SD_BOTH); // wakes the call, so the test can end
+    // The first short read shows a slow link; the reads after it wait for a
+    // batch.
+    std::string tails;
+    for (int i = 0; i < 2; ++i) {
+        const std::string tail = Pattern(1000, 14 + i);
+        tails += tail;
+        ASSERT_TRUE(peer::SendAll(c.peer, tail));
+        auto call = std::async(std::launch::async,
+                               [&] { return RecvFileChunk(c.mine, pipe, file, kChunk, &written); });
+        if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "a short tail waited for a whole batch";
+            shutdown(c.mine, SD_BOTH); // wakes the call, so the test can end
+        }
+        EXPECT_EQ(call.get(), (int)tail.size());
     }
-    EXPECT_EQ(call.get(), (int)tail.size());
     EXPECT_GT(ReadLowWater(fd), 1);
     EXPECT_TRUE(CloseSocketPipe(pipe));
     EXPECT_EQ(ReadLowWater(fd), 1);
     std::fclose(file);
-    EXPECT_TRUE(ReadFile(dir.path() + "b.bin") == head + tail);
+    EXPECT_TRUE(ReadFile(dir.path() + "b.bin") == head + tails);
 
     ASSERT_TRUE(peer::SendAll(c.peer, "0123456789"));
     char buffer[kChunk];
