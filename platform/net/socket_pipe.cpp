@@ -147,10 +147,10 @@ void SetLowWater(SOCKET s, int bytes) {
         sysnet::SetReadLowWater(pin.fd(), bytes, &error);
 }
 
-// The reads of s wait for a batch from now on; a socket the pipe served
-// before gets its default back.
+// The pipe serves s from now on, whose reads may wait for batches; a
+// socket it served before gets its default back.
 void BatchReads(SocketPipe* pipe, SOCKET s, int fd) {
-    if (pipe->batched != 0)
+    if (pipe->batched != 0 && pipe->lowWater != 1)
         SetLowWater(pipe->batched, 1);
     pipe->batched = s;
     pipe->segment = sysnet::SegmentSize(fd);
@@ -225,7 +225,7 @@ BOOL CloseSocketPipe(HSOCKETPIPE pipe) {
         return TRUE;
     // Plain reads after the pipe (the file refused splice, or what follows
     // the file) take what has come, as they did before it.
-    if (pipe->batched != 0)
+    if (pipe->batched != 0 && pipe->lowWater != 1)
         SetLowWater(pipe->batched, 1);
     if (pipe->drain.joinable()) {
         // The drain thread writes out what it was handed, then ends.
