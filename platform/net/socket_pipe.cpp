@@ -12,6 +12,16 @@
 // writes into the file while the worker takes the next bytes from the
 // connection: the worker fills one pipe of the ring per read and hands it
 // over, the drain thread empties them in the same order.
+//
+// A link slower than the machine brings a packet or two at a time; a read
+// for each would cost more CPU than the bytes are worth. Once a receive has
+// its ring (and its connection has grown its window), and while its reads
+// find less than a batch, the socket wakes a read only once a batch has
+// queued, and each read first waits a little for one: the wait is bounded,
+// so that the end of a file, a slow sender or a peer that keeps its end open
+// gets its last bytes soon, and an end of the stream, a reset or a Stop (a
+// shutdown) ends it at once. A short receive, each of many at once, and one
+// from a sender faster than this side read as before.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -40,6 +50,15 @@ static_assert(2 * (kPoolPipes + kRings * kRingPipes) <= SOCKETPIPE_MAX_DESCRIPTO
 constexpr size_t kPipeSize = 1 << 20;
 // What every pipe holds at least.
 constexpr size_t kLeastPipeSize = 4096;
+// A read of a ring waits for this many bytes, or for kBatchWaitMs, whichever
+// comes first: larger batches save a little CPU on a slow link but hold a
+// fast sender back. It never waits for more than one read into its pipe
+// takes (each page of a pipe holds the bytes of one packet at most), nor for
+// much of the socket's buffer: bytes left waiting there narrow the window
+// the sender may fill, nor for bytes past what the receive may still take.
+constexpr int kReadBatch = 64 << 10;
+constexpr int kBatchWaitMs = 10;
+constexpr size_t kPipePage = 4096;
 
 struct Pipe {
     int fds[2];
@@ -187,6 +206,16 @@ struct SocketPipe {
     int64_t limit;
     // A write into the file failed; the bytes after it were dropped.
     std::atomic<bool> writeFailed;
+    // The socket whose reads wait for a batch (0: none yet); its reads go
+    // back to the system's default when the pipe is closed. Its segment
+    // size, and the bytes its reads wait for now.
+    SOCKET batched;
+    int segment;
+    int lowWater;
+    // The last reads found the link slower than this side: reads wait for
+    // a batch. A read that finds its batch there at once ends that; a short
+    // read without a wait starts it again.
+    bool slowLink;
 
     // The hand-over: bytes in each pipe for the drain thread to write (0:
     // the pipe is empty and the worker's to fill), and the end of reading.
@@ -279,20 +308,94 @@ void HandOver(SocketPipe* pipe, int p, size_t bytes) {
     pipe->fillNext = (p + 1) % pipe->pipes;
 }
 
+// Whether the drain thread has written every pipe handed to it: it then
+// waits for the pipe the worker fills next, and the file's position is
+// where the next bytes belong.
+bool DrainIdle(SocketPipe* pipe) {
+    MutexLock hold(pipe->lock);
+    for (int p = 0; p < pipe->pipes; p++)
+        if (pipe->handed[p] > 0)
+            return false;
+    return true;
+}
+
 // At most the pipe's capacity, and no byte past the allowed.
 size_t ReadSize(size_t capacity, int64_t allowed) {
     return (int64_t)capacity < allowed ? capacity : (size_t)allowed;
 }
 
-// One read into a pipe of the ring, handed to the drain thread.
-long RingRead(SocketPipe* pipe, int sock, int64_t allowed, sysnet::CopyError* copyError,
-              int* error) {
+// Sets how many bytes the socket's reads wait for; on a socket gone already
+// there is nothing to set.
+void SetLowWater(SOCKET s, int bytes) {
+    sockcall::Pinned pin(s);
+    int error = 0;
+    if (pin.fd() >= 0)
+        sysnet::SetReadLowWater(pin.fd(), bytes, &error);
+}
+
+// The pipe serves s from now on, whose reads may wait for batches; a
+// socket it served before gets its default back.
+void BatchReads(SocketPipe* pipe, SOCKET s, int fd) {
+    if (pipe->batched != 0 && pipe->lowWater != 1)
+        SetLowWater(pipe->batched, 1);
+    pipe->batched = s;
+    pipe->segment = sysnet::SegmentSize(fd);
+    pipe->lowWater = 1;
+}
+
+// The bytes of this connection that pipe p surely holds.
+size_t PipeHolds(const SocketPipe* pipe, int p) {
+    const size_t pages = pipe->capacity[p] < kPipePage ? 1 : pipe->capacity[p] / kPipePage;
+    const size_t fits = pages * (size_t)pipe->segment;
+    return fits < pipe->capacity[p] ? fits : pipe->capacity[p];
+}
+
+// What a read into pipe p waits for, the socket's receive buffer holding
+// bufferBytes and the receive allowed that many more: a quarter of the
+// buffer at most, so that the sender can go on sending while the batch
+// fills (the system grows the buffer as a fast connection goes on).
+int BatchFor(const SocketPipe* pipe, int p, int bufferBytes, int64_t allowed) {
+    size_t batch = PipeHolds(pipe, p);
+    if (batch > (size_t)kReadBatch)
+        batch = (size_t)kReadBatch;
+    if ((int64_t)batch > allowed)
+        batch = allowed > 0 ? (size_t)allowed : 1;
+    const size_t quarter = bufferBytes > 0 ? (size_t)bufferBytes / 4 : 1;
+    return (int)(batch < quarter ? batch : quarter > 0 ? quarter : 1);
+}
+
+// One read into a pipe of the ring. Bytes that came faster than this side
+// reads go to the drain thread, so that reading goes on while it writes; a
+// read that had to wait for its batch, and did not fill its pipe, found the
+// link slower than this side: the worker writes it itself, in the time it
+// waits for the next one, rather than wake the drain thread for it (once
+// that has written all before it).
+long RingRead(SocketPipe* pipe, SOCKET s, int sock, int file, int64_t allowed,
+              sysnet::CopyError* copyError, int* error) {
     const int p = pipe->fillNext;
     WaitUntilEmpty(pipe, p);
+    if (pipe->batched != s)
+        BatchReads(pipe, s, sock);
+    const int batch = BatchFor(pipe, p, sysnet::ReceiveBufferSize(sock), allowed);
+    const int want = pipe->slowLink ? batch : 1;
+    if (want != pipe->lowWater && sysnet::SetReadLowWater(sock, want, error) == 0)
+        pipe->lowWater = want;
+    const bool waited = pipe->slowLink && !sysnet::WaitReadable(sock, kBatchWaitMs);
     long n = sysnet::SpliceFromSocket(sock, pipe->fds[p][1], ReadSize(pipe->capacity[p], allowed),
                                       copyError, error);
-    if (n > 0)
+    if (n <= 0)
+        return n;
+    pipe->slowLink = pipe->slowLink ? waited : n < batch;
+    const bool linkBound = waited && (size_t)n < PipeHolds(pipe, p) / 4 * 3;
+    if (!(linkBound && DrainIdle(pipe))) {
         HandOver(pipe, p, (size_t)n);
+        return n;
+    }
+    int writeError = 0;
+    if (pipe->writeFailed)
+        sysnet::DiscardPipe(pipe->fds[p][0], (size_t)n);
+    else if (!sysnet::DrainPipe(pipe->fds[p][0], file, (size_t)n, &pipe->fileRefused, &writeError))
+        pipe->writeFailed = true;
     return n;
 }
 
@@ -349,6 +452,10 @@ HSOCKETPIPE CreateSocketPipe() {
 BOOL CloseSocketPipe(HSOCKETPIPE pipe) {
     if (!pipe)
         return TRUE;
+    // Plain reads after the pipe (the file refused splice, or what follows
+    // the file) take what has come, as they did before it.
+    if (pipe->batched != 0 && pipe->lowWater != 1)
+        SetLowWater(pipe->batched, 1);
     if (pipe->drain.joinable()) {
         // The drain thread writes out what it was handed, then ends.
         {
@@ -403,7 +510,7 @@ int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* writ
         if (pin.fd() < 0)
             return Fail(WSAENOTSOCK);
         const int64_t allowed = pipe->limit - pipe->taken;
-        n = pipe->drain.joinable() ? RingRead(pipe, pin.fd(), allowed, &copyError, &error)
+        n = pipe->drain.joinable() ? RingRead(pipe, s, pin.fd(), fd, allowed, &copyError, &error)
                                    : PooledRead(pipe, pin.fd(), fd, allowed, &copyError, &error);
     }
     if (n > 0) {

@@ -134,6 +134,7 @@ int host::Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
 }
 
 int ShutdownSend(int fd, int* error) {
+    // The end of the stream goes out at once, and a corked tail with it.
     return ::shutdown(fd, SHUT_WR) < 0 ? Fail(error) : 0;
 }
 
@@ -144,6 +145,11 @@ int SendQueue(int fd, long* unacknowledged, long* unsent, int* error) {
     *unacknowledged = waiting;
     *unsent = queued;
     return 0;
+}
+
+int SetCork(int fd, bool on, int* error) {
+    int value = on ? 1 : 0;
+    return setsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, sizeof value) < 0 ? Fail(error) : 0;
 }
 
 long host::Recv(int fd, void* buffer, size_t length, int* error) {
@@ -214,6 +220,35 @@ bool ResetsOnClose(int fd) {
 }
 
 } // namespace
+
+int SetReadLowWater(int fd, int bytes, int* error) {
+    return setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) < 0 ? Fail(error) : 0;
+}
+
+int SegmentSize(int fd) {
+    int segment = 0;
+    socklen_t length = sizeof segment;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, &length) != 0 || segment <= 0)
+        return 536;
+    return segment;
+}
+
+int ReceiveBufferSize(int fd) {
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 && bytes > 0 ? bytes : 0;
+}
+
+bool WaitReadable(int fd, int milliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0)
+        return true;
+    // An interrupted wait is as good as a short one: the read after it
+    // blocks as long as it must.
+    p.revents = 0;
+    ::poll(&p, 1, milliseconds);
+    return false;
+}
 
 void host::Shutdown(int fd) {
     // Ending the sending side would tell the peer of an orderly end before
