@@ -16,6 +16,7 @@
 #include "platform/entry/command_line.h"
 #include "platform/entry/exit_signals.h"
 #include "platform/gdi/internal/module.h"
+#include "platform/shell/internal/launch_feedback.h"
 #include "platform/window/windows.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
@@ -120,6 +121,9 @@ int main(int argc, char** argv) {
     for (const std::wstring& file : command.given)
         files.append(file).push_back(L'\0');
     int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
+    // A copy that handed over to the running one, or could not, showed no
+    // window: its launch's feedback would run on until the launcher gives up.
+    EndLaunchLeftOpen();
     std::fflush(stdout);
     // WinMain has let the running receives finish; nothing else is waited for.
     _exit(code);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Stream sockets named by a path (see internal/local_socket.h).
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -142,6 +143,22 @@ bool ReadLine(int fd, std::string* line, size_t longest) {
         }
         if (line->size() >= longest)
             return false;
+    }
+}
+
+bool ReadMore(int fd, std::string* got, size_t longest) {
+    if (got->size() >= longest)
+        return false;
+    char chunk[256];
+    const size_t room = std::min(sizeof chunk, longest - got->size());
+    for (;;) {
+        ssize_t read = recv(fd, chunk, room, 0);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false; // closed, or nothing within the limit
+        got->append(chunk, (size_t)read);
+        return true;
     }
 }
 

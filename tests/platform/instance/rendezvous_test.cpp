@@ -40,9 +40,9 @@ class Recorder final : public rendezvous::Listener {
         std::string bytes;
     };
 
-    void raiseRequested(const std::string& activationToken) override {
+    void raiseRequested(const LaunchTokens& launch) override {
         std::lock_guard<std::mutex> guard(lock_);
-        tokens_.push_back(activationToken);
+        launches_.push_back(launch);
     }
     void copyDataArrived(ULONG_PTR kind, const std::string& bytes) override {
         {
@@ -53,9 +53,17 @@ class Recorder final : public rendezvous::Listener {
             onBlock();
     }
 
+    // The activation tokens of the requests to come to the front.
     std::vector<std::string> tokens() const {
         std::lock_guard<std::mutex> guard(lock_);
-        return tokens_;
+        std::vector<std::string> tokens;
+        for (const LaunchTokens& launch : launches_)
+            tokens.push_back(launch.activationToken);
+        return tokens;
+    }
+    std::vector<LaunchTokens> launches() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return launches_;
     }
     std::vector<Block> blocks() const {
         std::lock_guard<std::mutex> guard(lock_);
@@ -67,7 +75,7 @@ class Recorder final : public rendezvous::Listener {
 
   private:
     mutable std::mutex lock_;
-    std::vector<std::string> tokens_;
+    std::vector<LaunchTokens> launches_;
     std::vector<Block> blocks_;
 };
 
