@@ -6,9 +6,15 @@
 //       connection with a header, in 20480-byte writes. AT_ONCE 0 (the
 //       default) opens every connection at once, one thread each; otherwise
 //       AT_ONCE threads send one file after another. Each waits until the
-//       receiver has closed its end. Prints the seconds and the most threads
-//       that process PID had beyond those it had at the start (its live
-//       receives; -1 without PID), then checks the N files in DIR.
+//       receiver has closed its end.
+//   bench_many epoll N PORT DIR [BYTES [AT_ONCE [PID]]]
+//       the same files from one thread that keeps AT_ONCE connections going
+//       at a time through epoll (0: all of them), as an event-driven client
+//       does: no thread of its own hides what each file costs the receiver.
+//   Both print the seconds, the most threads that process PID had beyond
+//   those it had at the start (its live receives; -1 without PID), the
+//   transfers that failed (a connection refused, reset or closed early) and
+//   the files in DIR that are missing or wrong once all have ended.
 //   bench_many serve N PORT DIR
 //       the bare receiver to compare with: one thread per connection
 //       reading 20480-byte chunks into a file in DIR, ending after N
@@ -17,6 +23,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +31,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -152,9 +160,9 @@ int Threads(int pid) {
     return threads;
 }
 
-int Send(int n, int port, const std::string& dir, int atOnce, int pid) {
+// The clock, the live receives and the verdict around a run of sends.
+template <class Sends> int Measure(int n, const std::string& dir, int pid, Sends sends) {
     MakeBase();
-    std::atomic<int> failed{0}, next{0};
     std::atomic<bool> done{false};
     const int baseline = pid > 0 ? Threads(pid) : 0;
     int peak = baseline;
@@ -166,24 +174,8 @@ int Send(int n, int port, const std::string& dir, int atOnce, int pid) {
                 usleep(1000);
             }
         });
-    std::vector<std::thread> threads;
     auto start = std::chrono::steady_clock::now();
-    if (atOnce <= 0) {
-        for (int i = 0; i < n; ++i)
-            threads.emplace_back([&, i] {
-                if (!SendOne(i, port))
-                    ++failed;
-            });
-    } else {
-        for (int t = 0; t < atOnce; ++t)
-            threads.emplace_back([&] {
-                for (int i; (i = next++) < n;)
-                    if (!SendOne(i, port))
-                        ++failed;
-            });
-    }
-    for (std::thread& t : threads)
-        t.join();
+    const int failed = sends();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done = true;
@@ -192,13 +184,155 @@ int Send(int n, int port, const std::string& dir, int atOnce, int pid) {
     int bad = 0;
     for (int i = 0; i < n; ++i)
         bad += Check(dir, i) ? 0 : 1;
-    std::printf("%.4f %d\n", seconds, pid > 0 ? peak - baseline : -1);
-    if (failed || bad) {
-        std::fprintf(stderr, "bench_many: %d connections failed (first: %s), %d files wrong\n",
-                     failed.load(), std::strerror(s_firstError.load()), bad);
-        return 1;
-    }
+    std::printf("%.4f %d %d %d\n", seconds, pid > 0 ? peak - baseline : -1, failed, bad);
+    if (failed || bad)
+        std::fprintf(stderr, "bench_many: %d transfers failed (first: %s), %d files wrong\n",
+                     failed, std::strerror(s_firstError.load()), bad);
     return 0;
+}
+
+int Send(int n, int port, const std::string& dir, int atOnce, int pid) {
+    return Measure(n, dir, pid, [&] {
+        std::atomic<int> failed{0}, next{0};
+        std::vector<std::thread> threads;
+        if (atOnce <= 0) {
+            for (int i = 0; i < n; ++i)
+                threads.emplace_back([&, i] {
+                    if (!SendOne(i, port))
+                        ++failed;
+                });
+        } else {
+            for (int t = 0; t < atOnce; ++t)
+                threads.emplace_back([&] {
+                    for (int i; (i = next++) < n;)
+                        if (!SendOne(i, port))
+                            ++failed;
+                });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        return failed.load();
+    });
+}
+
+// One transfer of the event-driven client: connect, send the header and the
+// file, end the sending side, wait for the receiver's close.
+struct Transfer {
+    int fd = -1;
+    std::string bytes;
+    size_t sent = 0;
+    bool connected = false;
+};
+
+bool StartTransfer(Transfer& t, int i, int port, int poller) {
+    t.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (t.fd < 0)
+        return Failed(-1);
+    t.bytes = "Filename:" + Name(i) + "\nFile-size:" + std::to_string(s_fileSize) + "\n\n";
+    const size_t header = t.bytes.size();
+    t.bytes.resize(header + s_fileSize);
+    for (size_t k = 0; k * kChunk < s_fileSize; ++k)
+        Chunk(i, k, t.bytes.data() + header + k * kChunk);
+    t.sent = 0;
+    t.connected = false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(t.fd, (sockaddr*)&a, sizeof a) != 0 && errno != EINPROGRESS)
+        return Failed(t.fd);
+    epoll_event e{};
+    e.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
+    e.data.u32 = (uint32_t)i;
+    if (epoll_ctl(poller, EPOLL_CTL_ADD, t.fd, &e) != 0)
+        return Failed(t.fd);
+    return true;
+}
+
+enum class Step { Going, Done, Failed };
+
+// Moves the transfer on as far as its socket lets it.
+Step Advance(Transfer& t, uint32_t events, int poller, int i) {
+    if (!t.connected && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(t.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0) {
+            errno = error;
+            return Step::Failed;
+        }
+        t.connected = true;
+    }
+    while (t.connected && t.sent < t.bytes.size()) {
+        ssize_t n = send(t.fd, t.bytes.data() + t.sent, t.bytes.size() - t.sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EAGAIN)
+            return Step::Going;
+        if (n <= 0)
+            return Step::Failed;
+        t.sent += (size_t)n;
+        if (t.sent == t.bytes.size()) {
+            shutdown(t.fd, SHUT_WR);
+            epoll_event e{};
+            e.events = EPOLLIN | EPOLLRDHUP;
+            e.data.u32 = (uint32_t)i;
+            epoll_ctl(poller, EPOLL_CTL_MOD, t.fd, &e);
+        }
+    }
+    if (t.sent < t.bytes.size())
+        return (events & (EPOLLERR | EPOLLHUP)) ? Step::Failed : Step::Going;
+    char c[256];
+    for (;;) {
+        ssize_t n = recv(t.fd, c, sizeof c, 0);
+        if (n == 0)
+            return Step::Done;
+        if (n < 0)
+            return errno == EAGAIN ? Step::Going : Step::Failed;
+    }
+}
+
+int SendByEvents(int n, int port, const std::string& dir, int atOnce, int pid) {
+    return Measure(n, dir, pid, [&] {
+        const int window = atOnce <= 0 || atOnce > n ? n : atOnce;
+        int poller = epoll_create1(EPOLL_CLOEXEC);
+        std::vector<Transfer> transfers((size_t)n);
+        int next = 0, running = 0, failed = 0;
+        auto startNext = [&] {
+            while (running < window && next < n) {
+                int i = next++;
+                if (StartTransfer(transfers[(size_t)i], i, port, poller))
+                    ++running;
+                else
+                    ++failed;
+            }
+        };
+        startNext();
+        std::vector<epoll_event> events(1024);
+        while (running > 0) {
+            int ready = epoll_wait(poller, events.data(), (int)events.size(), -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0)
+                break;
+            for (int k = 0; k < ready; ++k) {
+                const int i = (int)events[(size_t)k].data.u32;
+                Transfer& t = transfers[(size_t)i];
+                Step step = Advance(t, events[(size_t)k].events, poller, i);
+                if (step == Step::Going)
+                    continue;
+                if (step == Step::Failed) {
+                    Failed(-1);
+                    ++failed;
+                }
+                close(t.fd);
+                t.fd = -1;
+                std::string().swap(t.bytes);
+                --running;
+            }
+            startNext();
+        }
+        close(poller);
+        return failed;
+    });
 }
 
 void Receive(int fd, const std::string& dir) {
@@ -279,7 +413,7 @@ int Serve(int n, int port, const std::string& dir) {
 
 int main(int argc, char** argv) {
     if (argc < 5 || argc > 8) {
-        std::fprintf(stderr, "usage: bench_many send N PORT DIR [BYTES [AT_ONCE [PID]]]\n"
+        std::fprintf(stderr, "usage: bench_many send|epoll N PORT DIR [BYTES [AT_ONCE [PID]]]\n"
                              "       bench_many serve N PORT DIR\n");
         return 2;
     }
@@ -288,9 +422,9 @@ int main(int argc, char** argv) {
     const int n = std::atoi(argv[2]), port = std::atoi(argv[3]);
     if (argc > 5)
         s_fileSize = (size_t)std::atoll(argv[5]);
-    if (mode == "send")
-        return Send(n, port, argv[4], argc > 6 ? std::atoi(argv[6]) : 0,
-                    argc > 7 ? std::atoi(argv[7]) : 0);
+    if (mode == "send" || mode == "epoll")
+        return (mode == "send" ? Send : SendByEvents)(
+            n, port, argv[4], argc > 6 ? std::atoi(argv[6]) : 0, argc > 7 ? std::atoi(argv[7]) : 0);
     if (mode == "serve")
         return Serve(n, port, argv[4]);
     return 2;

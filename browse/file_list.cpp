@@ -6,8 +6,8 @@
 
 #include "browse/browse_path.h"
 #include "browse/file_chooser.h"
-#include "platform/fs/find.h"
 #include "platform/controls/controls.h"
+#include "platform/fs/find.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 

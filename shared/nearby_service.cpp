@@ -3,8 +3,8 @@
 #include "shared/nearby_service.h"
 
 #include <cwchar>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/nearby/nearby.h"
 
 #ifndef ZAPREL_VERSION
@@ -29,8 +29,8 @@ void WithdrawThisCopy() {
 
 namespace {
 
-std::mutex s_namesLock; // guards s_names
-HNEARBY s_names = nullptr;
+Mutex s_namesLock;
+HNEARBY s_names GUARDED_BY(s_namesLock) = nullptr;
 
 // More computers than a network of people is likely to show at once.
 constexpr int NEARBY_LOOKED_AT = 64;
@@ -38,7 +38,7 @@ constexpr int NEARBY_LOOKED_AT = 64;
 } // namespace
 
 void KeepNearbyNames(bool on) {
-    std::lock_guard<std::mutex> hold(s_namesLock);
+    MutexLock hold(s_namesLock);
     if (on && !s_names) {
         // No window is told of changes: the list is read when a name is wanted.
         s_names = SHBrowseNearby(NEARBY_SERVICE_TYPE, nullptr, 0);
@@ -50,7 +50,7 @@ void KeepNearbyNames(bool on) {
 
 bool NearbyNameOf(LPCWSTR address, WCHAR* name, int size) {
     static SHNEARBYCOMPUTER found[NEARBY_LOOKED_AT];
-    std::lock_guard<std::mutex> hold(s_namesLock);
+    MutexLock hold(s_namesLock);
     if (!s_names || !address)
         return false;
     int count = SHGetNearbyComputers(s_names, found, NEARBY_LOOKED_AT, nullptr);

@@ -2,27 +2,27 @@
 // Notices on the status line (see notice.h).
 #include "shared/notice.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "shared/status.h"
 
 namespace {
 
-std::mutex s_lock; // guards what follows, and orders the notices shown
-bool s_holding = false;
-std::vector<std::wstring> s_held;
+Mutex s_lock; // also orders the notices shown
+bool s_holding GUARDED_BY(s_lock) = false;
+std::vector<std::wstring> s_held GUARDED_BY(s_lock);
 
 } // namespace
 
 void HoldNotices() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_holding = true;
 }
 
 void ReleaseNotices() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_holding = false;
     for (const std::wstring& text : s_held)
         SetStatusText(text.c_str());
@@ -30,7 +30,7 @@ void ReleaseNotices() {
 }
 
 void ShowNotice(LPCWSTR text) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (s_holding)
         s_held.emplace_back(text);
     else

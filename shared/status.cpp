@@ -7,27 +7,31 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cwchar>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 
 namespace {
 
+// Guards the running transfers and the session, and orders the busy-state
+// changes.
+Mutex s_lock;
+
 // One running transfer: a node of the list of running ones, kept by its own
 // thread (a worker runs one transfer at a time), so that registering
-// allocates nothing.
+// allocates nothing. Stop reaches every node from its own thread.
 struct Running {
-    TransferKind kind = TransferKind::Receive;
-    SOCKET socket = 0;
-    bool registered = false;
-    bool stopped = false;
+    TransferKind kind GUARDED_BY(s_lock) = TransferKind::Receive;
+    SOCKET socket GUARDED_BY(s_lock) = 0;
+    bool registered GUARDED_BY(s_lock) = false;
+    bool stopped GUARDED_BY(s_lock) = false;
     // Files that came through whole and files that did not; none noted
     // counts as one failed.
-    int whole = 0;
-    int failed = 0;
-    Running* previous = nullptr;
-    Running* next = nullptr;
+    int whole GUARDED_BY(s_lock) = 0;
+    int failed GUARDED_BY(s_lock) = 0;
+    Running* previous GUARDED_BY(s_lock) = nullptr;
+    Running* next GUARDED_BY(s_lock) = nullptr;
 };
 
 thread_local Running t_transfer;
@@ -42,17 +46,16 @@ struct Session {
     int stopped = 0;
 };
 
-std::mutex s_lock; // guards everything below, and orders the busy-state changes
 std::condition_variable s_ended;
-Running* s_first = nullptr;
-int s_running = 0;
-bool s_exiting = false;
-unsigned s_stops = 0;
-Session s_session;
+Running* s_first GUARDED_BY(s_lock) = nullptr;
+int s_running GUARDED_BY(s_lock) = 0;
+bool s_exiting GUARDED_BY(s_lock) = false;
+unsigned s_stops GUARDED_BY(s_lock) = 0;
+Session s_session GUARDED_BY(s_lock);
 
 // Closes the socket of a running transfer that Stop reached. The worker's
 // own close afterwards fails harmlessly.
-void StopLocked(Running* r) {
+void StopLocked(Running* r) REQUIRES(s_lock) {
     r->stopped = true;
     if (r->socket) {
         closesocket(r->socket);
@@ -60,7 +63,7 @@ void StopLocked(Running* r) {
     }
 }
 
-void StopAllLocked() {
+void StopAllLocked() REQUIRES(s_lock) {
     for (Running* r = s_first; r; r = r->next)
         StopLocked(r);
 }
@@ -78,7 +81,7 @@ void AppendCount(WCHAR* text, size_t size, int n, LPCWSTR firstForm, LPCWSTR fir
 }
 
 // The status line that sums up a session of several transfers.
-void ShowSessionLocked() {
+void ShowSessionLocked() REQUIRES(s_lock) {
     const Session& s = s_session;
     if (s.stopped == s.begun) {
         SetStatusText(L"Canceled.");
@@ -100,7 +103,7 @@ void ShowSessionLocked() {
 
 void BeginTransfer(TransferKind kind) {
     Running* r = &t_transfer;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (r->registered)
         return;
     *r = Running{};
@@ -120,7 +123,7 @@ void BeginTransfer(TransferKind kind) {
 
 void SetTransferSocket(SOCKET s) {
     Running* r = &t_transfer;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (!r->registered)
         return;
     r->socket = s;
@@ -130,7 +133,7 @@ void SetTransferSocket(SOCKET s) {
 
 bool TransferStopped() {
     Running* r = &t_transfer;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     return r->registered && r->stopped;
 }
 
@@ -140,14 +143,14 @@ void NoteTransferOutcome(bool whole) {
 
 void NoteTransferFiles(int whole, int failed) {
     Running* r = &t_transfer;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     r->whole = whole;
     r->failed = failed;
 }
 
 void EndTransfer() {
     Running* r = &t_transfer;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (!r->registered)
         return;
     r->registered = false;
@@ -179,12 +182,12 @@ void EndTransfer() {
 }
 
 int RunningTransferCount() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     return s_running;
 }
 
 int RunningTransferCount(TransferKind kind) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     int count = 0;
     for (Running* r = s_first; r; r = r->next)
         if (r->kind == kind)
@@ -194,7 +197,7 @@ int RunningTransferCount(TransferKind kind) {
 
 bool CurrentTransferKind(TransferKind* kind) {
     Running* r = &t_transfer;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (!r->registered)
         return false;
     *kind = r->kind;
@@ -204,7 +207,7 @@ bool CurrentTransferKind(TransferKind* kind) {
 void CancelTransfers() {
     // Under the lock: a stopped worker that ends at once sums the session up
     // after "Canceled.", never before it.
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_stops++;
     StopAllLocked();
     SetProgressPos(0);
@@ -212,16 +215,20 @@ void CancelTransfers() {
 }
 
 unsigned StopsSoFar() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     return s_stops;
 }
 
 bool EndTransfersForExit(DWORD milliseconds) {
-    std::unique_lock<std::mutex> hold(s_lock);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MutexLock hold(s_lock);
     s_exiting = true;
     StopAllLocked();
-    return s_ended.wait_for(hold, std::chrono::milliseconds(milliseconds),
-                            [] { return s_running == 0; });
+    while (s_running != 0)
+        if (!hold.WaitUntil(s_ended, deadline))
+            return s_running == 0;
+    return true;
 }
 
 void SetIdleState(BOOL idle) {
@@ -237,7 +244,7 @@ void ShowErrorOver(HWND owner, LPCWSTR text) {
     // The box waits for the user; the window does not wait with it.
     EndTransfer();
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         if (s_running == 0)
             SetIdleState(TRUE);
     }

@@ -20,10 +20,9 @@
 bool WriteChunk(FILE* file, const char* data, size_t length);
 
 // A receive that expects fewer bytes than this takes them through the chunk
-// buffer: making and closing a pipe costs more than the copies it saves.
-// Measured per file over loopback into tmpfs (recv and write against a pipe
-// and splice): 4 KiB 21 against 35 us, 256 KiB 357 against 388 us, 1 MiB
-// 1784 against 1676 us.
+// buffer: for a small file, making and closing a pipe costs more than the
+// copies it saves; from about this size on, splicing saves more than it
+// costs.
 constexpr int64_t RECEIVE_PIPE_FROM = 512 * 1024;
 
 // The receive time limit of a connection, handed to the system only when

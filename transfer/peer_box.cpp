@@ -2,22 +2,21 @@
 // One box for the failures peers cause, then quiet for a while.
 #include "transfer/peer_box.h"
 
-#include <mutex>
-
+#include "platform/base/mutex.h"
 #include "shared/status.h"
 #include "transfer/limits.h"
 #include "transfer/receive_notice.h"
 
 namespace {
 
-std::mutex s_lock; // guards everything below
-bool s_open = false;
-bool s_dismissed = false;
-DWORD s_dismissedAt = 0;
+Mutex s_lock;
+bool s_open GUARDED_BY(s_lock) = false;
+bool s_dismissed GUARDED_BY(s_lock) = false;
+DWORD s_dismissedAt GUARDED_BY(s_lock) = 0;
 
 // Whether a box may show now; it is counted as open from then on.
 bool TakeTurn(DWORD quietMs) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (s_open || (s_dismissed && GetTickCount() - s_dismissedAt < quietMs))
         return false;
     s_open = true;
@@ -25,7 +24,7 @@ bool TakeTurn(DWORD quietMs) {
 }
 
 void Dismissed() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_open = false;
     s_dismissed = true;
     s_dismissedAt = GetTickCount();

@@ -244,9 +244,9 @@ DWORD ReceiveThread(LPVOID parameter) {
     if (overrun)
         received = header.fileSize;
     // Room for a larger file is set aside ahead of its bytes: on a disk its
-    // writes then need not find room page by page (about a third quicker,
-    // and steadier, on ext4). The bytes that came with the header fit the
-    // room just promised; each byte taken reaches the file.
+    // writes then need not find room page by page, which makes them quicker
+    // and steadier. The bytes that came with the header fit the room just
+    // promised; each byte taken reaches the file.
     const bool started = room.Start(file, header.fileSize >= RECEIVE_PIPE_FROM, received);
     SetTransferProgress(received, header.fileSize);
     ReceivePace pace = {RateWindow{}, RateFloor(limits.floorWindowMs, limits.floorBytes), timeout,

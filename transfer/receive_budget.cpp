@@ -5,10 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/base/mutex.h"
 #include "platform/fs/stdio.h"
 #include "shared/status.h"
 
@@ -45,20 +45,20 @@ struct Share {
     int Descriptors() const { return workers + connections; }
 };
 
-std::mutex s_lock; // guards everything below
+Mutex s_lock;
 std::condition_variable s_changed;
-std::unordered_map<ULONG, Share> s_shares;
-int s_budget = 2;
-int s_workersPerAddress = 1;
-int s_sharePerAddress = 2;
-int s_used = 0;
+std::unordered_map<ULONG, Share> s_shares GUARDED_BY(s_lock);
+int s_budget GUARDED_BY(s_lock) = 2;
+int s_workersPerAddress GUARDED_BY(s_lock) = 1;
+int s_sharePerAddress GUARDED_BY(s_lock) = 2;
+int s_used GUARDED_BY(s_lock) = 0;
 
-bool Fits(const Share& share, int descriptors) {
+bool Fits(const Share& share, int descriptors) REQUIRES(s_lock) {
     return s_used + descriptors <= s_budget &&
            share.Descriptors() + descriptors <= s_sharePerAddress;
 }
 
-void Forget(std::unordered_map<ULONG, Share>::iterator it) {
+void Forget(std::unordered_map<ULONG, Share>::iterator it) REQUIRES(s_lock) {
     if (it->second.workers == 0 && it->second.connections == 0)
         s_shares.erase(it);
 }
@@ -73,7 +73,7 @@ void SetUpReceiveBudget() {
     // Where the system allows hardly any, a receive or two at a time still go.
     if (budget < 4)
         budget = 4;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_budget = budget;
     s_workersPerAddress = budget / 2 / WORKERS_PART > 0 ? budget / 2 / WORKERS_PART : 1;
     s_sharePerAddress = budget * SHARE_NUMERATOR / SHARE_DENOMINATOR;
@@ -82,12 +82,13 @@ void SetUpReceiveBudget() {
 }
 
 void WaitForReceiveRoom() {
-    std::unique_lock<std::mutex> hold(s_lock);
-    s_changed.wait(hold, [] { return s_used + 2 <= s_budget; });
+    MutexLock hold(s_lock);
+    while (s_used + 2 > s_budget)
+        hold.Wait(s_changed);
 }
 
 Admission AdmitConnection(ULONG address, SOCKET connection, const TransferLimits& limits) {
-    std::unique_lock<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     std::unordered_map<ULONG, Share>::iterator it;
     try {
         bool added;
@@ -122,14 +123,15 @@ Admission AdmitConnection(ULONG address, SOCKET connection, const TransferLimits
             Forget(it);
             return Admission::Refused;
         }
-        s_changed.wait_for(hold, std::chrono::milliseconds(limits.shareWaitMs - since));
+        hold.WaitUntil(s_changed, std::chrono::steady_clock::now() +
+                                      std::chrono::milliseconds(limits.shareWaitMs - since));
     }
 }
 
 SOCKET TakeConnectionFrom(ULONG address, bool oneEnded) {
     SOCKET next = 0;
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         const unsigned stops = StopsSoFar();
         auto it = s_shares.find(address);
         if (it == s_shares.end())
@@ -164,7 +166,7 @@ SOCKET TakeConnectionFrom(ULONG address, bool oneEnded) {
 void WorkerNotStarted(ULONG address) {
     std::deque<Waiting> orphans;
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         auto it = s_shares.find(address);
         if (it == s_shares.end())
             return;

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/base/mutex.h"
 #include "platform/desktop/notify.h"
 #include "shared/globals.h"
 #include "shared/nearby_service.h"
@@ -31,23 +31,25 @@ const WCHAR kDecline[] = L"Decline";
 // whether anyone still waits for the open question.
 constexpr DWORD LOOK_AGAIN_MS = 100;
 
+Mutex s_lock;
+std::condition_variable s_decided;
+
 // One question: the connections from one address waiting for its answer.
+// Its address and text stay as they were made.
 struct Question {
     uint32_t address = 0;
     std::wstring text;
-    int waiters = 0;
-    bool decided = false;
-    bool accepted = false;
+    int waiters GUARDED_BY(s_lock) = 0;
+    bool decided GUARDED_BY(s_lock) = false;
+    bool accepted GUARDED_BY(s_lock) = false;
 };
 
-std::mutex s_lock; // guards everything below
-std::condition_variable s_decided;
 // The questions in the order they came; the asker shows the first.
-std::list<std::shared_ptr<Question>> s_queue;
-bool s_askerRunning = false;
+std::list<std::shared_ptr<Question>> s_queue GUARDED_BY(s_lock);
+bool s_askerRunning GUARDED_BY(s_lock) = false;
 // Connections waiting for an answer, over all questions.
-int s_waiting = 0;
-ConsentMemory s_memory(PROGRAM_TRANSFER_LIMITS.askMemoryMs);
+int s_waiting GUARDED_BY(s_lock) = 0;
+ConsentMemory s_memory GUARDED_BY(s_lock){PROGRAM_TRANSFER_LIMITS.askMemoryMs};
 
 // An accepted receive counts as running for its address until it ends
 // (EndReceiveConsent), or at the latest until its thread ends, when the
@@ -59,7 +61,7 @@ struct AcceptedReceive {
         if (!held)
             return;
         held = false;
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         s_memory.ReceiveEnds(address, GetTickCount());
     }
     ~AcceptedReceive() { End(); }
@@ -80,16 +82,16 @@ bool Refuse(SOCKET connection) {
     return false;
 }
 
-// Under s_lock: the address's receive may come, and ends as any receive.
-bool Allow(uint32_t address) {
+// The address's receive may come, and ends as any receive.
+bool Allow(uint32_t address) REQUIRES(s_lock) {
     s_memory.ReceiveBegins(address);
     t_accepted.held = true;
     t_accepted.address = address;
     return true;
 }
 
-// Under s_lock: the question of an address not yet answered, or null.
-std::shared_ptr<Question> QuestionOf(uint32_t address) {
+// The question of an address not yet answered, or null.
+std::shared_ptr<Question> QuestionOf(uint32_t address) REQUIRES(s_lock) {
     for (const std::shared_ptr<Question>& q : s_queue)
         if (q->address == address && !q->decided)
             return q;
@@ -97,7 +99,7 @@ std::shared_ptr<Question> QuestionOf(uint32_t address) {
 }
 
 bool NobodyWaits(const Question& q) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     return q.waiters == 0;
 }
 
@@ -148,7 +150,7 @@ int Ask(const Question& q, DWORD answerMs) {
 // The asker: the questions one at a time, in the order they came, until
 // none is left.
 DWORD AskerThread(LPVOID) {
-    std::unique_lock<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     for (;;) {
         // Questions whose connections all gave up are not put.
         while (!s_queue.empty() && s_queue.front()->waiters == 0)
@@ -159,9 +161,9 @@ DWORD AskerThread(LPVOID) {
         }
         std::shared_ptr<Question> q = s_queue.front();
         const TransferLimits limits = CurrentTransferLimits();
-        hold.unlock();
+        hold.Unlock();
         int answer = Ask(*q, limits.askAnswerMs);
-        hold.lock();
+        hold.Lock();
         // A connection of the address came as the last one gave up: it
         // is asked for itself.
         if (answer == 0 && q->waiters > 0)
@@ -181,18 +183,21 @@ DWORD AskerThread(LPVOID) {
     }
 }
 
-// Under s_lock (held by `hold`): waits for the question's answer, or for
-// Stop to reach the calling receive.
-bool WaitForAnswer(std::unique_lock<std::mutex>& hold, const std::shared_ptr<Question>& q) {
+// With s_lock held by `hold`: waits for the question's answer, or for Stop
+// to reach the calling receive.
+bool WaitForAnswer(MutexLock& hold, const std::shared_ptr<Question>& q) REQUIRES(s_lock) {
     ++q->waiters;
     ++s_waiting;
     while (!q->decided) {
-        s_decided.wait_for(hold, std::chrono::milliseconds(LOOK_AGAIN_MS));
+        hold.WaitUntil(s_decided,
+                       std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOK_AGAIN_MS));
         if (q->decided)
             break;
-        hold.unlock();
+        // Looked at without the lock, which `hold` has again before it is
+        // used: Stop takes the status surface's own.
+        s_lock.unlock();
         bool stopped = TransferStopped();
-        hold.lock();
+        s_lock.lock();
         if (stopped && !q->decided) {
             --q->waiters;
             --s_waiting;
@@ -232,7 +237,7 @@ bool AskUser(SOCKET connection, const TransferHeader& header) {
     // A close (Stop's too) resets the connection until the file is whole.
     ResetOnClose(connection);
     const TransferLimits limits = CurrentTransferLimits();
-    std::unique_lock<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_memory.SetHold(limits.askMemoryMs);
     switch (s_memory.Recall(address, GetTickCount())) {
     case ConsentMemory::Answer::Accepted:

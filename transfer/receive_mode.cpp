@@ -5,8 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cwchar>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "shared/nearby_service.h"
 #include "shared/status.h"
 
@@ -22,11 +22,11 @@ constexpr ModeName kNames[] = {
     {ReceiveMode::Off, L"off"},
 };
 
-std::mutex s_lock; // guards everything below
+Mutex s_lock;
 std::condition_variable s_changed;
-ReceiveMode s_mode = ReceiveMode::Everyone;
-SOCKET s_listener = 0;
-bool s_listenerTurnedOff = false;
+ReceiveMode s_mode GUARDED_BY(s_lock) = ReceiveMode::Everyone;
+SOCKET s_listener GUARDED_BY(s_lock) = 0;
+bool s_listenerTurnedOff GUARDED_BY(s_lock) = false;
 
 } // namespace
 
@@ -45,14 +45,14 @@ ReceiveMode ReceiveModeFromName(LPCWSTR name) {
 }
 
 ReceiveMode CurrentReceiveMode() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     return s_mode;
 }
 
 void SetReceiveMode(ReceiveMode mode) {
     bool listening;
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         s_mode = mode;
         // Closed here, the listener wakes the server from its accept.
         if (mode == ReceiveMode::Off && s_listener) {
@@ -87,19 +87,21 @@ void ShowReceiveState() {
 }
 
 void WaitWhileReceivingOff() {
-    std::unique_lock<std::mutex> hold(s_lock);
-    s_changed.wait(hold, [] { return s_mode != ReceiveMode::Off; });
+    MutexLock hold(s_lock);
+    while (s_mode == ReceiveMode::Off)
+        hold.Wait(s_changed);
 }
 
 bool PauseUnlessReceivingOff(DWORD milliseconds) {
-    std::unique_lock<std::mutex> hold(s_lock);
-    s_changed.wait_for(hold, std::chrono::milliseconds(milliseconds),
-                       [] { return s_mode == ReceiveMode::Off; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MutexLock hold(s_lock);
+    while (s_mode != ReceiveMode::Off && hold.WaitUntil(s_changed, until)) {
+    }
     return s_mode != ReceiveMode::Off;
 }
 
 bool KeepListener(SOCKET listener) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     if (s_mode == ReceiveMode::Off)
         return false;
     s_listener = listener;
@@ -108,12 +110,12 @@ bool KeepListener(SOCKET listener) {
 }
 
 bool ListenerTurnedOff() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     return s_listenerTurnedOff;
 }
 
 void DropListener() {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_listener = 0;
     s_listenerTurnedOff = false;
 }

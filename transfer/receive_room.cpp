@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "transfer/receive_room.h"
 
-#include <mutex>
+#include "platform/base/mutex.h"
 
 namespace {
 
-std::mutex s_lock; // guards s_promised
+Mutex s_lock;
 // The room promised to running receives that they have not taken yet.
-int64_t s_promised = 0;
+int64_t s_promised GUARDED_BY(s_lock) = 0;
 
 int64_t Clamped(ULONGLONG bytes) {
     return bytes > (ULONGLONG)INT64_MAX ? INT64_MAX : (int64_t)bytes;
@@ -39,7 +39,7 @@ bool ReceiveRoom::ReadRoom(int64_t* available, int64_t* reserve) const {
 void ReceiveRoom::Promised(int64_t left) {
     if (!counted_)
         return;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     s_promised -= promised_ - left;
     promised_ = left;
 }
@@ -55,7 +55,7 @@ bool ReceiveRoom::Promise(int64_t size) {
         return true;
     }
     const int64_t room = available - reserve;
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     // Each promise fits within the room beside the others: their sum
     // cannot pass it.
     if (size > room || s_promised > room - size)

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/controls/controls.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/stdio.h"
@@ -42,7 +42,7 @@ constexpr DWORD CONNECT_LIMIT_SECONDS = 15;
 
 // The sends running now; the recipient field is read-only while there are
 // any. The lock keeps the field's changes in the order of the count's.
-std::mutex s_sendingLock;
+Mutex s_sendingLock;
 std::atomic<int> s_sending{0};
 
 // Releases the worker's socket and the socket layer. Stop, or the watch, may
@@ -297,7 +297,7 @@ bool SendRunning() {
 }
 
 SendingScope::SendingScope() {
-    std::lock_guard<std::mutex> hold(s_sendingLock);
+    MutexLock hold(s_sendingLock);
     if (s_sending++ == 0)
         SendDlgItemMessageW(g_hMainDlg, IDC_RECIPIENT_IP, EM_SETREADONLY, TRUE, 0);
 }
@@ -310,7 +310,7 @@ void SendingScope::End() {
     if (ended_)
         return;
     ended_ = true;
-    std::lock_guard<std::mutex> hold(s_sendingLock);
+    MutexLock hold(s_sendingLock);
     if (--s_sending == 0)
         SendDlgItemMessageW(g_hMainDlg, IDC_RECIPIENT_IP, EM_SETREADONLY, FALSE, 0);
 }

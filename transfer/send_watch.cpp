@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "shared/status.h"
 
 namespace {
@@ -34,24 +34,26 @@ struct SendWatch::State {
     std::wstring stalledText;
     TransferLimits limits;
 
-    std::mutex lock; // guards what follows
+    Mutex lock;
     std::condition_variable wake;
-    bool finished = false;
-    int64_t handed = 0;
-    bool closing = false;
-    int64_t acknowledged = 0;
-    int64_t left = 0;
-    WatchEnd end = WatchEnd::None;
+    bool finished GUARDED_BY(lock) = false;
+    int64_t handed GUARDED_BY(lock) = 0;
+    bool closing GUARDED_BY(lock) = false;
+    int64_t acknowledged GUARDED_BY(lock) = 0;
+    int64_t left GUARDED_BY(lock) = 0;
+    WatchEnd end GUARDED_BY(lock) = WatchEnd::None;
 
     // Notes what the system says of the handed bytes (those handed before
     // it was asked): how many the receiver acknowledged and how many left;
     // where it cannot say, all of them.
-    void Measure(int64_t handedBefore, bool known, DWORD unacknowledged, DWORD unsent);
+    void Measure(int64_t handedBefore, bool known, DWORD unacknowledged, DWORD unsent)
+        REQUIRES(lock);
     // One look: the measure, the notice and the limits. False once the watch
     // is over.
     bool Look(DWORD now, int64_t handedBefore, bool known, DWORD unacknowledged, DWORD unsent,
-              DWORD* lastProgress, bool* noticed, bool* allTaken, DWORD* allTakenSince);
-    void EndSend(WatchEnd why);
+              DWORD* lastProgress, bool* noticed, bool* allTaken, DWORD* allTakenSince)
+        REQUIRES(lock);
+    void EndSend(WatchEnd why) REQUIRES(lock);
 };
 
 void SendWatch::State::EndSend(WatchEnd why) {
@@ -120,7 +122,7 @@ SendWatch::~SendWatch() {
 
 bool SendWatch::Start(int64_t handed) {
     {
-        std::lock_guard<std::mutex> hold(state_->lock);
+        MutexLock hold(state_->lock);
         state_->handed = handed;
     }
     auto* held = new std::shared_ptr<State>(state_);
@@ -131,12 +133,12 @@ bool SendWatch::Start(int64_t handed) {
 }
 
 void SendWatch::Handed(int64_t handed) {
-    std::lock_guard<std::mutex> hold(state_->lock);
+    MutexLock hold(state_->lock);
     state_->handed = handed;
 }
 
 void SendWatch::Closing(LPCWSTR closingText) {
-    std::lock_guard<std::mutex> hold(state_->lock);
+    MutexLock hold(state_->lock);
     if (state_->finished)
         return;
     state_->closing = true;
@@ -148,14 +150,14 @@ void SendWatch::Closing(LPCWSTR closingText) {
 
 WatchEnd SendWatch::Finish() {
     {
-        std::lock_guard<std::mutex> hold(state_->lock);
+        MutexLock hold(state_->lock);
         if (state_->finished)
             return state_->end;
     }
     // A last measure, for what the send's end shows.
     DWORD unacknowledged = 0, unsent = 0;
     const bool known = WSAGetSendQueue(state_->sock, &unacknowledged, &unsent) == 0;
-    std::lock_guard<std::mutex> hold(state_->lock);
+    MutexLock hold(state_->lock);
     if (!state_->finished) {
         state_->Measure(state_->handed, known, unacknowledged, unsent);
         state_->finished = true;
@@ -165,7 +167,7 @@ WatchEnd SendWatch::Finish() {
 }
 
 int64_t SendWatch::Left() const {
-    std::lock_guard<std::mutex> hold(state_->lock);
+    MutexLock hold(state_->lock);
     return state_->left;
 }
 
@@ -179,16 +181,18 @@ DWORD SendWatch::Run(LPVOID parameter) {
     for (;;) {
         int64_t handedBefore;
         {
-            std::unique_lock<std::mutex> hold(state->lock);
-            if (state->wake.wait_for(hold, std::chrono::milliseconds(look),
-                                     [&] { return state->finished; }))
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(look);
+            MutexLock hold(state->lock);
+            while (!state->finished && hold.WaitUntil(state->wake, until)) {
+            }
+            if (state->finished)
                 return 0;
             handedBefore = state->handed;
         }
         // Asked outside the lock: the worker hands bytes meanwhile.
         DWORD unacknowledged = 0, unsent = 0;
         const bool known = WSAGetSendQueue(state->sock, &unacknowledged, &unsent) == 0;
-        std::lock_guard<std::mutex> hold(state->lock);
+        MutexLock hold(state->lock);
         if (!state->Look(GetTickCount(), handedBefore, known, unacknowledged, unsent, &lastProgress,
                          &noticed, &allTaken, &allTakenSince))
             return 0;

@@ -2,7 +2,8 @@
 // The store directories held open for the running receives.
 #include "transfer/store_directory.h"
 
-#include <mutex>
+#include "platform/base/mutex.h"
+
 #include <string>
 #include <vector>
 
@@ -16,15 +17,15 @@ struct HeldDirectory {
     int users;
 };
 
-std::mutex s_lock; // guards s_held
-std::vector<HeldDirectory> s_held;
+Mutex s_lock;
+std::vector<HeldDirectory> s_held GUARDED_BY(s_lock);
 
 bool Same(const DIRECTORY_ID& a, const DIRECTORY_ID& b) {
     return a.volume == b.volume && a.index == b.index;
 }
 
 // The held directory of that path and id, with one more user; null for none.
-HDIRECTORY ShareLocked(LPCWSTR path, const DIRECTORY_ID& id) {
+HDIRECTORY ShareLocked(LPCWSTR path, const DIRECTORY_ID& id) REQUIRES(s_lock) {
     for (HeldDirectory& held : s_held) {
         if (held.known && Same(held.id, id) && held.path == path) {
             held.users++;
@@ -41,7 +42,7 @@ HDIRECTORY OpenStoreDirectory(LPCWSTR path) {
         return nullptr;
     DIRECTORY_ID now;
     if (GetDirectoryIdW(path, &now)) {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         if (HDIRECTORY shared = ShareLocked(path, now))
             return shared;
     }
@@ -53,7 +54,7 @@ HDIRECTORY OpenStoreDirectory(LPCWSTR path) {
     held.known = GetDirectoryId(opened, &held.id) != FALSE;
     try {
         held.path = path;
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         // Another receive may have opened the same one meanwhile.
         if (held.known) {
             if (HDIRECTORY shared = ShareLocked(path, held.id)) {
@@ -73,7 +74,7 @@ void ReleaseStoreDirectory(HDIRECTORY directory) {
     if (!directory)
         return;
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         for (auto it = s_held.begin(); it != s_held.end(); ++it) {
             if (it->handle != directory)
                 continue;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/thread_safety.h"
+
 typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
@@ -132,13 +134,14 @@ void GetLocalTime(LPSYSTEMTIME time);
 
 // ---- Critical sections ----
 // The lock lives inside the structure itself, so initialising one cannot fail.
-struct CRITICAL_SECTION {
+// Clang checks that each one entered is left (platform/base/thread_safety.h).
+struct CAPABILITY("critical section") CRITICAL_SECTION {
     alignas(16) unsigned char storage[64];
 };
 typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 void InitializeCriticalSection(LPCRITICAL_SECTION cs);
-void EnterCriticalSection(LPCRITICAL_SECTION cs);
-void LeaveCriticalSection(LPCRITICAL_SECTION cs);
+void EnterCriticalSection(LPCRITICAL_SECTION cs) ACQUIRE(*cs);
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) RELEASE(*cs);
 void DeleteCriticalSection(LPCRITICAL_SECTION cs);
 
 // ---- Process heap ----

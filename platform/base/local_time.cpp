@@ -5,6 +5,7 @@
 #include "platform/base/base.h"
 
 void GetLocalTime(LPSYSTEMTIME time) {
+    // The real-time clock is always there: reading it cannot fail.
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     tm local;

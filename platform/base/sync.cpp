@@ -21,11 +21,13 @@ void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
     new (cs->storage) std::recursive_mutex();
 }
 
-void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+// The lock itself, left out of the check: its callers are checked to take
+// it and let it go.
+void EnterCriticalSection(LPCRITICAL_SECTION cs) NO_THREAD_SAFETY_ANALYSIS {
     MutexOf(cs)->lock();
 }
 
-void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) NO_THREAD_SAFETY_ANALYSIS {
     MutexOf(cs)->unlock();
 }
 

@@ -43,6 +43,8 @@ size_t DefaultStackBytes() {
     pthread_attr_t attributes;
     size_t bytes = 8u << 20;
     if (pthread_attr_init(&attributes) == 0) {
+        // It cannot fail on attributes just made; bytes keeps the usual
+        // default should it all the same.
         pthread_attr_getstacksize(&attributes, &bytes);
         pthread_attr_destroy(&attributes);
     }
@@ -58,15 +60,20 @@ bool sysbase::host::StartDetachedThread(size_t stackSize, std::function<void()> 
         delete held;
         return false;
     }
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // A thread that is not detached would keep its stack for good once it ends.
+    if (pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) != 0) {
+        pthread_attr_destroy(&attributes);
+        delete held;
+        return false;
+    }
     bool ok = stackSize == 0 || pthread_attr_setstacksize(&attributes, StackBytes(stackSize)) == 0;
     pthread_t thread;
     int started = ok ? pthread_create(&thread, &attributes, RunBody, held) : EINVAL;
     if (started == EINVAL && stackSize != 0) {
         // The process's thread-local storage sits on every thread's stack
         // and leaves no room in one this small: the default stack then.
-        pthread_attr_setstacksize(&attributes, DefaultStackBytes());
-        started = pthread_create(&thread, &attributes, RunBody, held);
+        if (pthread_attr_setstacksize(&attributes, DefaultStackBytes()) == 0)
+            started = pthread_create(&thread, &attributes, RunBody, held);
     }
     pthread_attr_destroy(&attributes);
     if (started != 0)

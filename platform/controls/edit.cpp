@@ -2,7 +2,6 @@
 // Edit control: a one-line QLineEdit. Focus changes and text changes reach the
 // dialog as EN_SETFOCUS, EN_KILLFOCUS and EN_CHANGE.
 #include <QApplication>
-#include <QBasicTimer>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -10,8 +9,8 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTimerEvent>
 
+#include "platform/controls/internal/caret_rest.h"
 #include "platform/controls/internal/control_classes.h"
 
 namespace {
@@ -37,7 +36,9 @@ class FocusNotifier : public QObject {
 };
 
 // A line edit that shows a caret while it has the focus even when it is
-// read-only, as the device's read-only edits do; the arrows move it.
+// read-only, as the device's read-only edits do; the arrows move it. That
+// caret stands still: a field that cannot be typed into has nothing to call
+// the eye to, and an idle window that shows one wakes for nothing.
 class CaretLineEdit : public QLineEdit {
   public:
     using QLineEdit::QLineEdit;
@@ -53,58 +54,38 @@ class CaretLineEdit : public QLineEdit {
         return contents.adjusted(kHorizontalMargin, 0, -kHorizontalMargin, 0);
     }
 
-    // True while a read-only field draws its own caret (it blinks with the
-    // host's flash time; steady when that is 0).
-    bool readOnlyCaretShown() const { return isReadOnly() && hasFocus() && caretOn_; }
-
   protected:
     void focusInEvent(QFocusEvent* event) override {
         QLineEdit::focusInEvent(event);
-        restartCaret();
+        if (isReadOnly())
+            update();
     }
     void focusOutEvent(QFocusEvent* event) override {
-        blink_.stop();
         QLineEdit::focusOutEvent(event);
+        if (isReadOnly())
+            update();
     }
     void keyPressEvent(QKeyEvent* event) override {
         QLineEdit::keyPressEvent(event);
-        restartCaret();
-    }
-    void timerEvent(QTimerEvent* event) override {
-        if (event->timerId() != blink_.timerId()) {
-            QLineEdit::timerEvent(event);
-            return;
-        }
-        caretOn_ = !caretOn_;
-        update();
+        if (isReadOnly())
+            update(); // the caret may have moved
     }
     void paintEvent(QPaintEvent* event) override {
         QLineEdit::paintEvent(event);
-        if (!readOnlyCaretShown())
+        if (!isReadOnly() || !hasFocus())
             return;
         QPainter p(this);
         QRect caret = cursorRect();
         int x = caret.center().x();
         p.fillRect(QRect(x, caret.top(), 1, caret.height()), palette().color(QPalette::Text));
     }
-
-  private:
-    void restartCaret() {
-        caretOn_ = true;
-        blink_.stop();
-        if (isReadOnly() && hasFocus() && QApplication::cursorFlashTime() > 0)
-            blink_.start(QApplication::cursorFlashTime() / 2, this);
-        update();
-    }
-
-    QBasicTimer blink_;
-    bool caretOn_ = true;
 };
 
 class EditControl : public WindowObject {
   public:
     explicit EditControl(const ControlCreateParams& p)
         : WindowObject(p.className, p.parent, p.id, p.style, p.exStyle) {
+        WatchInputForCaretRest();
         edit_ = new CaretLineEdit(p.parentWidget);
         edit_->setGeometry(p.geometry);
         edit_->setFrame((p.style & WS_BORDER) != 0);
@@ -196,7 +177,7 @@ class EditControl : public WindowObject {
     void select(int start, int end) {
         std::wstring text;
         {
-            std::lock_guard<std::mutex> guard(StateLock());
+            MutexLock guard(StateLock());
             text = mirrorText();
         }
         paintText(text);

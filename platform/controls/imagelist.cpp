@@ -2,17 +2,17 @@
 // Image lists loaded from the program's palette bitmaps.
 #include <QColor>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <set>
 
+#include "platform/base/mutex.h"
 #include "platform/controls/internal/imagelist_object.h"
 #include "platform/gdi/resources.h"
 
 namespace {
 
-std::mutex g_listsLock;
-std::set<ImageListObject*> g_lists;
+Mutex g_listsLock;
+std::set<ImageListObject*> g_lists GUARDED_BY(g_listsLock);
 
 // The bitmap as a picture; pixels of the mask colour become transparent.
 bool ImageOfBitmap(const BITMAPRESOURCE& bitmap, COLORREF mask, QImage& image) {
@@ -41,7 +41,7 @@ bool ImageOfBitmap(const BITMAPRESOURCE& bitmap, COLORREF mask, QImage& image) {
 
 std::shared_ptr<const std::vector<QImage>> ImagesOfList(HIMAGELIST list) {
     auto* object = reinterpret_cast<ImageListObject*>(list);
-    std::lock_guard<std::mutex> guard(g_listsLock);
+    MutexLock guard(g_listsLock);
     return g_lists.count(object) ? object->images : nullptr;
 }
 
@@ -63,7 +63,7 @@ HIMAGELIST ImageList_LoadImage(HINSTANCE instance, LPCWSTR bitmapName, int width
         for (int x = 0; x + width <= whole.width(); x += width)
             images->push_back(whole.copy(x, 0, width, whole.height()));
         auto list = std::make_unique<ImageListObject>(ImageListObject{images});
-        std::lock_guard<std::mutex> guard(g_listsLock);
+        MutexLock guard(g_listsLock);
         g_lists.insert(list.get());
         return reinterpret_cast<HIMAGELIST>(list.release());
     } catch (...) {
@@ -74,7 +74,7 @@ HIMAGELIST ImageList_LoadImage(HINSTANCE instance, LPCWSTR bitmapName, int width
 BOOL ImageList_Destroy(HIMAGELIST list) {
     auto* object = reinterpret_cast<ImageListObject*>(list);
     {
-        std::lock_guard<std::mutex> guard(g_listsLock);
+        MutexLock guard(g_listsLock);
         if (!g_lists.erase(object))
             return FALSE;
     }

@@ -27,7 +27,7 @@ class ProgressControl : public WindowObject {
     ~ProgressControl() override { unlist(); }
 
     bool answerWithoutUi(UINT message, WPARAM wParam, LPARAM, LRESULT* result,
-                         DisplayChange* change) override {
+                         DisplayChange* change) override REQUIRES(StateLock()) {
         if (message == PBM_GETPOS) {
             *result = pos_;
             return true;
@@ -53,7 +53,7 @@ class ProgressControl : public WindowObject {
         int low = (short)LOWORD(lParam), high = (short)HIWORD(lParam);
         int pos;
         {
-            std::lock_guard<std::mutex> guard(StateLock());
+            MutexLock guard(StateLock());
             *result = MAKELPARAM(min_, max_);
             min_ = low;
             max_ = std::max(low, high);
@@ -71,17 +71,19 @@ class ProgressControl : public WindowObject {
         }
         int pos;
         {
-            std::lock_guard<std::mutex> guard(StateLock());
+            MutexLock guard(StateLock());
             pos = pos_;
         }
         bar_->setValue(pos);
     }
 
   private:
-    int clamp(int pos) const { return std::clamp(pos, min_, max_); }
+    int clamp(int pos) const REQUIRES(StateLock()) { return std::clamp(pos, min_, max_); }
 
     QProgressBar* bar_;
-    int min_ = 0, max_ = 100, pos_ = 0; // mirrored under the state lock
+    int min_ GUARDED_BY(StateLock()) = 0;
+    int max_ GUARDED_BY(StateLock()) = 100;
+    int pos_ GUARDED_BY(StateLock()) = 0;
 };
 
 } // namespace

@@ -16,5 +16,7 @@ void KeepSessionBusFromLaunching() {
     std::string directory =
         runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(getuid());
     std::string userBus = "unix:path=" + directory + "/bus";
+    // Without the memory for it the variable stays unset, and the bus
+    // library looks for a bus as it would have without this call.
     setenv("DBUS_SESSION_BUS_ADDRESS", userBus.c_str(), 1);
 }

@@ -55,6 +55,7 @@ void CloseDialogsOnExitSignals() {
     struct sigaction action = {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
+    // It fails only for a signal that cannot be caught, which these are not.
     for (int number : {SIGTERM, SIGINT, SIGHUP})
         sigaction(number, &action, nullptr);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/base/descriptor.h"
 #include "platform/desktop/application_id.h"
 #include "platform/desktop/session_bus.h"
 #include "platform/entry/command_line.h"
@@ -28,6 +29,7 @@ void RaiseOpenFileLimit() {
     rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
+        // Raising the soft limit up to the hard one is always allowed.
         setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
@@ -47,9 +49,8 @@ void GrowDescriptorTable() {
     if (any < 0)
         return;
     int highest = fcntl(any, F_DUPFD_CLOEXEC, (int)(wanted - 1));
-    if (highest >= 0)
-        close(highest);
-    close(any);
+    descriptors::Release(highest);
+    descriptors::Release(any);
 }
 
 // While the window system starts, its messages are held back: when it cannot

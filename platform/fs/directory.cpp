@@ -16,6 +16,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/base/utf8.h"
 #include "platform/fs/host_path.h"
 #include "platform/fs/sys_fs.h"
@@ -111,7 +112,7 @@ HDIRECTORY OpenDirectoryW(LPCWSTR path) {
 
 void CloseDirectory(HDIRECTORY directory) {
     if (directory)
-        close(Fd(directory));
+        descriptors::Release(Fd(directory));
 }
 
 namespace {
@@ -190,16 +191,29 @@ FILE* CreateHiddenFileAtW(HDIRECTORY directory, LPCWSTR forName, LPWSTR name, in
         }
         // Held until the file is closed, also when the process ends: a
         // later copy tells a live receive from one that was cut off.
-        flock(fd, LOCK_EX | LOCK_NB);
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            // A copy starting just now holds it to see whether the file was
+            // left behind, and may put it under a visible name: this name is
+            // given up (empty still; gone already if that copy moved it).
+            descriptors::Release(fd);
+            unlinkat(Fd(directory), hidden.c_str(), 0);
+            continue;
+        }
+        // Any other failure means a file system without such locks, where no
+        // copy can tell a cut-off receive from a live one and none takes it:
+        // the file is written all the same.
         FILE* stream = fdopen(fd, "wb");
         if (!stream) {
-            int error = errno;
-            close(fd);
+            const int error = errno;
+            descriptors::Release(fd);
+            // An empty hidden file left behind is brought to light as an
+            // empty NAME.part by the next start: nothing is lost either way.
             unlinkat(Fd(directory), hidden.c_str(), 0);
             errno = error;
             return nullptr;
         }
-        // Each fwrite reaches the system before it returns.
+        // Each fwrite reaches the system before it returns. Making a stream
+        // unbuffered cannot fail: it allocates nothing.
         setvbuf(stream, nullptr, _IONBF, 0);
         std::wmemcpy(name, wide.c_str(), wide.size() + 1);
         return stream;
@@ -287,10 +301,11 @@ BOOL ReleaseUnusedSpaceAtW(HDIRECTORY directory, LPCWSTR name) {
         return FALSE;
     }
     bool cut = CutToLength(fd);
-    int error = errno;
-    close(fd);
+    // Nothing was written through it: the length is set by the time
+    // ftruncate returns.
+    descriptors::Release(fd);
     if (!cut) {
-        SetLastError(Win32Error(error));
+        SetLastError(Win32Error(errno));
         return FALSE;
     }
     return TRUE;
@@ -308,6 +323,27 @@ BOOL FlushDirectoryToDisk(HDIRECTORY directory) {
     return TRUE;
 }
 
+namespace {
+
+// A move that replaces nothing, where the file system cannot rename so: a
+// second name (linkat never replaces), then the first goes. A file left
+// under both names would be one file under two, so when the first name
+// cannot go the second goes again and the move fails; should that fail
+// too, both stay and the caller still hears of the failure.
+bool MoveByLink(int fd, const char* from, const char* to) {
+    if (linkat(fd, from, fd, to, 0) != 0)
+        return false;
+    // Gone meanwhile is as good as removed: the file has one name.
+    if (sysfs::RemoveName(fd, from) || errno == ENOENT)
+        return true;
+    const int error = errno;
+    sysfs::RemoveName(fd, to);
+    errno = error;
+    return false;
+}
+
+} // namespace
+
 BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD flags) {
     std::string from, to;
     if (!directory || (flags != 0 && flags != MOVEFILE_REPLACE_EXISTING) ||
@@ -316,20 +352,15 @@ BOOL MoveFileAtW(HDIRECTORY directory, LPCWSTR existing, LPCWSTR newName, DWORD 
         return FALSE;
     }
     const int fd = Fd(directory);
-    int result;
+    bool moved;
     if (flags == MOVEFILE_REPLACE_EXISTING) {
         // renameat(2) replaces the entry at the new name itself, atomically.
-        result = renameat(fd, from.c_str(), fd, to.c_str());
+        moved = renameat(fd, from.c_str(), fd, to.c_str()) == 0;
     } else {
-        result = renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE);
-        // A file system without the flag: a second name, then the first goes.
-        if (result != 0 && errno == EINVAL) {
-            result = linkat(fd, from.c_str(), fd, to.c_str(), 0);
-            if (result == 0)
-                unlinkat(fd, from.c_str(), 0);
-        }
+        moved = sysfs::RenameNoReplace(fd, from.c_str(), to.c_str()) ||
+                (errno == EINVAL && MoveByLink(fd, from.c_str(), to.c_str()));
     }
-    if (result != 0) {
+    if (!moved) {
         SetLastError(Win32Error(errno));
         return FALSE;
     }
@@ -346,7 +377,7 @@ BOOL IsFileAbandonedAtW(HDIRECTORY directory, LPCWSTR name) {
     struct stat st;
     bool abandoned =
         fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    close(fd);
+    descriptors::Release(fd);
     return abandoned ? TRUE : FALSE;
 }
 
@@ -369,6 +400,14 @@ bool ReadSpaceOf(int fd, Space* space) {
         return false;
     SpaceOf(fs, space);
     return true;
+}
+
+bool RenameNoReplace(int dir, const char* from, const char* to) {
+    return renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0;
+}
+
+bool RemoveName(int dir, const char* name) {
+    return unlinkat(dir, name, 0) == 0;
 }
 
 bool SetAsideRoom(int fd, int64_t from, int64_t length) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/fs/host_path.h"
 #include "platform/fs/stdio.h"
 
@@ -24,8 +25,7 @@ bool ReadMode(LPCWSTR mode, bool& write) {
 }
 
 FILE* Fail(int fd, int error) {
-    if (fd >= 0)
-        close(fd);
+    descriptors::Release(fd);
     errno = error;
     return nullptr;
 }
@@ -66,6 +66,7 @@ FILE* _wfopen(LPCWSTR path, LPCWSTR mode) {
     FILE* stream = fdopen(fd, write ? "wb" : "rb");
     if (!stream)
         return Fail(fd, errno);
+    // Making a stream unbuffered cannot fail: it allocates nothing.
     if (write)
         setvbuf(stream, nullptr, _IONBF, 0);
     return stream;

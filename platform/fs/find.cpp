@@ -2,6 +2,7 @@
 // Directory searches: a pattern "dir\*" read with opendir/readdir.
 #include "platform/fs/find.h"
 
+#include "platform/base/mutex.h"
 #include "platform/fs/host_path.h"
 
 #include <dirent.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -22,11 +22,11 @@ struct Search {
     DIR* dir;
 };
 
-std::mutex g_searchesLock;
-std::set<Search*> g_searches;
+Mutex g_searchesLock;
+std::set<Search*> g_searches GUARDED_BY(g_searchesLock);
 
 Search* OpenSearch(HANDLE handle) {
-    std::lock_guard<std::mutex> guard(g_searchesLock);
+    MutexLock guard(g_searchesLock);
     auto found = g_searches.find(static_cast<Search*>(handle));
     return found == g_searches.end() ? nullptr : *found;
 }
@@ -129,7 +129,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     Search* search = new (std::nothrow) Search{dir};
     if (search) {
         try {
-            std::lock_guard<std::mutex> guard(g_searchesLock);
+            MutexLock guard(g_searchesLock);
             g_searches.insert(search);
             return search;
         } catch (...) {
@@ -158,7 +158,7 @@ BOOL FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) {
 BOOL FindClose(HANDLE handle) {
     Search* search = nullptr;
     {
-        std::lock_guard<std::mutex> guard(g_searchesLock);
+        MutexLock guard(g_searchesLock);
         auto found = g_searches.find(static_cast<Search*>(handle));
         if (found != g_searches.end()) {
             search = *found;
@@ -169,6 +169,7 @@ BOOL FindClose(HANDLE handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // A directory stream is only read: its close has nothing to report.
     closedir(search->dir);
     delete search;
     return TRUE;

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
+
 std::string UserHomeDirectory() {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/')
@@ -50,7 +52,7 @@ bool OwnPrivateDirectory(const std::string& path) {
     bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
     if (ok && (st.st_mode & 077) != 0)
         ok = fchmod(fd, 0700) == 0;
-    close(fd);
+    descriptors::Release(fd);
     return ok;
 }
 

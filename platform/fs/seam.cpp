@@ -21,6 +21,14 @@ bool StartWriteback(int fd, int64_t from) {
     return host::StartWriteback(fd, from);
 }
 
+bool RenameNoReplace(int dir, const char* from, const char* to) {
+    return host::RenameNoReplace(dir, from, to);
+}
+
+bool RemoveName(int dir, const char* name) {
+    return host::RemoveName(dir, name);
+}
+
 long DescriptorLimit() {
     return host::DescriptorLimit();
 }

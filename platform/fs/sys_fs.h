@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Where the file services meet the system for what a test must be able to
 // change or watch: the free space of a file system, room set aside for a
-// file, the flushes to storage, the process's descriptor limit. The program links the plain
-// definition (seam.cpp, calling its host:: twin below); the tests link the
-// testing library's instead (platform/testing/fs/), which can report a space
-// of its own, and otherwise calls the same host:: code.
+// file, the flushes to storage, a move that replaces nothing, the process's
+// descriptor limit. The program links the plain definition (seam.cpp,
+// calling its host:: twin below); the tests link the testing library's
+// instead (platform/testing/fs/), which can report a space of its own, and
+// otherwise calls the same host:: code.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,13 @@ bool FlushToStorage(int fd, bool directory);
 // storage without waiting for them (sync_file_range). False with errno set.
 bool StartWriteback(int fd, int64_t from);
 
+// [seam] Renames `from` to `to` in the directory unless an entry is at `to`
+// (renameat2 with RENAME_NOREPLACE); false with errno set: EEXIST when one
+// is, EINVAL where the file system cannot rename so.
+bool RenameNoReplace(int dir, const char* from, const char* to);
+// [seam] Removes the name from the directory (unlinkat, no directory);
+// false with errno set.
+bool RemoveName(int dir, const char* name);
 // [seam] The process's soft limit of open descriptors; -1 for none.
 long DescriptorLimit();
 
@@ -45,6 +53,8 @@ bool ReadSpaceOf(int fd, Space* space);
 bool SetAsideRoom(int fd, int64_t from, int64_t length);
 bool FlushToStorage(int fd, bool directory);
 bool StartWriteback(int fd, int64_t from);
+bool RenameNoReplace(int dir, const char* from, const char* to);
+bool RemoveName(int dir, const char* name);
 long DescriptorLimit();
 
 } // namespace sysfs::host

@@ -7,10 +7,10 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <cwchar>
-#include <mutex>
 #include <new>
 #include <set>
 
+#include "platform/base/mutex.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/internal/font_object.h"
 #include "platform/window/internal/ui_thread.h"
@@ -19,8 +19,8 @@ namespace {
 
 // Fonts made by CreateFontIndirectW; only these are deleted by DeleteObject
 // (a dialog's own font belongs to the dialog).
-std::mutex g_fontsLock;
-std::set<FontObject*> g_createdFonts;
+Mutex g_fontsLock;
+std::set<FontObject*> g_createdFonts GUARDED_BY(g_fontsLock);
 
 QFont FontFromLogFont(const LOGFONTW& lf) {
     QFont font = QApplication::font();
@@ -68,7 +68,7 @@ HFONT CreateFontIndirectW(const LOGFONTW* logFont) {
             return nullptr;
         try {
             object->font = FontFromLogFont(*logFont);
-            std::lock_guard<std::mutex> guard(g_fontsLock);
+            MutexLock guard(g_fontsLock);
             g_createdFonts.insert(object);
         } catch (...) {
             delete object;
@@ -93,7 +93,7 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
 BOOL DeleteObject(HGDIOBJ object) {
     FontObject* font = FontOfHandle(static_cast<HFONT>(object));
     {
-        std::lock_guard<std::mutex> guard(g_fontsLock);
+        MutexLock guard(g_fontsLock);
         if (!g_createdFonts.erase(font))
             return FALSE;
     }

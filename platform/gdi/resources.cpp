@@ -2,9 +2,9 @@
 // The resource registry: data registered by type and number at start-up.
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <utility>
 
+#include "platform/base/mutex.h"
 #include "platform/gdi/internal/module.h"
 #include "platform/gdi/resources.h"
 
@@ -16,8 +16,8 @@ struct HRSRC__ {
 namespace {
 
 struct Registry {
-    std::mutex lock;
-    std::map<std::pair<ULONG_PTR, WORD>, HRSRC__> entries;
+    Mutex lock;
+    std::map<std::pair<ULONG_PTR, WORD>, HRSRC__> entries GUARDED_BY(lock);
 };
 
 Registry& TheRegistry() {
@@ -31,7 +31,7 @@ bool RegisterResource(LPCWSTR type, WORD id, const void* data, DWORD size) {
     if (!IS_INTRESOURCE(type) || !data)
         return false;
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
+    MutexLock guard(r.lock);
     r.entries[{reinterpret_cast<ULONG_PTR>(type), id}] = HRSRC__{data, size};
     return true;
 }
@@ -43,7 +43,7 @@ HRSRC FindResourceW(HINSTANCE, LPCWSTR name, LPCWSTR type) {
         return nullptr;
     }
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
+    MutexLock guard(r.lock);
     auto it = r.entries.find(
         {reinterpret_cast<ULONG_PTR>(type), (WORD) reinterpret_cast<ULONG_PTR>(name)});
     if (it == r.entries.end()) {
@@ -82,7 +82,7 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
 
 const ICONRESOURCE* ProgramIcon() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
+    MutexLock guard(r.lock);
     auto it = r.entries.lower_bound({reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON), 0});
     if (it == r.entries.end() || it->first.first != reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON))
         return nullptr;

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/fs/host_dirs.h"
 #include "platform/instance/instance.h"
 
@@ -49,7 +50,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name) {
         return &s_owned;
     }
     int error = errno;
-    close(fd);
+    descriptors::Release(fd);
     if (error != EWOULDBLOCK) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/instance/internal/local_socket.h"
 
 namespace localsocket {
@@ -27,12 +28,6 @@ bool AddressFor(const std::string& path, sockaddr_un* address) {
     return true;
 }
 
-void CloseKeepingErrno(int fd) {
-    int error = errno;
-    close(fd);
-    errno = error;
-}
-
 } // namespace
 
 int Listen(const std::string& path) {
@@ -47,12 +42,15 @@ int Listen(const std::string& path) {
     // in which another user could connect, and no process-wide umask change.
     if (fchmod(fd, S_IRUSR | S_IWUSR) != 0 ||
         bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        CloseKeepingErrno(fd);
+        descriptors::Release(fd);
         return -1;
     }
     if (listen(fd, SOMAXCONN) != 0) {
-        CloseKeepingErrno(fd);
+        const int error = errno;
+        descriptors::Release(fd);
+        // The name just bound; left behind, the next publisher replaces it.
         unlink(path.c_str());
+        errno = error;
         return -1;
     }
     return fd;
@@ -92,7 +90,7 @@ int Connect(const std::string& path, int limitMs) {
     timeval limit = {limitMs / 1000, (limitMs % 1000) * 1000};
     if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0 ||
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
-        CloseKeepingErrno(fd);
+        descriptors::Release(fd);
         return -1;
     }
     int connected;
@@ -100,7 +98,7 @@ int Connect(const std::string& path, int limitMs) {
         connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (connected != 0 && errno == EINTR);
     if (connected != 0) {
-        CloseKeepingErrno(fd);
+        descriptors::Release(fd);
         return -1;
     }
     return fd;
@@ -111,19 +109,6 @@ bool PeerIsThisUser(int fd) {
     socklen_t length = sizeof peer;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
            peer.uid == getuid();
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = send(fd, data, size, MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false; // EAGAIN: no progress within the limit
-        data += written;
-        size -= (size_t)written;
-    }
-    return true;
 }
 
 bool ReadLine(int fd, std::string* line, size_t longest) {

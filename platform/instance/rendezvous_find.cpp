@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/instance/internal/local_socket.h"
 #include "platform/instance/internal/rendezvous_wire.h"
 #include "platform/instance/rendezvous.h"
@@ -18,9 +19,10 @@ bool Request(const std::string& address, const QByteArray& line) {
         return false;
     std::string answer;
     const std::string done = rendezvouswire::kDone;
-    bool served = localsocket::WriteAll(fd, line.constData(), (size_t)line.size()) &&
+    // A send that makes no progress within the connection's limit fails.
+    bool served = descriptors::SendAll(fd, line.constData(), (size_t)line.size()) &&
                   localsocket::ReadLine(fd, &answer, done.size()) && answer == done;
-    close(fd);
+    descriptors::Release(fd);
     return served;
 }
 
@@ -40,7 +42,7 @@ std::string Find(const std::wstring& className, const std::wstring& title) {
     int fd = rendezvouswire::ConnectToOwn(address);
     if (fd < 0)
         return {};
-    close(fd);
+    descriptors::Release(fd);
     return address;
 }
 

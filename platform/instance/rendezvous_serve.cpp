@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/base/descriptor.h"
 #include "platform/instance/internal/local_socket.h"
 #include "platform/instance/internal/rendezvous_seam.h"
 #include "platform/instance/internal/rendezvous_wire.h"
@@ -74,7 +75,7 @@ bool SomeoneListens(const std::string& path) {
     int fd = localsocket::Connect(path, rendezvouswire::kConnectMs);
     if (fd < 0)
         return false;
-    close(fd);
+    descriptors::Release(fd);
     return true;
 }
 
@@ -130,7 +131,7 @@ void CloseServed(Served* served) {
     served->notifier->setEnabled(false);
     // The deadline goes with it; it may be the one calling.
     served->notifier->deleteLater();
-    close(served->fd);
+    descriptors::Release(served->fd);
     s_heldBytes -= (size_t)served->pending.size();
     auto it =
         std::find_if(s_served.begin(), s_served.end(),
@@ -250,7 +251,7 @@ void AcceptWaiting(Listener* listener, Publication* publication) {
         if (localsocket::PeerIsThisUser(fd))
             Serve(listener, fd, limits);
         else
-            close(fd);
+            descriptors::Release(fd);
     }
     // At the limit, or paused: the rest wait in the system's queue.
     UpdateAccepting();
@@ -269,7 +270,8 @@ void Publish(Listener* listener, const std::wstring& className, const std::wstri
         return;
     int fd = localsocket::Listen(path);
     if (fd < 0 && errno == EADDRINUSE && !SomeoneListens(path)) {
-        // A copy that ended without withdrawing left its name behind.
+        // A copy that ended without withdrawing left its name behind. Should
+        // it not go, the listen below fails as the first did.
         unlink(path.c_str());
         fd = localsocket::Listen(path);
     }
@@ -278,6 +280,8 @@ void Publish(Listener* listener, const std::wstring& className, const std::wstri
     auto publication = std::make_unique<Publication>();
     publication->fd = fd;
     publication->path = path;
+    // Unread, the name stays unknown and is left behind at Withdraw, where
+    // the copy that publishes next replaces it.
     localsocket::NameOf(path, &publication->name);
     publication->notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
     Publication* raw = publication.get();
@@ -298,9 +302,9 @@ void Withdraw(Listener* listener) {
     localsocket::BoundName now;
     if (localsocket::NameOf(publication->path, &now) &&
         localsocket::SameName(now, publication->name))
-        unlink(publication->path.c_str());
-    delete publication->notifier; // never called from its own wake-up
-    close(publication->fd);
+        unlink(publication->path.c_str()); // left behind, the next copy replaces it
+    delete publication->notifier;          // never called from its own wake-up
+    descriptors::Release(publication->fd);
     // The connections to the name end with it.
     std::vector<Served*> ending;
     for (const std::unique_ptr<Served>& served : s_served)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/fs/host_dirs.h"
 #include "platform/instance/internal/local_socket.h"
 #include "platform/instance/internal/rendezvous_wire.h"
@@ -39,7 +40,7 @@ bool UsableStartupId(const QByteArray& startupId) {
 int ConnectToOwn(const std::string& address) {
     int fd = localsocket::Connect(address, kConnectMs);
     if (fd >= 0 && !localsocket::PeerIsThisUser(fd)) {
-        close(fd);
+        descriptors::Release(fd);
         return -1;
     }
     return fd;

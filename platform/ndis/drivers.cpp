@@ -3,9 +3,9 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
-#include <mutex>
 
 #include "platform/base/handles.h"
+#include "platform/base/mutex.h"
 #include "platform/ndis/ndis.h"
 #include "platform/ndis/net_class.h"
 #include "platform/ndis/sources.h"
@@ -16,12 +16,12 @@ using ndis::Driver;
 
 using handles::kDriverTag;
 
-std::mutex s_handlesLock;
-std::map<uintptr_t, Driver> s_handles;
-uintptr_t s_nextHandle = 1;
+Mutex s_handlesLock;
+std::map<uintptr_t, Driver> s_handles GUARDED_BY(s_handlesLock);
+uintptr_t s_nextHandle GUARDED_BY(s_handlesLock) = 1;
 
 bool DriverOf(HANDLE handle, Driver& driver) {
-    std::lock_guard<std::mutex> hold(s_handlesLock);
+    MutexLock hold(s_handlesLock);
     auto it = s_handles.find(reinterpret_cast<uintptr_t>(handle));
     if (it == s_handles.end())
         return false;
@@ -71,7 +71,7 @@ BOOL GetAdapterNames(LPVOID out, DWORD outSize, LPDWORD bytesReturned) {
 bool CloseDriver(uintptr_t handle) {
     Driver driver;
     {
-        std::lock_guard<std::mutex> hold(s_handlesLock);
+        MutexLock hold(s_handlesLock);
         auto it = s_handles.find(handle);
         if (it == s_handles.end())
             return false;
@@ -128,7 +128,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD crea
         return INVALID_HANDLE_VALUE;
     }
     handles::SetDriverCloser(CloseDriver);
-    std::lock_guard<std::mutex> hold(s_handlesLock);
+    MutexLock hold(s_handlesLock);
     try {
         uintptr_t handle = kDriverTag | s_nextHandle;
         s_handles.emplace(handle, driver);

@@ -85,7 +85,7 @@ bool ListInterfaces(std::vector<std::wstring>& names, DWORD& error) {
         error = ERROR_NOT_ENOUGH_MEMORY;
         ok = false;
     }
-    closedir(dir);
+    closedir(dir); // only read: its close has nothing to report
     return ok;
 }
 

@@ -23,10 +23,10 @@ void TakeAlternativeName(Announcement& a) {
     }
 }
 
-void Register(Service& s);
+void Register(Service& s) REQUIRES(Lock());
 
 void GroupChanged(AvahiEntryGroup* group, AvahiEntryGroupState state, void*) {
-    std::lock_guard<std::recursive_mutex> hold(Lock());
+    RecursiveMutexLock hold(Lock());
     Service& s = *Get();
     Announcement& a = s.announcement;
     if (group != a.group)
@@ -49,7 +49,7 @@ void GroupChanged(AvahiEntryGroup* group, AvahiEntryGroupState state, void*) {
 }
 
 // Adds the service to the (empty) group and commits it.
-void Register(Service& s) {
+void Register(Service& s) REQUIRES(Lock()) {
     Announcement& a = s.announcement;
     if (a.name.empty())
         a.name = HostInstanceName();

@@ -11,19 +11,19 @@ namespace nearby {
 
 namespace {
 
-Browse* Find(Service& s, int id) {
+Browse* Find(Service& s, int id) REQUIRES(Lock()) {
     auto it = s.browses.find(id);
     return it == s.browses.end() || it->second->ended ? nullptr : it->second.get();
 }
 
-void SetState(Browse& b, DWORD state) {
+void SetState(Browse& b, DWORD state) REQUIRES(Lock()) {
     if (b.state != state) {
         b.state = state;
         Notify(b);
     }
 }
 
-void FreeInstance(Instance& instance) {
+void FreeInstance(Instance& instance) REQUIRES(Lock()) {
     if (instance.resolver) {
         avahi_service_resolver_free(instance.resolver);
         instance.resolver = nullptr;
@@ -34,7 +34,7 @@ void FreeInstance(Instance& instance) {
 void Resolved(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
               const char*, const char*, const char*, const char*, const AvahiAddress* address,
               uint16_t, AvahiStringList*, AvahiLookupResultFlags flags, void* data) {
-    std::lock_guard<std::recursive_mutex> hold(Lock());
+    RecursiveMutexLock hold(Lock());
     Service& s = *Get();
     const ResolverTag* tag = static_cast<const ResolverTag*>(data);
     Browse* b = Find(s, tag->browse);
@@ -68,7 +68,7 @@ void Resolved(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverE
 void Browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
              AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
              AvahiLookupResultFlags, void* data) {
-    std::lock_guard<std::recursive_mutex> hold(Lock());
+    RecursiveMutexLock hold(Lock());
     Service& s = *Get();
     Browse* b = Find(s, (int)(intptr_t)data);
     if (!b)
@@ -113,7 +113,7 @@ void Browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protoco
 }
 
 void Quiet(AvahiTimeout*, void* data) {
-    std::lock_guard<std::recursive_mutex> hold(Lock());
+    RecursiveMutexLock hold(Lock());
     Service& s = *Get();
     Browse* b = Find(s, (int)(intptr_t)data);
     if (b && b->state == NEARBY_SEARCHING)
@@ -121,7 +121,7 @@ void Quiet(AvahiTimeout*, void* data) {
 }
 
 // Frees a browse's Avahi objects, forgetting what it found.
-void Stop(Service& s, Browse& b) {
+void Stop(Service& s, Browse& b) REQUIRES(Lock()) {
     for (auto& [key, instance] : b.found)
         FreeInstance(instance);
     b.found.clear();
@@ -135,7 +135,7 @@ void Stop(Service& s, Browse& b) {
     }
 }
 
-void StartBrowser(Service& s, Browse& b) {
+void StartBrowser(Service& s, Browse& b) REQUIRES(Lock()) {
     b.browser =
         avahi_service_browser_new(s.client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, b.type.c_str(),
                                   nullptr, (AvahiLookupFlags)0, Browsed, (void*)(intptr_t)b.id);

@@ -10,13 +10,17 @@
 #include <avahi-common/thread-watch.h>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tuple>
 
+#include "platform/base/mutex.h"
 #include "platform/nearby/nearby.h"
 
 namespace nearby {
+
+// The service's state; recursive, since Avahi calls back from within some of
+// the calls made under it on the service's thread.
+RecursiveMutex& Lock();
 
 // One service instance as the daemon reports it: per interface and protocol.
 struct InstanceKey {
@@ -66,20 +70,18 @@ struct Announcement {
 };
 
 struct Service {
+    // Made once as the service starts, before any other thread sees it.
     AvahiThreadedPoll* poll = nullptr;
     int wakeFd = -1;
-    AvahiClient* client = nullptr;
-    bool running = false;          // the client's daemon is up and registered
-    bool absent = false;           // known: no daemon, or no system bus
-    AvahiTimeout* retry = nullptr; // a new client after a failure
-    Announcement announcement;
-    std::map<int, std::unique_ptr<Browse>> browses;
-    int nextId = 1;
+    AvahiClient* client GUARDED_BY(Lock()) = nullptr;
+    bool running GUARDED_BY(Lock()) = false;          // the client's daemon is up and registered
+    bool absent GUARDED_BY(Lock()) = false;           // known: no daemon, or no system bus
+    AvahiTimeout* retry GUARDED_BY(Lock()) = nullptr; // a new client after a failure
+    Announcement announcement GUARDED_BY(Lock());
+    std::map<int, std::unique_ptr<Browse>> browses GUARDED_BY(Lock());
+    int nextId GUARDED_BY(Lock()) = 1;
 };
 
-// The service's state; recursive, since Avahi calls back from within some of
-// the calls made under it on the service's thread.
-std::recursive_mutex& Lock();
 // The service, its thread started on first use; null when it cannot start.
 Service* Get();
 // Has the service's thread bring the Avahi objects in line with the state.
@@ -87,15 +89,15 @@ void Wake();
 
 // On the service's thread, under Lock():
 // the announcement: made, renamed or taken back as wanted.
-void ReconcileAnnouncement(Service& s);
+void ReconcileAnnouncement(Service& s) REQUIRES(Lock());
 // Forgets the announcement's Avahi objects (the client is gone).
-void DropAnnouncement(Service& s);
+void DropAnnouncement(Service& s) REQUIRES(Lock());
 // The host's name turned into an instance name.
 std::string HostInstanceName();
 // browses: started, ended or marked as having no daemon.
-void ReconcileBrowses(Service& s);
-void DropBrowses(Service& s, DWORD state);
+void ReconcileBrowses(Service& s) REQUIRES(Lock());
+void DropBrowses(Service& s, DWORD state) REQUIRES(Lock());
 // Posts the browse's message unless one waits already.
-void Notify(Browse& b);
+void Notify(Browse& b) REQUIRES(Lock());
 
 } // namespace nearby

@@ -9,7 +9,7 @@
 
 namespace {
 
-nearby::Browse* Find(nearby::Service& s, HNEARBY handle) {
+nearby::Browse* Find(nearby::Service& s, HNEARBY handle) REQUIRES(nearby::Lock()) {
     auto it = s.browses.find((int)(intptr_t)handle);
     return it == s.browses.end() || it->second->ended ? nullptr : it->second.get();
 }
@@ -28,7 +28,7 @@ BOOL SHAnnounceNearby(const SHNEARBYSERVICE* service) {
     if (!s)
         return FALSE;
     try {
-        std::lock_guard<std::recursive_mutex> hold(nearby::Lock());
+        RecursiveMutexLock hold(nearby::Lock());
         nearby::Announcement& a = s->announcement;
         a.changed =
             a.changed || !a.wanted || a.type != type || a.text != text || a.port != service->wPort;
@@ -48,7 +48,7 @@ BOOL SHWithdrawNearby() {
     if (!s)
         return FALSE;
     {
-        std::lock_guard<std::recursive_mutex> hold(nearby::Lock());
+        RecursiveMutexLock hold(nearby::Lock());
         s->announcement.wanted = false;
     }
     nearby::Wake();
@@ -68,7 +68,7 @@ HNEARBY SHBrowseNearby(LPCWSTR type, HWND window, UINT message) {
         browse->type = std::move(narrow);
         browse->window = window;
         browse->message = message;
-        std::lock_guard<std::recursive_mutex> hold(nearby::Lock());
+        RecursiveMutexLock hold(nearby::Lock());
         id = browse->id = s->nextId++;
         s->browses.emplace(id, std::move(browse));
     } catch (...) {
@@ -82,7 +82,7 @@ int SHGetNearbyComputers(HNEARBY handle, SHNEARBYCOMPUTER* found, int capacity, 
     nearby::Service* s = nearby::Get();
     if (!s)
         return -1;
-    std::lock_guard<std::recursive_mutex> hold(nearby::Lock());
+    RecursiveMutexLock hold(nearby::Lock());
     nearby::Browse* b = Find(*s, handle);
     if (!b)
         return -1;
@@ -119,7 +119,7 @@ BOOL SHEndBrowseNearby(HNEARBY handle) {
     if (!s)
         return FALSE;
     {
-        std::lock_guard<std::recursive_mutex> hold(nearby::Lock());
+        RecursiveMutexLock hold(nearby::Lock());
         nearby::Browse* b = Find(*s, handle);
         if (!b)
             return FALSE;

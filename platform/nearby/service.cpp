@@ -20,12 +20,12 @@ const int kRetryMs = 2000;
 
 Service s_service;
 
-void Reconcile(Service& s);
+void Reconcile(Service& s) REQUIRES(Lock());
 
-void ScheduleRetry(Service& s);
+void ScheduleRetry(Service& s) REQUIRES(Lock());
 
 void ClientChanged(AvahiClient* client, AvahiClientState state, void*) {
-    std::lock_guard<std::recursive_mutex> hold(Lock());
+    RecursiveMutexLock hold(Lock());
     Service& s = s_service;
     // The first call comes from within avahi_client_new, before it returns.
     if (!s.client)
@@ -63,7 +63,7 @@ void ClientChanged(AvahiClient* client, AvahiClientState state, void*) {
     }
 }
 
-void MakeClient(Service& s) {
+void MakeClient(Service& s) REQUIRES(Lock()) {
     int error = 0;
     // NO_FAIL: without a daemon the client waits for one instead of failing.
     AvahiClient* client = avahi_client_new(avahi_threaded_poll_get(s.poll), AVAHI_CLIENT_NO_FAIL,
@@ -80,7 +80,7 @@ void MakeClient(Service& s) {
 }
 
 void Retry(AvahiTimeout*, void*) {
-    std::lock_guard<std::recursive_mutex> hold(Lock());
+    RecursiveMutexLock hold(Lock());
     Service& s = s_service;
     if (s.retry) {
         avahi_threaded_poll_get(s.poll)->timeout_free(s.retry);
@@ -95,7 +95,7 @@ void Retry(AvahiTimeout*, void*) {
         Reconcile(s);
 }
 
-void ScheduleRetry(Service& s) {
+void ScheduleRetry(Service& s) REQUIRES(Lock()) {
     if (s.retry)
         return;
     timeval when;
@@ -104,7 +104,7 @@ void ScheduleRetry(Service& s) {
                                                            Retry, nullptr);
 }
 
-void Reconcile(Service& s) {
+void Reconcile(Service& s) REQUIRES(Lock()) {
     if (!s.client && !s.retry)
         MakeClient(s);
     ReconcileAnnouncement(s);
@@ -116,7 +116,7 @@ void Woken(AvahiWatch*, int fd, AvahiWatchEvent, void*) {
     if (read(fd, &count, sizeof count) < 0) {
         // Nothing to read: woken by another wake already read.
     }
-    std::lock_guard<std::recursive_mutex> hold(Lock());
+    RecursiveMutexLock hold(Lock());
     Reconcile(s_service);
 }
 
@@ -135,8 +135,8 @@ bool Start(Service& s) {
 
 } // namespace
 
-std::recursive_mutex& Lock() {
-    static std::recursive_mutex lock;
+RecursiveMutex& Lock() {
+    static RecursiveMutex lock;
     return lock;
 }
 

@@ -4,10 +4,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/base/mutex.h"
 #include "platform/net/socket_handles.h"
 #include "platform/net/sys_net.h"
 #include "platform/net/winsock.h"
@@ -53,12 +53,13 @@ hostent* Answer(const char* name, const uint32_t* addresses, int count) {
 // One lookup on a thread of its own, shared by that thread and its caller:
 // whichever leaves last releases it.
 struct Lookup {
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable done;
-    bool finished = false;
+    bool finished GUARDED_BY(lock) = false;
     std::string name;
-    int count = 0;
-    int error = 0;
+    int count GUARDED_BY(lock) = 0;
+    int error GUARDED_BY(lock) = 0;
+    // Written by the lookup's thread before it is finished, read after.
     uint32_t addresses[kMaxAddresses];
 };
 
@@ -95,7 +96,7 @@ hostent* WSAGetHostByNameWhileOpen(SOCKET s, const char* name) {
             int error = 0;
             int count =
                 sysnet::Resolve(lookup->name.c_str(), lookup->addresses, kMaxAddresses, &error);
-            std::lock_guard<std::mutex> hold(lookup->lock);
+            MutexLock hold(lookup->lock);
             lookup->count = count;
             lookup->error = error;
             lookup->finished = true;
@@ -105,13 +106,13 @@ hostent* WSAGetHostByNameWhileOpen(SOCKET s, const char* name) {
         WsaSetError(WSAENOBUFS);
         return nullptr;
     }
-    std::unique_lock<std::mutex> hold(lookup->lock);
+    MutexLock hold(lookup->lock);
     while (!lookup->finished) {
         if (sockhandles::IsClosed(s)) {
             WsaSetError(WSAEINTR);
             return nullptr;
         }
-        lookup->done.wait_for(hold, kCloseCheck);
+        hold.WaitUntil(lookup->done, std::chrono::steady_clock::now() + kCloseCheck);
     }
     if (sockhandles::IsClosed(s)) {
         WsaSetError(WSAEINTR);

@@ -2,10 +2,10 @@
 // The handle table of the socket layer.
 #include "platform/net/socket_handles.h"
 
-#include <mutex>
 #include <new>
 #include <unordered_map>
 
+#include "platform/base/mutex.h"
 #include "platform/net/sys_net.h"
 
 namespace sockhandles {
@@ -19,14 +19,14 @@ struct Entry {
     unsigned connectLimitMs;
 };
 
-std::mutex s_lock;
-std::unordered_map<uintptr_t, Entry> s_table;
-uintptr_t s_next = 1;
+Mutex s_lock;
+std::unordered_map<uintptr_t, Entry> s_table GUARDED_BY(s_lock);
+uintptr_t s_next GUARDED_BY(s_lock) = 1;
 
 } // namespace
 
 uintptr_t Add(int fd) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     uintptr_t handle = s_next++;
     try {
         s_table.emplace(handle, Entry{fd, 0, false, 0});
@@ -38,7 +38,7 @@ uintptr_t Add(int fd) {
 }
 
 int Pin(uintptr_t handle) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     auto it = s_table.find(handle);
     if (it == s_table.end() || it->second.closed)
         return -1;
@@ -50,7 +50,7 @@ bool Unpin(uintptr_t handle) {
     int closeFd = -1;
     bool closed;
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         auto it = s_table.find(handle);
         if (it == s_table.end())
             return true;
@@ -68,7 +68,7 @@ bool Unpin(uintptr_t handle) {
 bool Close(uintptr_t handle) {
     int closeFd = -1;
     {
-        std::lock_guard<std::mutex> hold(s_lock);
+        MutexLock hold(s_lock);
         auto it = s_table.find(handle);
         if (it == s_table.end() || it->second.closed)
             return false;
@@ -88,13 +88,13 @@ bool Close(uintptr_t handle) {
 }
 
 bool IsClosed(uintptr_t handle) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     auto it = s_table.find(handle);
     return it == s_table.end() || it->second.closed;
 }
 
 bool SetConnectLimit(uintptr_t handle, unsigned milliseconds) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     auto it = s_table.find(handle);
     if (it == s_table.end() || it->second.closed)
         return false;
@@ -103,7 +103,7 @@ bool SetConnectLimit(uintptr_t handle, unsigned milliseconds) {
 }
 
 unsigned ConnectLimit(uintptr_t handle) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    MutexLock hold(s_lock);
     auto it = s_table.find(handle);
     return it == s_table.end() ? 0 : it->second.connectLimitMs;
 }

@@ -17,6 +17,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
+
 namespace sysnet {
 
 namespace {
@@ -125,11 +127,14 @@ int host::Connect(int fd, Endpoint remote, unsigned limitMs, int* error) {
         else
             result = Fail(error);
     }
-    fcntl(fd, F_SETFL, flags);
+    // Left without blocking, every later read and write would fail at once.
+    if (fcntl(fd, F_SETFL, flags) < 0 && result == 0)
+        result = Fail(error);
     return result;
 }
 
 int ShutdownSend(int fd, int* error) {
+    // The end of the stream goes out at once, and a corked tail with it.
     return ::shutdown(fd, SHUT_WR) < 0 ? Fail(error) : 0;
 }
 
@@ -140,6 +145,11 @@ int SendQueue(int fd, long* unacknowledged, long* unsent, int* error) {
     *unacknowledged = waiting;
     *unsent = queued;
     return 0;
+}
+
+int SetCork(int fd, bool on, int* error) {
+    int value = on ? 1 : 0;
+    return setsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, sizeof value) < 0 ? Fail(error) : 0;
 }
 
 long host::Recv(int fd, void* buffer, size_t length, int* error) {
@@ -197,18 +207,7 @@ int host::SetReceiveTimeout(int fd, unsigned milliseconds, int* error) {
 }
 
 int SendAll(int fd, const void* buffer, size_t length, int* error) {
-    const char* p = static_cast<const char*>(buffer);
-    while (length > 0) {
-        ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail(error);
-        }
-        p += n;
-        length -= (size_t)n;
-    }
-    return 0;
+    return descriptors::SendAll(fd, buffer, length) ? 0 : Fail(error);
 }
 
 namespace {
@@ -222,16 +221,46 @@ bool ResetsOnClose(int fd) {
 
 } // namespace
 
+int SetReadLowWater(int fd, int bytes, int* error) {
+    return setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) < 0 ? Fail(error) : 0;
+}
+
+int SegmentSize(int fd) {
+    int segment = 0;
+    socklen_t length = sizeof segment;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, &length) != 0 || segment <= 0)
+        return 536;
+    return segment;
+}
+
+int ReceiveBufferSize(int fd) {
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 && bytes > 0 ? bytes : 0;
+}
+
+bool WaitReadable(int fd, int milliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0)
+        return true;
+    // An interrupted wait is as good as a short one: the read after it
+    // blocks as long as it must.
+    p.revents = 0;
+    ::poll(&p, 1, milliseconds);
+    return false;
+}
+
 void host::Shutdown(int fd) {
     // Ending the sending side would tell the peer of an orderly end before
     // the close resets the connection; ending the reading side wakes a read
-    // (and an accept) all the same.
+    // (and an accept) all the same. Its failure (a socket with no
+    // connection) leaves nothing to do: the close that follows releases the
+    // socket all the same.
     ::shutdown(fd, ResetsOnClose(fd) ? SHUT_RD : SHUT_RDWR);
 }
 
 void host::Close(int fd) {
-    // Linux releases the descriptor even when close reports EINTR: never retry.
-    ::close(fd);
+    descriptors::Release(fd);
 }
 
 int host::Startup() {

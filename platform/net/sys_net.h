@@ -31,12 +31,17 @@ int Accept(int fd, Endpoint* peer, int* error);
 // [seam] limitMs: give up after this long without an answer (WSAETIMEDOUT);
 // 0 waits as long as the system does.
 int Connect(int fd, Endpoint remote, unsigned limitMs, int* error);
-// Ends the sending direction: the peer reads the end of the stream.
+// Ends the sending direction: the peer reads the end of the stream after
+// every byte sent, a corked tail too.
 int ShutdownSend(int fd, int* error);
 // Of the bytes written to the connection, those the peer has not
 // acknowledged yet (queued ones included) and those not sent yet; a marked
 // end of the stream counts as one.
 int SendQueue(int fd, long* unacknowledged, long* unsent, int* error);
+// TCP_CORK: while on, bytes sent wait until they fill whole segments (or the
+// cork comes off, the sending direction ends, or the system's short limit
+// passes). 0 on success.
+int SetCork(int fd, bool on, int* error);
 // [seam] Bytes read, 0 at end of stream; retries interrupted calls.
 long Recv(int fd, void* buffer, size_t length, int* error);
 // Sends every byte (MSG_NOSIGNAL); 0 on success.
@@ -54,6 +59,19 @@ int SetResetOnClose(int fd, bool resets, int* error);
 // [seam] SO_RCVTIMEO: a read that waits milliseconds for a byte fails with
 // WSAETIMEDOUT; 0 waits for ever.
 int SetReceiveTimeout(int fd, unsigned milliseconds, int* error);
+// SO_RCVLOWAT: a read of the socket, and a wait for it, wakes only once this
+// many bytes have queued (or the stream ends, fails or is shut down); 1 is
+// the system's own. 0 on success.
+int SetReadLowWater(int fd, int bytes, int* error);
+// The most bytes a segment of the connection carries (TCP_MAXSEG); the
+// smallest any carries when the system does not say.
+int SegmentSize(int fd);
+// The bytes the socket's receive buffer may hold now (SO_RCVBUF); 0 when
+// the system does not say.
+int ReceiveBufferSize(int fd);
+// Waits at most milliseconds until the socket is readable under its low
+// water mark. True when it was so at once, without a wait.
+bool WaitReadable(int fd, int milliseconds);
 // [seam] Wakes every call blocked on the descriptor; the descriptor stays
 // open. A socket set to reset on its close sends nothing: only the calls that
 // read from it (or accept on it) are woken.

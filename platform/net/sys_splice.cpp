@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/base/descriptor.h"
 #include "platform/net/sys_net.h"
 
 namespace sysnet {
@@ -49,14 +50,8 @@ bool CopyPipeToFile(int pipeRead, int file, size_t& left) {
         if (got <= 0)
             return false;
         left -= (size_t)got;
-        for (ssize_t done = 0; done < got;) {
-            ssize_t w = write(file, buffer + done, (size_t)(got - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
+        if (!descriptors::WriteAll(file, buffer, (size_t)got))
+            return false;
     }
     return true;
 }
@@ -126,8 +121,8 @@ bool host::MakePipe(int fds[2]) {
 }
 
 void ClosePipe(const int fds[2]) {
-    ::close(fds[0]);
-    ::close(fds[1]);
+    descriptors::Release(fds[0]);
+    descriptors::Release(fds[1]);
 }
 
 size_t PipeCapacity(const int fds[2]) {
@@ -136,6 +131,8 @@ size_t PipeCapacity(const int fds[2]) {
 }
 
 size_t GrowPipe(const int fds[2], size_t bytes) {
+    // Refused past the user's pipe limit, or while the pipe holds more than
+    // the new size: the capacity read after it says what the pipe holds.
     if (bytes <= (size_t)INT32_MAX)
         ::fcntl(fds[1], F_SETPIPE_SZ, (int)bytes);
     return PipeCapacity(fds);

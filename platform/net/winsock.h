@@ -143,7 +143,11 @@ int closesocket(SOCKET s);
 // Sends up to length bytes of the file from its current position and
 // advances it past them: returns the bytes sent (fewer only at the end of the
 // file, 0 there), or SOCKET_ERROR when the read or the send failed, in which
-// case the bytes of this call count as not sent.
+// case the bytes of this call count as not sent. The socket is corked from
+// the first piece on, so that pieces go out in whole segments: what is sent
+// after them may wait for a full segment, until shutdown(SD_SEND) or the
+// close sends the rest at once (or the system's limit of a fraction of a
+// second passes).
 int TransmitFileChunk(SOCKET s, FILE* file, int length);
 
 // The pipes of one receive, for RecvFileChunk; null when none can be made.
@@ -175,7 +179,11 @@ void SetSocketPipeLimit(HSOCKETPIPE pipe, int64_t bytes);
 // it are dropped. Bytes may still be on their way into the file when a call
 // returns: CloseSocketPipe waits for them. A file that cannot be written
 // this way still gets the bytes of the read that found out; once they are
-// reported, the next call fails with WSAEOPNOTSUPP.
+// reported, the next call fails with WSAEOPNOTSUPP. Past
+// SOCKETPIPE_THREAD_AFTER bytes each read waits a few milliseconds for a
+// batch of bytes to queue (an end, a reset or a close ends the wait at
+// once), so that a slow link wakes the caller seldom; CloseSocketPipe ends
+// that for the socket.
 int RecvFileChunk(SOCKET s, HSOCKETPIPE pipe, FILE* file, int length, BOOL* written);
 
 // ---- Names ----

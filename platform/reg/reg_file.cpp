@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/base/descriptor.h"
 #include "platform/fs/host_dirs.h"
+#include "platform/fs/sys_fs.h"
 #include "platform/reg/reg_store.h"
 
 namespace reg {
@@ -51,19 +53,6 @@ bool ReadAll(int fd, std::string& out) {
     }
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
 // Why a file that is there could not be read: the system had no room for
 // it just now, or the file itself cannot be read (its mode, a folder or a
 // device in its place, a failing disk).
@@ -94,7 +83,7 @@ LONG LoadFrom(const std::string& file, Store& store) {
     std::string text;
     bool read = regular && ReadAll(fd, text);
     int readError = regular ? errno : EINVAL;
-    close(fd);
+    descriptors::Release(fd);
     if (!read)
         return UnreadableFrom(readError);
     return ParseStore(text, store) ? ERROR_SUCCESS : ERROR_BADDB;
@@ -107,7 +96,11 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return ErrorFromErrno(errno);
-    bool ok = WriteAll(fd, FormatStore(store)) && fsync(fd) == 0;
+    // On its storage before the rename: a crash after it must find the new
+    // file whole, never an empty one under the name.
+    const std::string text = FormatStore(store);
+    bool ok =
+        descriptors::WriteAll(fd, text.data(), text.size()) && sysfs::FlushToStorage(fd, false);
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -118,13 +111,18 @@ LONG ReplaceFile(const std::string& dir, const std::string& file, const Store& s
         error = errno;
     }
     if (!ok) {
+        // A temporary file left behind holds no value the store lacks, and
+        // the next write starts it afresh.
         unlink(temp.c_str());
         return ErrorFromErrno(error);
     }
+    // The new file is in place and whole. Should the directory not reach
+    // its storage, a crash can at worst bring back the previous file, whole
+    // as well: the write is not reported as failed for it.
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
+        sysfs::FlushToStorage(dirFd, true);
+        descriptors::Release(dirFd);
     }
     return ERROR_SUCCESS;
 }
@@ -183,13 +181,12 @@ class StoreLock {
         } while (locked != 0 && errno == EINTR);
         if (locked != 0) {
             error_ = ErrorFromErrno(errno);
-            close(fd_);
+            descriptors::Release(fd_);
             fd_ = -1;
         }
     }
     ~StoreLock() {
-        if (fd_ >= 0)
-            close(fd_); // releases the lock
+        descriptors::Release(fd_); // and with it the lock
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;

@@ -3,10 +3,10 @@
 #include "platform/reg/registry.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <set>
 
+#include "platform/base/mutex.h"
 #include "platform/reg/reg_store.h"
 
 // An open key: its path below HKEY_CURRENT_USER ("" for the root itself).
@@ -16,8 +16,8 @@ struct HKEY__ {
 
 namespace {
 
-std::mutex g_keysLock;
-std::set<HKEY> g_openKeys;
+Mutex g_keysLock;
+std::set<HKEY> g_openKeys GUARDED_BY(g_keysLock);
 
 bool IsCharacterText(const std::wstring& s) {
     for (WCHAR c : s) {
@@ -33,7 +33,7 @@ bool KeyPath(HKEY key, std::wstring& path) {
         path.clear();
         return true;
     }
-    std::lock_guard<std::mutex> guard(g_keysLock);
+    MutexLock guard(g_keysLock);
     if (!g_openKeys.count(key))
         return false;
     path = key->path;
@@ -58,7 +58,7 @@ LONG OpenHandle(const std::wstring& path, PHKEY result) {
     HKEY key = new (std::nothrow) HKEY__{path};
     if (!key)
         return ERROR_NOT_ENOUGH_MEMORY;
-    std::lock_guard<std::mutex> guard(g_keysLock);
+    MutexLock guard(g_keysLock);
     g_openKeys.insert(key);
     *result = key;
     return ERROR_SUCCESS;
@@ -214,7 +214,7 @@ LONG RegCloseKey(HKEY key) {
     if (key == HKEY_CURRENT_USER)
         return ERROR_SUCCESS;
     {
-        std::lock_guard<std::mutex> guard(g_keysLock);
+        MutexLock guard(g_keysLock);
         if (!g_openKeys.erase(key))
             return ERROR_INVALID_HANDLE;
     }

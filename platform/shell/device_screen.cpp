@@ -211,7 +211,7 @@ void DeviceScreen::refresh() {
     }
     std::wstring title;
     if (top) {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         title = top->mirrorText();
     }
     title_->setText(QString::fromStdWString(title));

@@ -15,10 +15,10 @@
 
 #include "platform/fs/host_path.h"
 #include "platform/shell/internal/device_screen.h"
+#include "platform/shell/shellapi.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/ui_thread.h"
 #include "platform/window/internal/window_object.h"
-#include "platform/shell/shellapi.h"
 
 struct HDROP__ {
     // Device paths; empty for an item whose path a device path cannot name.

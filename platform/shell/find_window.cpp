@@ -68,7 +68,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
                 continue;
             std::wstring title;
             {
-                std::lock_guard<std::mutex> guard(StateLock());
+                MutexLock guard(StateLock());
                 title = dialog->mirrorText();
             }
             if (!windowName || title == windowName)

@@ -16,8 +16,8 @@
 namespace {
 
 struct Menus {
-    std::unordered_map<uintptr_t, MenuObject*> byHandle;
-    uintptr_t next = 1;
+    std::unordered_map<uintptr_t, MenuObject*> byHandle GUARDED_BY(StateLock());
+    uintptr_t next GUARDED_BY(StateLock()) = 1;
     // The action groups that show radio items, by popup and first command
     // (UI thread).
     std::map<std::pair<HMENU, UINT>, QPointer<QActionGroup>> radioGroups;
@@ -29,7 +29,7 @@ Menus& TheMenus() {
 }
 
 // Under StateLock.
-MenuObject* MenuOf(HMENU menu) {
+MenuObject* MenuOf(HMENU menu) REQUIRES(StateLock()) {
     auto& all = TheMenus().byHandle;
     auto it = all.find(reinterpret_cast<uintptr_t>(menu));
     return it == all.end() ? nullptr : it->second;
@@ -46,15 +46,15 @@ HMENU NewMenu(const MENUITEMTEMPLATEW* items, WORD count) {
             item.popup = NewMenu(items[i].popup, items[i].popupCount);
         m->items.push_back(item);
     }
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     Menus& menus = TheMenus();
     m->handle = reinterpret_cast<HMENU>(0x20000 + 4 * menus.next++);
     menus.byHandle[reinterpret_cast<uintptr_t>(m->handle)] = m;
     return m->handle;
 }
 
-// The item with a command, searched through the popups too (under StateLock).
-MenuItem* FindItem(MenuObject* m, UINT id) {
+// The item with a command, searched through the popups too.
+MenuItem* FindItem(MenuObject* m, UINT id) REQUIRES(StateLock()) {
     if (!m)
         return nullptr;
     for (MenuItem& item : m->items) {
@@ -68,8 +68,8 @@ MenuItem* FindItem(MenuObject* m, UINT id) {
     return nullptr;
 }
 
-// The popup that holds the item with a command itself (under StateLock).
-MenuObject* PopupHolding(MenuObject* m, UINT id) {
+// The popup that holds the item with a command itself.
+MenuObject* PopupHolding(MenuObject* m, UINT id) REQUIRES(StateLock()) {
     if (!m)
         return nullptr;
     for (MenuItem& item : m->items) {
@@ -122,7 +122,7 @@ HMENU LoadMenuFromResource(WORD id) {
 void DestroyMenuTree(HMENU menu) {
     MenuObject* m;
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         m = MenuOf(menu);
         if (!m)
             return;
@@ -140,7 +140,7 @@ void DestroyMenuTree(HMENU menu) {
 }
 
 HMENU SubMenuOf(HMENU menu, int index) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     MenuObject* m = MenuOf(menu);
     if (!m || index < 0 || index >= (int)m->items.size())
         return nullptr;
@@ -150,7 +150,7 @@ HMENU SubMenuOf(HMENU menu, int index) {
 void SetMenuOwner(HMENU menu, HWND owner) {
     std::vector<HMENU> popups;
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         MenuObject* m = MenuOf(menu);
         if (!m)
             return;
@@ -167,7 +167,7 @@ void SetMenuOwner(HMENU menu, HWND owner) {
 QMenu* QMenuOf(HMENU menu) {
     MenuObject* m;
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         m = MenuOf(menu);
     }
     if (!m)
@@ -197,7 +197,7 @@ QMenu* QMenuOf(HMENU menu) {
         QObject::connect(action, &QAction::triggered, qmenu, [menu, id] {
             HWND owner;
             {
-                std::lock_guard<std::mutex> guard(StateLock());
+                MutexLock guard(StateLock());
                 MenuObject* mo = MenuOf(menu);
                 MenuItem* item = FindItem(mo, id);
                 // An item grayed a moment ago, before its paint, is not chosen.
@@ -217,7 +217,7 @@ int MenuItemStateLocked(HMENU menu, UINT id) {
 }
 
 bool MenuItemTextOf(HMENU menu, UINT id, std::wstring* text) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     MenuItem* item = FindItem(MenuOf(menu), id);
     if (!item)
         return false;
@@ -229,7 +229,7 @@ bool TriggerMenuItemOnUi(HMENU menu, UINT id) {
     PaintPendingNow(); // the action shows the state the mirror holds
     QPointer<QAction> action;
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         MenuItem* item = FindItem(MenuOf(menu), id);
         if (!item || (item->state & kStateBits))
             return false;
@@ -237,7 +237,7 @@ bool TriggerMenuItemOnUi(HMENU menu, UINT id) {
     }
     if (!action) {
         QMenuOf(menu); // build the actions
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         MenuItem* item = FindItem(MenuOf(menu), id);
         action = item ? item->action : nullptr;
     }
@@ -251,7 +251,7 @@ BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags) {
     UINT wanted = flags & kStateBits;
     // Only what is shown changes: the mirror takes it now, the action is painted later.
     DisplayUpdate update;
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     MenuItem* item = FindItem(MenuOf(menu), id);
     if (!item)
         return -1;
@@ -270,7 +270,7 @@ BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flag
     if (flags != MF_BYCOMMAND)
         return FALSE;
     DisplayUpdate update;
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     MenuObject* popup = PopupHolding(MenuOf(menu), first);
     if (!popup)
         return FALSE;
@@ -308,7 +308,7 @@ void PaintMenuItemState(HMENU menu, UINT id) {
     HMENU popupHandle = nullptr;
     QPointer<QMenu> qmenu;
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         MenuObject* popup = PopupHolding(MenuOf(menu), id);
         MenuItem* item = FindItem(MenuOf(menu), id);
         if (!popup || !item)
@@ -336,7 +336,7 @@ namespace {
 
 QAction* MenuItemAction(HMENU menu, UINT id) {
     QMenuOf(menu);
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     MenuItem* item = FindItem(MenuOf(menu), id);
     return item ? item->action.data() : nullptr;
 }

@@ -3,15 +3,16 @@
 #include <QString>
 #include <QWidget>
 #include <map>
-#include <mutex>
 
 #include "platform/window/internal/control_registry.h"
+
+#include "platform/base/mutex.h"
 
 namespace {
 
 struct Classes {
-    std::mutex lock;
-    std::map<QString, ControlFactory> factories; // keyed by the lower-case name
+    Mutex lock;
+    std::map<QString, ControlFactory> factories GUARDED_BY(lock); // keyed by the lower-case name
 };
 
 QString KeyOf(const std::wstring& name) {
@@ -27,13 +28,13 @@ Classes& TheClasses() {
 
 void RegisterControlClass(const std::wstring& className, ControlFactory factory) {
     Classes& c = TheClasses();
-    std::lock_guard<std::mutex> guard(c.lock);
+    MutexLock guard(c.lock);
     c.factories[KeyOf(className)] = factory;
 }
 
 ControlFactory FindControlClass(const std::wstring& className) {
     Classes& c = TheClasses();
-    std::lock_guard<std::mutex> guard(c.lock);
+    MutexLock guard(c.lock);
     auto it = c.factories.find(KeyOf(className));
     return it == c.factories.end() ? nullptr : it->second;
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/window/internal/display_updates.h"
 #include "platform/window/internal/ui_thread.h"
 #include "platform/window/internal/window_object.h"
@@ -30,9 +30,10 @@ struct Paint {
 };
 
 struct Queue {
-    std::mutex lock;
-    std::vector<Paint> paints; // oldest call first; a property changed again moves to the end
-    bool flushPosted = false;  // a flush is on its way to the UI thread
+    Mutex lock;
+    // Oldest call first; a property changed again moves to the end.
+    std::vector<Paint> paints GUARDED_BY(lock);
+    bool flushPosted GUARDED_BY(lock) = false; // a flush is on its way to the UI thread
 };
 
 Queue& TheQueue() {
@@ -45,7 +46,7 @@ Clock::time_point s_lastFlush; // UI thread
 // Returns true when the caller must post a flush to the UI thread.
 bool Enqueue(const Paint& paint) {
     Queue& q = TheQueue();
-    std::lock_guard<std::mutex> guard(q.lock);
+    MutexLock guard(q.lock);
     auto it = std::find(q.paints.begin(), q.paints.end(), paint);
     if (it != q.paints.end())
         q.paints.erase(it);
@@ -109,7 +110,7 @@ void PaintPendingNow() {
     std::vector<Paint> batch;
     {
         Queue& q = TheQueue();
-        std::lock_guard<std::mutex> guard(q.lock);
+        MutexLock guard(q.lock);
         batch.swap(q.paints);
         q.flushPosted = false;
         windowseam::PaintsWaiting(0);

@@ -7,24 +7,24 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
-#include <atomic>
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/window/internal/dialog_host.h"
 #include "platform/window/internal/message_boxes.h"
 #include "platform/window/internal/ui_thread.h"
 
 namespace {
 
-std::mutex s_lock;
-std::map<int, OpenMessageBox> s_open;
-int s_nextId = 1;
+Mutex s_lock;
+std::map<int, OpenMessageBox> s_open GUARDED_BY(s_lock);
+int s_nextId GUARDED_BY(s_lock) = 1;
 // Set once the program is asked to end: no box waits for an answer then.
 std::atomic<bool> s_ending{false};
 
@@ -43,7 +43,7 @@ QWidget* ShownScreen() {
 
 // The box opened last of those still open, which has the keyboard. UI thread.
 QMessageBox* TopBox() {
-    std::lock_guard<std::mutex> guard(s_lock);
+    MutexLock guard(s_lock);
     for (auto entry = s_open.rbegin(); entry != s_open.rend(); ++entry)
         if (entry->second.box && entry->second.box->isVisible())
             return entry->second.box;
@@ -214,7 +214,7 @@ QMessageBox* MakeBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int* 
     box->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     if (type & MB_TOPMOST)
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    std::lock_guard<std::mutex> guard(s_lock);
+    MutexLock guard(s_lock);
     *id = s_nextId++;
     s_open[*id] = OpenMessageBox{*id, owner, text ? text : L"", caption ? caption : L"", type, box};
     return box;
@@ -235,7 +235,7 @@ int ResultOf(QMessageBox* box) {
 void Forget(int id) {
     bool last;
     {
-        std::lock_guard<std::mutex> guard(s_lock);
+        MutexLock guard(s_lock);
         s_open.erase(id);
         last = s_open.empty();
     }
@@ -252,7 +252,7 @@ BOOL CloseMessageBoxW(HWND owner, LPCWSTR text) {
     return CallOnUiThread<BOOL>([&]() -> BOOL {
         std::vector<QPointer<QMessageBox>> closing;
         {
-            std::lock_guard<std::mutex> guard(s_lock);
+            MutexLock guard(s_lock);
             for (auto& entry : s_open)
                 if (entry.second.owner == owner && entry.second.text == text && entry.second.box)
                     closing.push_back(entry.second.box);
@@ -266,7 +266,7 @@ BOOL CloseMessageBoxW(HWND owner, LPCWSTR text) {
 }
 
 std::vector<OpenMessageBox> OpenMessageBoxList() {
-    std::lock_guard<std::mutex> guard(s_lock);
+    MutexLock guard(s_lock);
     std::vector<OpenMessageBox> list;
     for (auto& entry : s_open)
         list.push_back(entry.second);
@@ -296,14 +296,15 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         return result;
     }
     struct Answer {
-        std::mutex lock;
+        Mutex lock;
         std::condition_variable ready;
-        bool done = false;
-        int result = IDOK;
+        bool done GUARDED_BY(lock) = false;
+        int result GUARDED_BY(lock) = IDOK;
     };
     auto answer = std::make_shared<Answer>();
     RunOnUiThread([&] {
         if (s_ending) {
+            MutexLock guard(answer->lock);
             answer->result = UnansweredResult(type);
             answer->done = true;
             return;
@@ -314,15 +315,16 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
             int result = ResultOf(box);
             Forget(id);
             box->deleteLater();
-            std::lock_guard<std::mutex> guard(answer->lock);
+            MutexLock guard(answer->lock);
             answer->result = result;
             answer->done = true;
             answer->ready.notify_all();
         });
         OpenOverScreen(box);
     });
-    std::unique_lock<std::mutex> guard(answer->lock);
-    answer->ready.wait(guard, [&] { return answer->done; });
+    MutexLock guard(answer->lock);
+    while (!answer->done)
+        guard.Wait(answer->ready);
     return answer->result;
 }
 

@@ -9,8 +9,8 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/window/internal/message_boxes.h"
 #include "platform/window/internal/question_boxes.h"
 #include "platform/window/internal/ui_thread.h"
@@ -18,26 +18,26 @@
 namespace {
 
 struct Question {
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable answered;
-    int answer = 0; // 0 until the first answer
-    bool inFront = false;
+    int answer GUARDED_BY(lock) = 0; // 0 until the first answer
+    bool inFront GUARDED_BY(lock) = false;
     QPointer<QMessageBox> box; // UI thread
 };
 
-std::mutex s_lock;
-std::map<uintptr_t, std::shared_ptr<Question>> s_questions;
-uintptr_t s_next = 1;
+Mutex s_lock;
+std::map<uintptr_t, std::shared_ptr<Question>> s_questions GUARDED_BY(s_lock);
+uintptr_t s_next GUARDED_BY(s_lock) = 1;
 
 std::shared_ptr<Question> Find(HQUESTIONBOX handle) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    MutexLock guard(s_lock);
     auto it = s_questions.find(reinterpret_cast<uintptr_t>(handle));
     return it == s_questions.end() ? nullptr : it->second;
 }
 
 // The first answer stands; false for any later one.
 bool Settle(Question& q, int answer) {
-    std::lock_guard<std::mutex> guard(q.lock);
+    MutexLock guard(q.lock);
     if (q.answer != 0)
         return false;
     q.answer = answer;
@@ -107,7 +107,7 @@ void Show(const QUESTIONBOXW& question, const std::shared_ptr<Question>& q) {
     });
     q->box = box;
     {
-        std::lock_guard<std::mutex> guard(q->lock);
+        MutexLock guard(q->lock);
         q->inFront = QApplication::activeWindow() != nullptr;
     }
     box->open();
@@ -120,7 +120,7 @@ bool QuestionBoxOpenedInFront(HQUESTIONBOX box, bool* known) {
     *known = q != nullptr;
     if (!q)
         return false;
-    std::lock_guard<std::mutex> guard(q->lock);
+    MutexLock guard(q->lock);
     return q->inFront;
 }
 
@@ -134,7 +134,7 @@ HQUESTIONBOX OpenQuestionBoxW(const QUESTIONBOXW* question) {
     uintptr_t handle;
     try {
         q = std::make_shared<Question>();
-        std::lock_guard<std::mutex> guard(s_lock);
+        MutexLock guard(s_lock);
         handle = s_next++;
         s_questions.emplace(handle, q);
     } catch (...) {
@@ -160,10 +160,11 @@ int WaitQuestionBox(HQUESTIONBOX box, DWORD milliseconds) {
     std::shared_ptr<Question> q = Find(box);
     if (!q)
         return 0;
-    std::unique_lock<std::mutex> guard(q->lock);
-    if (!q->answered.wait_for(guard, std::chrono::milliseconds(milliseconds),
-                              [&] { return q->answer != 0; }))
-        return MB_TIMEDOUT;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MutexLock guard(q->lock);
+    while (q->answer == 0)
+        if (!guard.WaitUntil(q->answered, until))
+            return q->answer != 0 ? q->answer : MB_TIMEDOUT;
     return q->answer;
 }
 
@@ -180,7 +181,7 @@ BOOL AnswerQuestionBox(HQUESTIONBOX box, int answer) {
 BOOL CloseQuestionBox(HQUESTIONBOX box) {
     std::shared_ptr<Question> q;
     {
-        std::lock_guard<std::mutex> guard(s_lock);
+        MutexLock guard(s_lock);
         auto it = s_questions.find(reinterpret_cast<uintptr_t>(box));
         if (it == s_questions.end())
             return FALSE;

@@ -24,8 +24,9 @@ int CopyText(const std::wstring& text, LPWSTR buffer, int maxCount) {
     return (int)n;
 }
 
-// Under StateLock: stores a new text in the mirror and describes the change.
-void StoreText(WindowObject* w, const std::wstring& text, DisplayChange* change) {
+// Stores a new text in the mirror and describes the change.
+void StoreText(WindowObject* w, const std::wstring& text, DisplayChange* change)
+    REQUIRES(StateLock()) {
     if (w->mirrorText() == text)
         return;
     w->setMirrorText(text);
@@ -37,7 +38,7 @@ void StoreText(WindowObject* w, const std::wstring& text, DisplayChange* change)
 
 void SetTextOnUi(HWND window, const std::wstring& text) {
     DisplayUpdate update;
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     if (WindowObject* w = WindowFromHandle(window))
         StoreText(w, text, &update.change);
 }
@@ -49,11 +50,11 @@ LRESULT DefaultHandling(WindowObject* w, UINT message, WPARAM wParam, LPARAM lPa
         SetTextOnUi(w->handle(), lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
         return TRUE;
     case WM_GETTEXT: {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         return CopyText(w->mirrorText(), reinterpret_cast<LPWSTR>(lParam), (int)wParam);
     }
     case WM_GETTEXTLENGTH: {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         return (LRESULT)w->mirrorText().size();
     }
     case WM_SETFONT: {
@@ -86,7 +87,7 @@ LRESULT DispatchOnUi(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         DisplayUpdate update;
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         WindowObject* w = WindowFromHandle(window);
         if (!w) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -106,7 +107,7 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         if (!WindowFromHandle(window)) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
@@ -120,7 +121,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     WindowObject* d = WindowFromHandle(dialog);
     if (!d)
         return nullptr;
@@ -140,13 +141,13 @@ LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LP
 int GetWindowTextW(HWND window, LPWSTR buffer, int maxCount) {
     if (buffer && maxCount > 0)
         buffer[0] = L'\0';
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     WindowObject* w = WindowFromHandle(window);
     return w ? CopyText(w->mirrorText(), buffer, maxCount) : 0;
 }
 
 int GetWindowTextLengthW(HWND window) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     WindowObject* w = WindowFromHandle(window);
     return w ? (int)w->mirrorText().size() : 0;
 }
@@ -154,7 +155,7 @@ int GetWindowTextLengthW(HWND window) {
 BOOL SetWindowTextW(HWND window, LPCWSTR text) {
     std::wstring value = text ? text : L"";
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         WindowObject* w = WindowFromHandle(window);
         if (!w) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -171,7 +172,7 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 BOOL EnableWindow(HWND window, BOOL enable) {
     bool wanted = enable != FALSE;
     DisplayUpdate update;
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     WindowObject* w = WindowFromHandle(window);
     if (!w)
         return FALSE;

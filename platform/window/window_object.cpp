@@ -12,9 +12,9 @@ namespace {
 const char kHandleProperty[] = "zaprelWindow";
 
 struct Table {
-    std::mutex lock;
-    std::unordered_map<uintptr_t, WindowObject*> windows;
-    uintptr_t next = 1;
+    Mutex lock; // StateLock()
+    std::unordered_map<uintptr_t, WindowObject*> windows GUARDED_BY(StateLock());
+    uintptr_t next GUARDED_BY(StateLock()) = 1;
 };
 
 Table& TheTable() {
@@ -26,18 +26,18 @@ Table& TheTable() {
 
 class WindowTable {
   public:
-    static HWND Add(WindowObject* window) {
+    static HWND Add(WindowObject* window) REQUIRES(StateLock()) {
         Table& t = TheTable();
         uintptr_t value = 0x10000 + 4 * t.next++;
         t.windows[value] = window;
         return reinterpret_cast<HWND>(value);
     }
-    static void Remove(WindowObject* window) {
+    static void Remove(WindowObject* window) REQUIRES(StateLock()) {
         TheTable().windows.erase(reinterpret_cast<uintptr_t>(window->handle_));
     }
 };
 
-std::mutex& StateLock() {
+Mutex& StateLock() {
     return TheTable().lock;
 }
 
@@ -48,12 +48,12 @@ WindowObject* WindowFromHandle(HWND window) {
 }
 
 WindowObject* WindowOnUiThread(HWND window) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     return WindowFromHandle(window);
 }
 
 std::vector<HWND> AllWindows() {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     std::vector<HWND> all;
     for (auto& entry : TheTable().windows)
         all.push_back(entry.second->handle());
@@ -74,14 +74,14 @@ WindowObject::WindowObject(std::wstring className, WindowObject* parent, int id,
                            DWORD exStyle)
     : className_(std::move(className)), parent_(parent), id_(id), style_(style), exStyle_(exStyle),
       enabled_(!(style & WS_DISABLED)) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     handle_ = WindowTable::Add(this);
     if (parent_)
         parent_->children_.push_back(handle_);
 }
 
 void WindowObject::unlist() {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     if (!listed_)
         return;
     listed_ = false;
@@ -96,7 +96,7 @@ WindowObject::~WindowObject() {
     unlist();
     std::vector<HWND> children;
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         children.swap(children_);
     }
     for (HWND child : children)
@@ -115,18 +115,19 @@ void WindowObject::setWidget(QWidget* widget) {
     if (widget) {
         widget->setProperty(kHandleProperty,
                             QVariant::fromValue(reinterpret_cast<quintptr>(handle_)));
-        widget->setEnabled(enabled_);
+        // Workers change the mirror meanwhile: read under its lock.
+        widget->setEnabled(enabledNow());
     }
 }
 
 bool WindowObject::enabledNow() const {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     return enabled_;
 }
 
 void WindowObject::applyText(const std::wstring& text) {
     {
-        std::lock_guard<std::mutex> guard(StateLock());
+        MutexLock guard(StateLock());
         text_ = text;
     }
     paintText(text);
@@ -179,14 +180,14 @@ void WindowObject::paint(char kind) {
     if (kind == 't') {
         std::wstring text;
         {
-            std::lock_guard<std::mutex> guard(StateLock());
+            MutexLock guard(StateLock());
             text = text_;
         }
         paintText(text);
     } else if (kind == 'e') {
         bool enabled;
         {
-            std::lock_guard<std::mutex> guard(StateLock());
+            MutexLock guard(StateLock());
             enabled = enabled_;
         }
         paintEnabled(enabled);
@@ -194,7 +195,7 @@ void WindowObject::paint(char kind) {
 }
 
 void WindowObject::textChangedByWidget(const std::wstring& text) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     text_ = text;
 }
 

@@ -70,7 +70,7 @@ deb=$(sh "$SCRIPT" --list deb)
 for p in debhelper dpkg-dev lintian $program; do
     case " $deb " in *" $p "*) ;; *) fail "the deb set lacks $p" ;; esac
 done
-for p in libgtest-dev clang desktop-file-utils appstream; do
+for p in libgtest-dev clang clang-format desktop-file-utils appstream; do
     case " $program " in *" $p "*) fail "the program set asks for $p" ;; esac
     case " $test_set " in *" $p "*) ;; *) fail "the test set lacks $p" ;; esac
 done

@@ -2,6 +2,7 @@
 // Temporary directories and file helpers.
 #include "tests/support/files.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,16 @@ bool FileExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+         it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string Pattern(size_t size, unsigned seed) {
     std::string out(size, '\0');
     uint32_t x = seed * 2654435761u + 1;
@@ -60,18 +71,10 @@ std::string Pattern(size_t size, unsigned seed) {
     return out;
 }
 
-namespace {
-std::atomic<int> s_refusals{0};
-void CountRefusal(int) {
-    ++s_refusals;
-}
-} // namespace
-
 FileSizeLimit::FileSizeLimit(size_t bytes) {
     if (getrlimit(RLIMIT_FSIZE, &m_old) != 0)
         return;
-    s_refusals = 0;
-    signal(SIGXFSZ, CountRefusal);
+    signal(SIGXFSZ, SIG_IGN);
     rlimit small = m_old;
     small.rlim_cur = bytes;
     m_set = setrlimit(RLIMIT_FSIZE, &small) == 0;
@@ -80,8 +83,4 @@ FileSizeLimit::FileSizeLimit(size_t bytes) {
 void FileSizeLimit::Lift() {
     if (m_set.exchange(false))
         setrlimit(RLIMIT_FSIZE, &m_old);
-}
-
-int FileSizeLimit::Refusals() {
-    return s_refusals;
 }

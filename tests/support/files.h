@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 class TempDir {
   public:
@@ -27,13 +28,15 @@ std::wstring DevicePath(const std::string& hostPath);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The names of a directory's entries but . and .., sorted; none when it
+// cannot be read.
+std::vector<std::string> Entries(const std::string& dir);
 // Bytes from a fixed pseudo-random sequence, so that misplaced data shows.
 std::string Pattern(size_t size, unsigned seed = 1);
 
 // While it stands, this process's writes past bytes in any file fail (EFBIG)
 // as on a full disk, until Lift; SIGXFSZ does no harm from then on. Lift may
-// come from any thread, and more than once. Refusals counts the writes
-// refused since the limit was set (the kernel signals each one).
+// come from any thread, and more than once.
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(size_t bytes);
@@ -43,7 +46,6 @@ class FileSizeLimit {
 
     bool ok() const { return m_set; }
     void Lift();
-    static int Refusals();
 
   private:
     rlimit m_old = {};

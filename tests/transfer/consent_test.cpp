@@ -3,7 +3,6 @@
 // loopback address of its own so that what was answered for one does not
 // decide for another.
 #include <cstring>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -21,20 +20,6 @@
 #include "transfer/receive_question.h"
 
 namespace {
-
-// Every entry of a directory but . and ..
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 std::wstring Asked(const std::wstring& question) {
     return L"Receive file?\n" + question + L"\nAccept/Decline";

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <climits>
 #include <cwchar>
-#include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -39,18 +38,6 @@ const std::wstring kCannotOpen = L"Cannot open file";
 // The contents of the hidden files in dir: the bytes of receives still
 // under way.
 std::vector<std::string> Unfinished(const std::string& dir);
-
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> Unfinished(const std::string& dir) {
     std::vector<std::string> contents;
@@ -315,15 +302,11 @@ int DescriptorsOn(const std::string& path) {
     if (stat(path.c_str(), &wanted) != 0)
         return 0;
     int count = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d)) {
-            struct stat st;
-            std::string fd = std::string("/proc/self/fd/") + e->d_name;
-            if (e->d_name[0] != '.' && stat(fd.c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
-                st.st_ino == wanted.st_ino)
-                ++count;
-        }
-        closedir(d);
+    for (const std::string& fd : Entries("/proc/self/fd")) {
+        struct stat st;
+        if (stat(("/proc/self/fd/" + fd).c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
+            st.st_ino == wanted.st_ino)
+            ++count;
     }
     return count;
 }
@@ -1001,36 +984,59 @@ TEST(ReceiveSafety, WhatAPeerCanDo) {
 // Where neither the name nor NAME.part can be taken at the end (a
 // read-only store behaves so), the bytes stay in the hidden file, the user is
 // told where, and the next start brings them to light.
+// Ended by its sender, the receive says where the bytes are; ended by Stop,
+// it shows no box over "Canceled.". Either way they stay there.
 TEST_F(Receive, BytesThatCannotTakeANameStayWhereTheUserIsToldTheyAre) {
-    int fd = peer::Connect();
-    ASSERT_TRUE(peer::SendAll(fd, Header("x.bin", 6) + "abc"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
-    for (const char* name : {"x.bin", "x.bin.part"}) {
-        ASSERT_EQ(mkdir((store.path() + name).c_str(), 0755), 0);
-        WriteFile(store.path() + name + "/inside", "taken");
-    }
-    std::string hidden;
-    for (const std::string& name : Entries(store.path()))
-        if (name[0] == '.')
-            hidden = name;
-    EXPECT_EQ(hidden.rfind(".zaprel-", 0), 0u);
-    ASSERT_TRUE(peer::SendAll(fd, "def"));
-    peer::Close(fd);
-    const std::wstring box = L"Cannot open file\nThe file could not be put under its name; what "
-                             L"arrived is in " +
-                             DevicePath(store.path() + hidden) + L".";
-    ASSERT_TRUE(WaitForEnd(kNotReceived, box));
-    EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
-    EXPECT_EQ(ReadFile(store.path() + hidden), "abcdef");
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "ended by Stop" : "ended by the sender");
+        TempDir dir;
+        fakewin::Reset();
+        fakewin::SetText(IDC_STORE_PATH, dir.device());
+        int fd = peer::Connect();
+        ASSERT_TRUE(peer::SendAll(fd, Header("x.bin", 6) + "abc"));
+        ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(dir.path(), "abc"); }));
+        for (const char* name : {"x.bin", "x.bin.part"}) {
+            ASSERT_EQ(mkdir((dir.path() + name).c_str(), 0755), 0);
+            WriteFile(dir.path() + name + "/inside", "taken");
+        }
+        std::string hidden;
+        for (const std::string& name : Entries(dir.path()))
+            if (name[0] == '.')
+                hidden = name;
+        EXPECT_EQ(hidden.rfind(".zaprel-", 0), 0u);
+        const std::wstring box = L"Cannot open file\nThe file could not be put under its name; "
+                                 L"what arrived is in " +
+                                 DevicePath(dir.path() + hidden) + L".";
+        if (stop) {
+            CancelTransfers();
+            ASSERT_TRUE(WaitForEnd(L"Canceled."));
+            ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+            // A receive refused after it has a box of its own: a box of the
+            // stopped one would have come before it.
+            Deliver({Header("x.bin", 3) + "abc"});
+            ASSERT_TRUE(fakewin::WaitFor([] { return !fakewin::Boxes().empty(); }));
+            EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{kCannotOpen});
+            EXPECT_EQ(ReadFile(dir.path() + hidden), "abc");
+        } else {
+            ASSERT_TRUE(peer::SendAll(fd, "def"));
+            peer::Close(fd);
+            fd = -1;
+            ASSERT_TRUE(WaitForEnd(kNotReceived, box));
+            EXPECT_EQ(fakewin::Boxes(), std::vector<std::wstring>{box});
+            EXPECT_EQ(ReadFile(dir.path() + hidden), "abcdef");
+        }
+        if (fd >= 0)
+            peer::Close(fd);
 
-    // Once the names are free again, a start puts the bytes under NAME.part.
-    for (const char* name : {"x.bin", "x.bin.part"}) {
-        unlink((store.path() + name + "/inside").c_str());
-        ASSERT_EQ(rmdir((store.path() + name).c_str()), 0);
+        // Once the names are free again, a start puts the bytes under NAME.part.
+        for (const char* name : {"x.bin", "x.bin.part"}) {
+            unlink((dir.path() + name + "/inside").c_str());
+            ASSERT_EQ(rmdir((dir.path() + name).c_str()), 0);
+        }
+        EXPECT_EQ(RecoverUnfinishedReceives(), 1);
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"x.bin.part"});
+        EXPECT_EQ(ReadFile(dir.path() + "x.bin.part"), stop ? "abc" : "abcdef");
     }
-    EXPECT_EQ(RecoverUnfinishedReceives(), 1);
-    EXPECT_EQ(Entries(store.path()), std::vector<std::string>{"x.bin.part"});
-    EXPECT_EQ(ReadFile(store.path() + "x.bin.part"), "abcdef");
 }
 
 // A peer that hands the bytes over a few at a time cannot hold the worker:

@@ -141,17 +141,33 @@ TEST_F(SendQueue, StopEndsTheFileThatRunsAndTheRest) {
 }
 
 // Sent to the program's own server, the queue overlaps the receives it
-// causes: the summary counts each file of the queue, not the queue as one.
+// causes: the summary counts each file of the queue, not the queue as one,
+// those that did not go as well as those that did.
 TEST_F(SendQueue, ItsFilesCountOneByOneInTheSummaryOfOverlappingTransfers) {
-    TempDir store;
     StartServerOnce();
-    fakewin::SetText(IDC_STORE_PATH, store.device());
     WriteFile(dir.path() + "a.txt", "aaaa");
     WriteFile(dir.path() + "b.txt", "bbbbbb");
-    Start({DevicePath(dir.path() + "a.txt"), DevicePath(dir.path() + "b.txt")});
-    ASSERT_TRUE(WaitForEnd(L"2 files received, 2 sent."));
-    EXPECT_EQ(ReadFile(store.path() + "a.txt"), "aaaa");
-    EXPECT_EQ(ReadFile(store.path() + "b.txt"), "bbbbbb");
+    const std::wstring a = DevicePath(dir.path() + "a.txt"), b = DevicePath(dir.path() + "b.txt"),
+                       missing = DevicePath(dir.path() + "missing.txt");
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> files;
+        std::wstring summary;
+    } cases[] = {
+        {"all sent", {a, b}, L"2 files received, 2 sent."},
+        {"one not sent", {a, missing, b}, L"2 files received, 2 sent, 1 not sent."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir store;
+        fakewin::Reset();
+        fakewin::SetText(IDC_RECIPIENT_IP, L"127.0.0.1");
+        fakewin::SetText(IDC_STORE_PATH, store.device());
+        Start(c.files);
+        ASSERT_TRUE(WaitForEnd(c.summary));
+        EXPECT_EQ(ReadFile(store.path() + "a.txt"), "aaaa");
+        EXPECT_EQ(ReadFile(store.path() + "b.txt"), "bbbbbb");
+    }
 }
 
 // Each file starts with the bar at 0, however far the one before took it.

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
-#include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,17 +20,6 @@
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 // Whether the store holds a hidden receive file with these bytes: the
 // receive has taken them.

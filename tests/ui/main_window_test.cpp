@@ -106,6 +106,28 @@ TEST(MainWindow, CommandsThatDoNothing) {
     EXPECT_EQ(0, code);
 }
 
+// A chooser covers the main window alone: a command for any chooser that
+// reaches the main window while one is open opens nothing over it.
+TEST(MainWindow, ChoosersDoNotStack) {
+    int code = testsupport::RunMainWindow([&](HWND main) {
+        uitest::PostCommand(main, IDC_BROWSE_FILE);
+        ASSERT_TRUE(uitest::WaitUntil([] { return uitest::OpenDialogs().size() == 2; }));
+        const HWND chooser = uitest::ActiveDialog();
+        for (WORD id :
+             {IDC_BROWSE_FILE, IDM_SELECT_FILE, IDM_NEARBY, IDC_BROWSE_DIR, IDM_SELECT_DIR}) {
+            SCOPED_TRACE(id);
+            uitest::PostCommand(main, id);
+            // Served once the command was: a chooser it opened would be up.
+            SendMessageW(main, WM_NULL, 0, 0);
+            EXPECT_EQ(2u, uitest::OpenDialogs().size());
+            EXPECT_EQ(chooser, uitest::ActiveDialog());
+        }
+        uitest::PostCommand(chooser, IDM_CANCEL);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return uitest::ActiveDialog() == main; }));
+    });
+    EXPECT_EQ(0, code);
+}
+
 TEST(MainWindow, MenuDropsUpAndAboutShowsTheMaker) {
     int code = testsupport::RunMainWindow([&](HWND main) {
         ASSERT_TRUE(uitest::PressSoftKey(1));

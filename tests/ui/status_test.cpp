@@ -152,6 +152,49 @@ TEST(StatusSurface, StopRunsInOrder) {
     EXPECT_EQ(0, code);
 }
 
+// Stop or Exit that comes after a worker began but before it has its socket
+// still reaches it: the socket it sets then is closed at once. So is that of
+// a transfer that begins once Exit has begun.
+TEST(StatusSurface, StopOrExitBeforeTheSocketClosesItWhenItComes) {
+    int code = testsupport::RunMainWindow([&](HWND) {
+        struct Case {
+            const char* what;
+            void (*end)(); // before the socket is set; null: the transfer begins after
+        } cases[] = {
+            {"Stop", [] { CancelTransfers(); }},
+            {"Exit", [] { EndTransfersForExit(0); }},
+            // Exit has begun by now, and stays so.
+            {"begun once Exit has begun", nullptr},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::atomic<int> step{0};
+            bool closedAtOnce = false, stopped = false;
+            std::thread worker([&] {
+                BeginTransfer(TransferKind::Receive);
+                step = 1;
+                while (c.end && step != 2)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+                SetTransferSocket(s);
+                // A handle closed already fails to close again.
+                closedAtOnce = closesocket(s) == SOCKET_ERROR;
+                stopped = TransferStopped();
+                EndTransfer();
+            });
+            if (c.end) {
+                ASSERT_TRUE(uitest::WaitUntil([&] { return step == 1; }));
+                c.end();
+                step = 2;
+            }
+            worker.join();
+            EXPECT_TRUE(closedAtOnce);
+            EXPECT_TRUE(stopped);
+        }
+    });
+    EXPECT_EQ(0, code);
+}
+
 // A worker's display calls cost no trip to the UI thread, whether they change
 // the window or not: a per-chunk progress update stays cheap, and the widgets
 // still come to show what was written last.

@@ -34,10 +34,6 @@ int Connect(const std::string& path, int limitMs);
 // The process at the other end runs as this process's user.
 bool PeerIsThisUser(int fd);
 
-// Writes every byte of a blocking connection made by Connect; false when
-// the peer went away or stopped reading.
-bool WriteAll(int fd, const char* data, size_t size);
-
 // Reads one line with its '\n' from a blocking connection made by Connect,
 // at most `longest` bytes; false when none came in time or it was longer.
 bool ReadLine(int fd, std::string* line, size_t longest);

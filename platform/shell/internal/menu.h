@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/internal/window_object.h"
 #include "platform/window/windows.h"
 
 class QMenu;
@@ -40,8 +41,8 @@ HMENU SubMenuOf(HMENU menu, int index);
 void SetMenuOwner(HMENU menu, HWND owner);
 // The QMenu showing a popup, built on first use (UI thread).
 QMenu* QMenuOf(HMENU menu);
-// Reads an item's state by command (under StateLock); -1 when missing.
-int MenuItemStateLocked(HMENU menu, UINT id);
+// Reads an item's state by command; -1 when missing.
+int MenuItemStateLocked(HMENU menu, UINT id) REQUIRES(StateLock());
 // The item text by command; false when missing (UI thread).
 bool MenuItemTextOf(HMENU menu, UINT id, std::wstring* text);
 // Triggers an item as a click would; false when missing or grayed (UI thread).

@@ -21,6 +21,12 @@ int RoomSetAsideCalls();
 void SetStorageFlushObserver(void (*observer)(int fd, bool directory));
 // Writebacks started (StartFileWriteback) since the test began.
 int WritebacksStarted();
+// The next move that replaces nothing (MoveFileAtW without a flag) fails at
+// its rename with this errno value: EINVAL stands for a file system that
+// cannot rename so. The next removal of a name in it fails likewise. 0 ends
+// either.
+void FailNextRenameNoReplace(int errnoValue);
+void FailNextNameRemoval(int errnoValue);
 // Makes _getmaxstdio report this many descriptors, whatever the process's
 // limit is; 0 or less goes back to the system's figure.
 void SetReportedDescriptorLimit(long descriptors);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The file services' seam for tests: a free space, a disk size and a
 // descriptor limit the test chooses, room set aside that fails part way,
-// flushes watched. Otherwise the host's own calls.
+// flushes watched, a move or a removal of a name that fails. Otherwise the
+// host's own calls.
 #include <atomic>
 #include <cerrno>
 
@@ -17,6 +18,8 @@ std::atomic<int64_t> s_setAsidePart{0};
 std::atomic<int> s_setAsideCalls{0};
 std::atomic<void (*)(int, bool)> s_flushObserver{nullptr};
 std::atomic<int> s_writebacks{0};
+std::atomic<int> s_renameNoReplaceErrno{0};
+std::atomic<int> s_removeNameErrno{0};
 std::atomic<long> s_descriptorLimit{0};
 
 void Report(sysfs::Space* space) {
@@ -62,6 +65,22 @@ bool StartWriteback(int fd, int64_t from) {
     return host::StartWriteback(fd, from);
 }
 
+bool RenameNoReplace(int dir, const char* from, const char* to) {
+    if (const int error = s_renameNoReplaceErrno.exchange(0)) {
+        errno = error;
+        return false;
+    }
+    return host::RenameNoReplace(dir, from, to);
+}
+
+bool RemoveName(int dir, const char* name) {
+    if (const int error = s_removeNameErrno.exchange(0)) {
+        errno = error;
+        return false;
+    }
+    return host::RemoveName(dir, name);
+}
+
 long DescriptorLimit() {
     long reported = s_descriptorLimit.load();
     return reported > 0 ? reported : host::DescriptorLimit();
@@ -92,6 +111,14 @@ void SetStorageFlushObserver(void (*observer)(int fd, bool directory)) {
 
 int WritebacksStarted() {
     return s_writebacks.load();
+}
+
+void FailNextRenameNoReplace(int errnoValue) {
+    s_renameNoReplaceErrno = errnoValue;
+}
+
+void FailNextNameRemoval(int errnoValue) {
+    s_removeNameErrno = errnoValue;
 }
 
 void SetReportedDescriptorLimit(long descriptors) {

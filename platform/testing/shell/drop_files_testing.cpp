@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/shell/drop_testing.h"
 #include "platform/shell/internal/device_screen.h"
+#include "platform/testing/shell/drop_testing.h"
 #include "platform/window/internal/ui_thread.h"
 
 namespace uitest {

@@ -10,13 +10,13 @@
 #include "platform/window/internal/window_object.h"
 
 int GetDlgCtrlID(HWND control) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     WindowObject* c = WindowFromHandle(control);
     return c ? c->id() : 0;
 }
 
 BOOL IsWindowEnabled(HWND window) {
-    std::lock_guard<std::mutex> guard(StateLock());
+    MutexLock guard(StateLock());
     WindowObject* w = WindowFromHandle(window);
     return w && w->mirrorEnabled();
 }

@@ -16,7 +16,7 @@
 // Use:
 //   BOOL EnableWindow(HWND window, BOOL enable) {
 //       DisplayUpdate update;                      // before the lock
-//       std::lock_guard<std::mutex> guard(StateLock());
+//       MutexLock guard(StateLock());
 //       WindowObject* w = WindowFromHandle(window);
 //       ... store the value in the mirror, fill update.change ...
 //   }                                              // reported and queued here

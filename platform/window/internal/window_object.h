@@ -11,12 +11,16 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/window/internal/display_updates.h"
 #include "platform/window/windows.h"
+
+// The one lock of the window table and of every window's mirror. Never held
+// while a widget is touched or a call travels to the UI thread.
+Mutex& StateLock();
 
 class WindowObject {
   public:
@@ -47,13 +51,13 @@ class WindowObject {
     QWidget* nextTabStopAfter(HWND control) const;
 
     // ---- Mirror, read and written under StateLock() ----
-    const std::wstring& mirrorText() const { return text_; }
-    bool mirrorEnabled() const { return enabled_; }
+    const std::wstring& mirrorText() const REQUIRES(StateLock()) { return text_; }
+    bool mirrorEnabled() const REQUIRES(StateLock()) { return enabled_; }
     // The mirror's enabled state, for a caller that does not hold StateLock():
     // workers change it without a trip to the UI thread.
     bool enabledNow() const;
-    void setMirrorText(const std::wstring& text) { text_ = text; }
-    void setMirrorEnabled(bool enabled) { enabled_ = enabled; }
+    void setMirrorText(const std::wstring& text) REQUIRES(StateLock()) { text_ = text; }
+    void setMirrorEnabled(bool enabled) REQUIRES(StateLock()) { enabled_ = enabled; }
     // True when the text only changes what is shown (a control's, not a
     // dialog's title): any thread sets it without waiting for the UI thread.
     bool textShownOnly() const { return textShownOnly_; }
@@ -84,7 +88,7 @@ class WindowObject {
     // value in the mirror and describes it in `change`, to be painted later. It
     // must only touch mirrored fields, never the widget.
     virtual bool answerWithoutUi(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                                 DisplayChange* change);
+                                 DisplayChange* change) REQUIRES(StateLock());
 
     // The font last set with WM_SETFONT, null when none (then the dialog's font applies).
     HFONT fontHandle() const { return font_; }
@@ -121,20 +125,17 @@ class WindowObject {
     DWORD exStyle_;
     QPointer<QWidget> widget_;
     std::vector<HWND> children_;
-    std::wstring text_;
-    bool enabled_ = true;
+    std::wstring text_ GUARDED_BY(StateLock());
+    bool enabled_ GUARDED_BY(StateLock()) = true;
     bool textShownOnly_ = false;
-    bool listed_ = true;
+    bool listed_ GUARDED_BY(StateLock()) = true;
     HFONT font_ = nullptr;
 };
 
-// The one lock of the window table and of every window's mirror. Never held
-// while a widget is touched or a call travels to the UI thread.
-std::mutex& StateLock();
-
-// The live window a handle names, or null. From a thread other than the UI
-// thread the result may only be used while StateLock() is held.
-WindowObject* WindowFromHandle(HWND window);
+// The live window a handle names, or null; with StateLock() held. From a
+// thread other than the UI thread the result may only be used while it is
+// still held.
+WindowObject* WindowFromHandle(HWND window) REQUIRES(StateLock());
 // The live window a handle names, for the UI thread (takes the lock itself).
 WindowObject* WindowOnUiThread(HWND window);
 // Every live window, in creation order (UI thread).

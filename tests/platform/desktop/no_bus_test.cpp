@@ -8,9 +8,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/testing/desktop/desktop_testing.h"
 #include "platform/desktop/notify.h"
 #include "platform/desktop/session_bus.h"
+#include "platform/testing/desktop/desktop_testing.h"
 #include "tests/platform/desktop/session_bus.h"
 #include "tests/support/test_support.h"
 

@@ -11,28 +11,13 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "tests/support/bus_config.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 const char kPath[] = "/org/freedesktop/Notifications";
 const char kInterface[] = "org.freedesktop.Notifications";
-
-// A session bus without service directories: nothing is ever started on demand.
-const char kConfig[] =
-    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 } // namespace
 
@@ -42,7 +27,8 @@ PrivateSessionBus::PrivateSessionBus() {
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly))
         return;
-    config.write(QString::fromLatin1(kConfig).arg(dir).toUtf8());
+    config.write(QByteArray::fromStdString(
+        OpenBusConfiguration("session", "unix:dir=" + dir.toStdString())));
     config.close();
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
     daemon_.setArguments({QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),

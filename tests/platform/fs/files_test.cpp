@@ -17,6 +17,7 @@
 
 #include "platform/fs/directory.h"
 #include "platform/fs/files.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -111,6 +112,45 @@ TEST(FileServices, MoveReplacesTheNameNotWhatItLeadsTo) {
     ASSERT_EQ(rename(dir.c_str(), moved.c_str()), 0);
     EXPECT_TRUE(MoveFileAtW(store.handle, L"free", L"after", 0));
     EXPECT_EQ(Read(moved + "after"), "x");
+}
+
+// Where the file system cannot rename without replacing, a move that must
+// not replace goes by a second name: the file always ends under one name.
+TEST(FileServices, AMoveByASecondNameLeavesOneName) {
+    struct Case {
+        const char* what;
+        bool targetThere;
+        int removalErrno; // of the first name, once linked
+        bool moved;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"the first name goes", false, 0, true, ERROR_SUCCESS},
+        {"the first name cannot go", false, EACCES, false, ERROR_ACCESS_DENIED},
+        {"a file at the new name", true, 0, false, ERROR_ALREADY_EXISTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeTempDir();
+        Held store(dir);
+        ASSERT_NE(store.handle, nullptr);
+        Write(dir + "from", "bytes");
+        if (c.targetThere)
+            Write(dir + "to", "there");
+        FailNextRenameNoReplace(EINVAL);
+        FailNextNameRemoval(c.removalErrno);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(MoveFileAtW(store.handle, L"from", L"to", 0), c.moved ? TRUE : FALSE);
+        FailNextNameRemoval(0);
+        if (!c.moved) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(access((dir + "from").c_str(), F_OK) == 0, !c.moved);
+        EXPECT_EQ(Read(dir + "to"), c.targetThere ? "there" : c.moved ? "bytes" : "");
+        if (!c.targetThere && !c.moved) {
+            EXPECT_EQ(access((dir + "to").c_str(), F_OK), -1);
+        }
+    }
 }
 
 TEST(FileServices, AttributesAtDoNotFollowALink) {

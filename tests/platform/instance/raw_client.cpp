@@ -13,6 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "tests/support/peer.h"
+
 RawClient::RawClient(const std::string& address) : fd_(ConnectOnly(address)) {}
 
 RawClient::~RawClient() {
@@ -44,16 +46,7 @@ int RawClient::ConnectOnly(const std::string& address) {
 }
 
 bool RawClient::Send(const std::string& bytes) {
-    size_t done = 0;
-    while (fd_ >= 0 && done < bytes.size()) {
-        ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return fd_ >= 0;
+    return fd_ >= 0 && peer::SendAll(fd_, bytes);
 }
 
 size_t RawClient::SendWithoutEnd(size_t most) {

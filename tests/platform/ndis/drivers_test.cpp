@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/net_class_fixture.h"
 #include "platform/ndis/ndis.h"
+#include "tests/support/net_class_fixture.h"
 
 namespace netinfo_test {
 namespace {

@@ -13,23 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+#include "tests/support/bus_config.h"
 
-// A system bus that lets everyone own and call everything.
-const char kBusConfig[] =
-    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=DIR/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+namespace {
 
 // IPv4 only, no wide area, nothing published but what clients ask for.
 const char kAvahiConfig[] = R"([server]
@@ -118,7 +104,8 @@ bool MdnsHost::Start(const std::string& dir, const std::string& name, std::strin
     dir_ = dir;
     name_ = name;
     mkdir(dir.c_str(), 0755);
-    if (!WriteText(dir + "/bus.conf", Replace(kBusConfig, "DIR", dir)) ||
+    if (!WriteText(dir + "/bus.conf",
+                   OpenBusConfiguration("system", "unix:path=" + dir + "/bus")) ||
         !WriteText(dir + "/avahi.conf", Replace(kAvahiConfig, "NAME", name))) {
         *why = "cannot write the configuration in " + dir;
         return false;

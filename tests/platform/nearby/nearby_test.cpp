@@ -3,6 +3,7 @@
 // network and mount namespaces of its own with its own system bus and
 // daemon, joined by a veth pair. Other copies announce from
 // nearby_announcer; this process browses through the daemon of "alpha".
+#include <QApplication>
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/malloc.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -285,6 +287,91 @@ TEST_F(NearbyService, BothEndsComeBackAfterTheirDaemonsRestart) {
     EXPECT_TRUE(WaitFor([&] {
         return Has({L"beta", L"198.18.0.2", false});
     })) << "browsing again through the new daemon";
+}
+
+// A window that browses, as the nearby chooser does: it reads the computers
+// found when it is told of a change, and only then.
+namespace watcher {
+
+constexpr UINT WM_NEARBY_CHANGED = WM_USER + 1;
+
+std::mutex s_lock;
+std::set<Seen> s_seen; // as read at the last message
+std::atomic<HWND> s_dialog{nullptr};
+HNEARBY s_browse = nullptr; // UI thread
+
+BOOL Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        s_browse = SHBrowseNearby(L"_zaprel._tcp", dialog, WM_NEARBY_CHANGED);
+        s_dialog = dialog;
+        return TRUE;
+    case WM_NEARBY_CHANGED: {
+        SHNEARBYCOMPUTER found[32];
+        int count = SHGetNearbyComputers(s_browse, found, 32, nullptr);
+        std::set<Seen> seen;
+        for (int i = 0; i < count && i < 32; ++i)
+            seen.insert({found[i].szName, found[i].szAddress,
+                         (found[i].dwFlags & NEARBYF_THIS_COMPUTER) != 0});
+        std::lock_guard<std::mutex> hold(s_lock);
+        s_seen = std::move(seen);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL) {
+            SHEndBrowseNearby(s_browse);
+            EndDialog(dialog, IDCANCEL);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool Sees(const Seen& computer) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_seen.count(computer) != 0;
+}
+
+} // namespace watcher
+
+// Every change is posted, one message at a time: the next comes once the
+// window has read the last. A computer that goes after the window saw it
+// needs a message after the one that showed it.
+TEST_F(NearbyService, AWindowIsToldOfEachChangeOnceItReadTheLast) {
+    StartTwoComputers();
+    Announcer own, other;
+    ASSERT_TRUE(own.Start("alpha", alpha_.busAddress()));
+    ASSERT_TRUE(other.Start("beta", beta_.busAddress()));
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", alpha_.busAddress().c_str(), 1);
+    static int argc = 1;
+    static char name[] = "nearby-test";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    std::thread driver([&] {
+        const Seen beta = {L"beta", L"198.18.0.2", false};
+        EXPECT_TRUE(WaitFor([&] {
+            return watcher::Sees(beta) && watcher::Sees({L"alpha", L"198.18.0.1", true});
+        })) << "both are shown";
+        other.Withdraw();
+        EXPECT_TRUE(WaitFor([&] { return !watcher::Sees(beta); })) << "beta goes";
+        WaitFor([] { return watcher::s_dialog != nullptr; });
+        PostMessageW(watcher::s_dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    static const DLGTEMPLATEW kWatcher = {WS_POPUP | WS_CAPTION | DS_SETFONT,
+                                          0,
+                                          0,
+                                          0,
+                                          100,
+                                          60,
+                                          L"Watcher",
+                                          8,
+                                          L"MS Shell Dlg",
+                                          0,
+                                          nullptr};
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kWatcher, nullptr, watcher::Procedure, 0),
+              IDCANCEL);
+    driver.join();
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // and RecvFileChunk against peers on the host's own sockets.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -156,6 +158,10 @@ TEST(TransmitFileChunk, RefusesWhatItCannotCopyAndSendsNothing) {
         EXPECT_EQ(TransmitFileChunk(c.mine, file, kChunk), SOCKET_ERROR);
         EXPECT_EQ(WSAGetLastError(), WSAEOPNOTSUPP);
         SetKernelCopyUnavailable(false);
+        // The plain sends that take over are not held back.
+        int fd = sockhandles::Pin(c.mine);
+        EXPECT_FALSE(Corked(fd));
+        sockhandles::Unpin(c.mine);
         std::fclose(file);
         if (fds[1] >= 0)
             close(fds[1]);
@@ -164,6 +170,30 @@ TEST(TransmitFileChunk, RefusesWhatItCannotCopyAndSendsNothing) {
         c.mine = INVALID_SOCKET;
         EXPECT_EQ(peer::CountAll(c.peer), 0);
     }
+}
+
+TEST(TransmitFileChunk, PiecesStayCorkedUntilTheSendersEnd) {
+    // What follows the pieces (here a plain send) joins their last segment;
+    // the sender's end sends it with the end of the stream.
+    TempDir dir;
+    const std::string data = Pattern(kChunk + 99, 13);
+    WriteFile(dir.path() + "f.bin", data);
+    peer::Listener listener(kPort);
+    Connection c = Connection::Connected(listener);
+    ASSERT_TRUE(c.ok());
+    FILE* file = std::fopen((dir.path() + "f.bin").c_str(), "rb");
+    ASSERT_TRUE(file);
+    const int fd = sockhandles::Pin(c.mine);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(Corked(fd));
+    EXPECT_EQ(TransmitFileChunk(c.mine, file, 1 << 20), (int)data.size());
+    EXPECT_TRUE(Corked(fd));
+    EXPECT_EQ(send(c.mine, "tail", 4, 0), 4);
+    EXPECT_EQ(shutdown(c.mine, SD_SEND), 0);
+    sockhandles::Unpin(c.mine);
+    std::fclose(file);
+    // The peer sees the end while this side keeps the connection open.
+    EXPECT_TRUE(peer::ReadAll(c.peer) == data + "tail");
 }
 
 TEST(TransmitFileChunk, StopWakesABlockedSend) {
@@ -313,10 +343,13 @@ TEST(RecvFileChunk, AFileThatCannotSpliceStillGetsEveryByte) {
 
 TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
     // Writes past a file size limit fail as on a full disk; the limit falls
-    // inside the part each way of draining writes. Once the failure shows
-    // (a call tells, or the kernel has refused a write) the limit goes:
-    // nothing after the lost bytes may reach the file even where it could
-    // now be written. A long receive goes on for megabytes after it.
+    // inside the part each way of draining writes. Once a call tells of the
+    // failure the limit goes: nothing after the lost bytes may reach the
+    // file even where it could now be written. A long receive goes on for
+    // megabytes after it. The limit stays until then, not merely until the
+    // kernel first refused: a splice that wrote up to the limit and was
+    // refused the rest returns what it wrote, and the layer's next write
+    // would find the limit gone before it could tell of any failure.
     for (const DrainCase& k : kDrains) {
         SCOPED_TRACE(k.what);
         TempDir dir;
@@ -339,12 +372,6 @@ TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
         const size_t limit = isLong ? SOCKETPIPE_THREAD_AFTER + (256 << 10) : 4096;
         FileSizeLimit sizeLimit(limit);
         ASSERT_TRUE(sizeLimit.ok());
-        std::atomic<bool> done{false};
-        std::thread lifter([&] {
-            while (!done && FileSizeLimit::Refusals() == 0)
-                usleep(500);
-            sizeLimit.Lift();
-        });
         bool allWritten = true;
         int64_t taken = 0;
         for (;;) {
@@ -359,8 +386,6 @@ TEST(RecvFileChunk, AFailedWriteStillCountsEveryByteTaken) {
             }
         }
         BOOL closedWritten = CloseSocketPipe(pipe);
-        done = true;
-        lifter.join();
         sizeLimit.Lift();
         sender.join();
         FailNextThreadStarts(0);
@@ -584,6 +609,89 @@ TEST(RecvFileChunk, ManyReceivesShareAFewPipes) {
         EXPECT_TRUE(ReadFile(dir.path() + std::to_string(i)) == r.data) << i;
     }
     EXPECT_EQ(OpenPipeDescriptors(), before);
+}
+
+TEST(RecvFileChunk, ReadsWaitForABatchOnlyBoundedlyAndOnlyWhileThePipeServes) {
+    // Past the bytes after which reads are batched, a tail shorter than a
+    // batch from a peer that keeps its end open (the last bytes of a file)
+    // still comes; once the pipe is closed a plain read takes what has come,
+    // as it did before the pipe.
+    TempDir dir;
+    Connection c = Connection::Accepted();
+    ASSERT_TRUE(c.ok());
+    const int fd = sockhandles::Pin(c.mine);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SetReceiveTimeoutMs(fd, 10000));
+    FILE* file = _wfopen(DevicePath(dir.path() + "b.bin").c_str(), L"wb");
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    ASSERT_TRUE(file && pipe);
+    const std::string head = Pattern(SOCKETPIPE_THREAD_AFTER, 15);
+    std::thread sender([&] { peer::SendAll(c.peer, head); });
+    BOOL written = FALSE;
+    for (size_t taken = 0; taken < head.size();) {
+        int n = RecvFileChunk(c.mine, pipe, file, kChunk, &written);
+        if (n <= 0) {
+            ADD_FAILURE() << "the head ended early";
+            break;
+        }
+        taken += (size_t)n;
+    }
+    sender.join();
+    EXPECT_EQ(ReadLowWater(fd), 1);
+    // The first short read shows a slow link; the reads after it wait for a
+    // batch.
+    std::string tails;
+    for (int i = 0; i < 2; ++i) {
+        const std::string tail = Pattern(1000, 14 + i);
+        tails += tail;
+        ASSERT_TRUE(peer::SendAll(c.peer, tail));
+        auto call = std::async(std::launch::async,
+                               [&] { return RecvFileChunk(c.mine, pipe, file, kChunk, &written); });
+        if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "a short tail waited for a whole batch";
+            shutdown(c.mine, SD_BOTH); // wakes the call, so the test can end
+        }
+        EXPECT_EQ(call.get(), (int)tail.size());
+    }
+    EXPECT_GT(ReadLowWater(fd), 1);
+    EXPECT_TRUE(CloseSocketPipe(pipe));
+    EXPECT_EQ(ReadLowWater(fd), 1);
+    std::fclose(file);
+    EXPECT_TRUE(ReadFile(dir.path() + "b.bin") == head + tails);
+
+    ASSERT_TRUE(peer::SendAll(c.peer, "0123456789"));
+    char buffer[kChunk];
+    EXPECT_EQ(recv(c.mine, buffer, sizeof buffer, 0), 10);
+    sockhandles::Unpin(c.mine);
+}
+
+TEST(RecvFileChunk, ATrickleAfterAFastStartKeepsItsOrder) {
+    // The fast start goes through the drain thread; each piece of the
+    // trickle after it is read after a wait, and written by the reading
+    // call once the drain thread has written what came before.
+    TempDir dir;
+    Connection c = Connection::Accepted();
+    ASSERT_TRUE(c.ok());
+    FILE* file = _wfopen(DevicePath(dir.path() + "o.bin").c_str(), L"wb");
+    HSOCKETPIPE pipe = CreateSocketPipe();
+    ASSERT_TRUE(file && pipe);
+    const std::string data = Pattern(kLong + 8 * 1000, 16);
+    std::vector<std::string> pieces = {data.substr(0, kLong)};
+    for (size_t at = kLong; at < data.size(); at += 1000)
+        pieces.push_back(data.substr(at, 1000));
+    std::thread sender([&] {
+        peer::SendPieces(c.peer, pieces, 20);
+        peer::Close(c.peer);
+        c.peer = -1;
+    });
+    bool allWritten = false;
+    int64_t taken = RecvAll(c.mine, pipe, file, kChunk, &allWritten);
+    sender.join();
+    EXPECT_TRUE(CloseSocketPipe(pipe));
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(taken, (int64_t)data.size());
+    EXPECT_TRUE(allWritten);
+    EXPECT_TRUE(ReadFile(dir.path() + "o.bin") == data);
 }
 
 TEST(CreateSocketPipe, NoneWhileKernelCopiesAreSwitchedOff) {

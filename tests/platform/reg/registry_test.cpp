@@ -13,6 +13,7 @@
 
 #include "platform/reg/reg_store.h"
 #include "platform/reg/registry.h"
+#include "platform/testing.h"
 #include "tests/platform/reg/temp_config.h"
 #include "tests/support/utf16.h"
 
@@ -198,6 +199,42 @@ TEST_F(RegistryTest, WriteReplacesTheFileAndNeverRewritesIt) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"old", "registry", "registry.lock"}));
+}
+
+// What each flush to storage was given: the descriptor's path, its size
+// then, and whether it was a folder.
+struct Flushed {
+    std::string path;
+    off_t size;
+    bool directory;
+    bool operator==(const Flushed&) const = default;
+};
+std::vector<Flushed> s_flushed;
+
+void RecordFlush(int fd, bool directory) {
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    struct stat info = {};
+    fstat(fd, &info);
+    s_flushed.push_back(
+        {n > 0 ? std::string(path, (size_t)n) : "?", directory ? 0 : info.st_size, directory});
+}
+
+// A write is on its storage, whole, before it is renamed over the file, and
+// the folder after: a crash at any point finds the old file or the new one,
+// never an empty file under the name.
+TEST_F(RegistryTest, WriteReachesTheStorageBeforeItsRenameAndTheFolderAfter) {
+    HKEY key = CreateKey();
+    s_flushed.clear();
+    SetStorageFlushObserver(RecordFlush);
+    const LONG set = SetWide(key, L"IP", std::wstring(L"192.0.2.9", 10));
+    SetStorageFlushObserver(nullptr);
+    RegCloseKey(key);
+    ASSERT_EQ(set, ERROR_SUCCESS);
+    const std::string folder = dir_ + "/zaprel";
+    EXPECT_EQ(s_flushed,
+              (std::vector<Flushed>{{folder + "/registry.new", (off_t)RegistryText().size(), false},
+                                    {folder, 0, true}}));
 }
 
 TEST_F(RegistryTest, HandWrittenFileIsReadWithEitherLineEnd) {
