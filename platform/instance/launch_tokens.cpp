@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The launch tokens of this process (see launch_tokens.h).
 #include <cstdlib>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/instance/launch_tokens.h"
 
 namespace {
@@ -15,11 +15,11 @@ std::string FromEnvironment(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-std::mutex s_lock;
-// Under s_lock. Read before main, while the environment still holds it; the
-// variable itself stays for the window system to use for this process's own
-// window.
-LaunchTokens s_pending = {std::string(), FromEnvironment(kStartupIdVariable)};
+Mutex s_lock;
+// The startup ID is read before main, while the environment still holds it;
+// the variable itself stays for the window system to use for this process's
+// own window.
+LaunchTokens s_pending GUARDED_BY(s_lock) = {std::string(), FromEnvironment(kStartupIdVariable)};
 
 // Under s_lock: what the environment holds now takes the place of what was
 // kept, and leaves the environment.
@@ -33,18 +33,18 @@ void MoveFromEnvironment(const char* name, std::string* kept) {
 } // namespace
 
 LaunchTokens PendingLaunchTokens() {
-    std::lock_guard<std::mutex> guard(s_lock);
+    MutexLock hold(s_lock);
     MoveFromEnvironment(kActivationTokenVariable, &s_pending.activationToken);
     MoveFromEnvironment(kStartupIdVariable, &s_pending.startupId);
     return s_pending;
 }
 
 void ForgetActivationToken() {
-    std::lock_guard<std::mutex> guard(s_lock);
+    MutexLock hold(s_lock);
     s_pending.activationToken.clear();
 }
 
 void ForgetStartupId() {
-    std::lock_guard<std::mutex> guard(s_lock);
+    MutexLock hold(s_lock);
     s_pending.startupId.clear();
 }

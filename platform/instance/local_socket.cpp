@@ -137,12 +137,12 @@ bool ReadMore(int fd, std::string* got, size_t longest) {
     char chunk[256];
     const size_t room = std::min(sizeof chunk, longest - got->size());
     for (;;) {
-        ssize_t read = recv(fd, chunk, room, 0);
-        if (read < 0 && errno == EINTR)
+        ssize_t taken = recv(fd, chunk, room, 0);
+        if (taken < 0 && errno == EINTR)
             continue;
-        if (read <= 0)
+        if (taken <= 0)
             return false; // closed, or nothing within the limit
-        got->append(chunk, (size_t)read);
+        got->append(chunk, (size_t)taken);
         return true;
     }
 }

@@ -68,11 +68,12 @@ bool Raise(const std::string& address) {
     const std::string done = rendezvouswire::kDone;
     const std::string takenThenDone = rendezvouswire::kStartupIdTaken + done;
     std::string answer;
-    bool served = localsocket::WriteAll(fd, lines.constData(), (size_t)lines.size());
+    // A send that makes no progress within the connection's limit fails.
+    bool served = descriptors::SendAll(fd, lines.constData(), (size_t)lines.size());
     while (served && answer != done && answer != takenThenDone)
         served = (done.starts_with(answer) || takenThenDone.starts_with(answer)) &&
                  localsocket::ReadMore(fd, &answer, takenThenDone.size());
-    close(fd);
+    descriptors::Release(fd);
     if (!served)
         return false;
     ForgetActivationToken();
