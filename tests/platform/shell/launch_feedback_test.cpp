@@ -145,6 +145,14 @@ class OwnDisplay {
             name_ = ":" + number;
     }
 
+    // Asked to end, Xvfb removes its socket and lock file.
+    ~OwnDisplay() {
+        if (server_)
+            server_->Terminate();
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
     bool started() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
 
