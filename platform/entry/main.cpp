@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
     for (const std::wstring& file : command.given)
         files.append(file).push_back(L'\0');
     int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
-    // A copy that handed over to the running one, or could not, showed no
-    // window: its launch's feedback would run on until the launcher gives up.
+    // A copy that showed no window (it found the running copy, or could not
+    // reach it) ends the launch it was started for, unless the running copy
+    // took it over: else the launcher's busy cursor runs on until it gives up.
     EndLaunchLeftOpen();
     std::fflush(stdout);
     // WinMain has let the running receives finish; nothing else is waited for.
