@@ -17,6 +17,7 @@
 #include "platform/entry/command_line.h"
 #include "platform/entry/exit_signals.h"
 #include "platform/gdi/internal/module.h"
+#include "platform/shell/internal/launch_feedback.h"
 #include "platform/window/windows.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
@@ -121,6 +122,10 @@ int main(int argc, char** argv) {
     for (const std::wstring& file : command.given)
         files.append(file).push_back(L'\0');
     int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
+    // A copy that showed no window (it found the running copy, or could not
+    // reach it) ends the launch it was started for, unless the running copy
+    // took it over: else the launcher's busy cursor runs on until it gives up.
+    EndLaunchLeftOpen();
     std::fflush(stdout);
     // WinMain has let the running receives finish; nothing else is waited for.
     _exit(code);
