@@ -13,6 +13,7 @@
 #include "platform/entry/exit_signals.h"
 #include "platform/entry/window_entry.h"
 #include "platform/gdi/internal/module.h"
+#include "platform/shell/internal/launch_feedback.h"
 #include "platform/window/windows.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
@@ -64,5 +65,10 @@ extern "C" int ZaprelWindowMain(int argc, char** argv, const StartCommand* comma
     for (const std::wstring& file : command->given)
         files.append(file).push_back(L'\0');
     // WinMain lets the running receives finish; nothing else is waited for.
-    return WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
+    int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
+    // A copy that showed no window (it found the running copy, or could not
+    // reach it) ends the launch it was started for, unless the running copy
+    // took it over: else the launcher's busy cursor runs on until it gives up.
+    EndLaunchLeftOpen();
+    return code;
 }

@@ -54,12 +54,15 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
 // The second copy hands the activation token it was started with to the
 // first, which activates its window with it (a Wayland compositor's leave to
 // take the focus); a token that could not travel intact is not handed on.
+// An X11 startup ID goes too, and off X11 changes nothing.
 TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
     struct Case {
         const char* what;
         const char* token; // null: none in the environment
         std::string handed;
+        const char* startupId = nullptr;
     } cases[] = {
+        {"a token and a startup ID", "token-9", "token-9", "launch_TIME3"},
         {"a token", "zaprel_TIME1234-5.6:7/8+9=", "zaprel_TIME1234-5.6:7/8+9="},
         {"none", nullptr, ""},
         {"empty", "", ""},
@@ -76,6 +79,10 @@ TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
             if (c.token)
                 environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
                                    QString::fromUtf8(c.token));
+            environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+            if (c.startupId)
+                environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"),
+                                   QString::fromUtf8(c.startupId));
             if (std::string(c.what) == "far too long")
                 environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
                                    QString::fromStdString(tooLong));
@@ -88,6 +95,7 @@ TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
             EXPECT_EQ(0, second.exitCode()) << c.what;
             EXPECT_EQ(requestsBefore + 1, instancetest::RaiseRequestCount()) << c.what;
             EXPECT_EQ(c.handed, instancetest::LastActivationToken()) << c.what;
+            EXPECT_EQ(c.startupId ? c.startupId : "", instancetest::LastStartupId()) << c.what;
         }
     });
     EXPECT_EQ(0, code);
