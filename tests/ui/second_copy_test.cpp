@@ -223,13 +223,18 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     ASSERT_EQ(0, chown(config.c_str(), other, other));
     ASSERT_EQ(0, chown(shared.c_str(), other, other));
     // The build tree may be out of the other user's reach (a clone in /root,
-    // mode 700): that user runs a copy of the program from the shared folder.
+    // mode 700): that user runs a copy of the program, its window's module
+    // beside it, from the shared folder.
     const std::string bin = shared + "/bin", program = bin + "/zaprel";
     ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
     std::error_code copyError;
     ASSERT_TRUE(std::filesystem::copy_file(ZAPREL_BINARY, program, copyError))
         << copyError.message();
+    ASSERT_TRUE(
+        std::filesystem::copy_file(ZAPREL_WINDOW_MODULE_FILE, bin + "/zaprel-window.so", copyError))
+        << copyError.message();
     ASSERT_EQ(0, chmod(program.c_str(), 0755));
+    ASSERT_EQ(0, chmod((bin + "/zaprel-window.so").c_str(), 0644));
     std::string ownRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
     setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
 
