@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/base/exit_signal_pipe.h"
 #include "platform/base/mutex.h"
 #include "platform/base/sys_base.h"
 #include "platform/console/console.h"
@@ -28,20 +28,8 @@ constexpr EventSignal kSignals[] = {
 Mutex s_lock;
 std::vector<PHANDLER_ROUTINE> s_handlers GUARDED_BY(s_lock);
 bool s_catching GUARDED_BY(s_lock) = false;
-// Made once, before the signals are caught; read by the handler.
-int s_pipe[2] = {-1, -1};
-
-void NoteSignal(int number) {
-    // Only async-signal-safe calls, and errno as the interrupted code left
-    // it. The next such signal is not caught: it ends the process.
-    const int interrupted = errno;
-    std::signal(number, SIG_DFL);
-    char byte = (char)number;
-    // A full pipe holds bytes enough to wake the thread.
-    ssize_t ignored = write(s_pipe[1], &byte, 1);
-    (void)ignored;
-    errno = interrupted;
-}
+// The read end of the signals' pipe, made once.
+int s_signals = -1;
 
 // Hands one event to the handlers, the one added last first; when none
 // takes it, the signal does what it does by default.
@@ -64,7 +52,7 @@ void Dispatch(int number) {
 void ReadEvents() {
     for (;;) {
         char byte;
-        ssize_t n = read(s_pipe[0], &byte, 1);
+        ssize_t n = read(s_signals, &byte, 1);
         if (n == 1) {
             // Each on a thread of its own: a handler that waits holds no other.
             const int number = (unsigned char)byte;
@@ -77,20 +65,15 @@ void ReadEvents() {
 }
 
 bool StartCatching() {
-    if (pipe2(s_pipe, O_CLOEXEC) != 0)
+    s_signals = CatchExitSignalsIntoPipe(false);
+    if (s_signals < 0)
         return false;
-    if (!sysbase::StartDetachedThread(64 * 1024, ReadEvents)) {
-        close(s_pipe[0]);
-        close(s_pipe[1]);
-        s_pipe[0] = s_pipe[1] = -1;
-        return false;
-    }
-    struct sigaction action = {};
-    action.sa_handler = NoteSignal;
-    sigemptyset(&action.sa_mask);
+    if (sysbase::StartDetachedThread(64 * 1024, ReadEvents))
+        return true;
+    // Nobody would read the pipe: the signals end the process as before.
     for (const EventSignal& s : kSignals)
-        sigaction(s.number, &action, nullptr);
-    return true;
+        std::signal(s.number, SIG_DFL);
+    return false;
 }
 
 } // namespace
