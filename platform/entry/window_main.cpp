@@ -13,6 +13,7 @@
 #include "platform/entry/exit_signals.h"
 #include "platform/entry/window_entry.h"
 #include "platform/gdi/internal/module.h"
+#include "platform/shell/internal/device_screen.h"
 #include "platform/shell/internal/launch_feedback.h"
 #include "platform/window/windows.h"
 
@@ -69,6 +70,6 @@ extern "C" int ZaprelWindowMain(int argc, char** argv, const StartCommand* comma
     // A copy that showed no window (it found the running copy, or could not
     // reach it) ends the launch it was started for, unless the running copy
     // took it over: else the launcher's busy cursor runs on until it gives up.
-    EndLaunchLeftOpen();
+    EndLaunchLeftOpen(DeviceScreen::Existing() != nullptr);
     return code;
 }

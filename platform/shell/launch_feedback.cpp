@@ -10,7 +10,6 @@
 #include <xcb/xcb.h>
 
 #include "platform/instance/launch_tokens.h"
-#include "platform/shell/internal/device_screen.h"
 #include "platform/shell/internal/launch_feedback.h"
 
 namespace {
@@ -171,10 +170,10 @@ void ActivateForLaunch(QWidget* window, const QByteArray& startupId) {
     EndLaunch(connection, atoms, startupId);
 }
 
-void EndLaunchLeftOpen() {
+void EndLaunchLeftOpen(bool windowShown) {
     // A window of this process showed: the window system ended the launch
     // with it.
-    if (DeviceScreen::Existing())
+    if (windowShown)
         return;
     const QByteArray startupId = QByteArray::fromStdString(PendingLaunchTokens().startupId);
     xcb_connection_t* connection = X11Connection();

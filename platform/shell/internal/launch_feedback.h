@@ -19,5 +19,6 @@ class QWidget;
 void ActivateForLaunch(QWidget* window, const QByteArray& startupId);
 
 // Just before the process ends: ends the launch it was started for when no
-// window of its own showed and no other copy took the launch over.
-void EndLaunchLeftOpen();
+// window of its own showed (windowShown: the device screen was made) and no
+// other copy took the launch over.
+void EndLaunchLeftOpen(bool windowShown);
