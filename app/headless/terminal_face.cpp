@@ -46,7 +46,10 @@ std::string Utf8(const std::wstring& text) {
 void ClearLocked() REQUIRES(s_lock) {
     if (s_drawn == 0)
         return;
-    std::fputs(("\r" + std::string(s_drawn, ' ') + "\r").c_str(), stderr);
+    std::string blank(s_drawn, ' ');
+    std::fputc('\r', stderr);
+    std::fputs(blank.c_str(), stderr);
+    std::fputc('\r', stderr);
     std::fflush(stderr);
     s_drawn = 0;
 }
@@ -63,7 +66,8 @@ void DrawLocked(int64_t done, int64_t total) REQUIRES(s_lock) {
     const size_t length = line.size();
     if (length < s_drawn)
         line.append(s_drawn - length, L' ');
-    std::fputs(("\r" + Utf8(line)).c_str(), stderr);
+    std::fputc('\r', stderr);
+    std::fputs(Utf8(line).c_str(), stderr);
     std::fflush(stderr);
     s_drawn = length > s_drawn ? length : s_drawn;
 }

@@ -59,7 +59,7 @@ TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
     struct Case {
         const char* what;
         const char* token; // null: none in the environment
-        std::string handed;
+        const char* handed;
         const char* startupId = nullptr;
     } cases[] = {
         {"a token and a startup ID", "token-9", "token-9", "launch_TIME3"},
@@ -94,7 +94,7 @@ TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
             ASSERT_TRUE(second.waitForFinished(10000)) << c.what;
             EXPECT_EQ(0, second.exitCode()) << c.what;
             EXPECT_EQ(requestsBefore + 1, instancetest::RaiseRequestCount()) << c.what;
-            EXPECT_EQ(c.handed, instancetest::LastActivationToken()) << c.what;
+            EXPECT_EQ(std::string(c.handed), instancetest::LastActivationToken()) << c.what;
             EXPECT_EQ(c.startupId ? c.startupId : "", instancetest::LastStartupId()) << c.what;
         }
     });
