@@ -3,6 +3,7 @@
 // can shorten the transfers' limits and stand in for the nearby computers:
 // a send whose receiver never confirms or stops taking the file, and the
 // names of the nearby computers.
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -79,7 +80,9 @@ TEST(HeadlessSendLimits, AReceiverThatDoesNotAnswerEndsTheSend) {
         WriteFile(dir.path() + "a.bin", Pattern(c.size));
         peer::Listener silent(2904, c.reads ? 0 : 4096);
         ASSERT_TRUE(silent.ok());
-        int fd = -1;
+        // The receiver thread ends on its own once the sender closes; the
+        // handle is atomic because the test shuts it down before the join.
+        std::atomic<int> fd{-1};
         std::thread receiver([&] {
             fd = silent.Accept();
             if (c.reads)
