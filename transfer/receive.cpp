@@ -184,7 +184,8 @@ DWORD ReceiveThread(LPVOID parameter) {
     const TransferLimits limits = CurrentTransferLimits();
     PrepareConnection(sock, limits);
     SetStatusText(L"Receiving");
-    SetProgressPos(0);
+    // The worker's thread may have received other files before this one.
+    StartTransferProgress();
 
     char buffer[TRANSFER_CHUNK];
     int gathered = 0;
