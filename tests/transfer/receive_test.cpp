@@ -1342,6 +1342,42 @@ TEST_F(Receive, RoomPromisedToARunningReceiveIsNotPromisedAgain) {
               (std::vector<std::string>{"first.bin.part", "second.bin.part", "third.bin.part"}));
 }
 
+// A file far smaller than the room a running receive has just read is
+// promised from that figure, without reading the free space again; a larger
+// one reads it. A figure serves only while a receive that promised from it
+// runs, and for a second at most.
+TEST_F(Receive, SmallFilesArePromisedFromTheFigureOfARunningReceive) {
+    const int64_t GiB = 1LL << 30, MiB = 1 << 20;
+    SetReportedDiskSize(1LL << 40);
+    SetReportedFreeSpace(256 * MiB + 16 * GiB);
+    int big = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(big, Header("big.bin", 64 * MiB) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
+    int readings = SpaceReadings();
+    Deliver({Header("small.txt", 3) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "small.txt"); }));
+    EXPECT_EQ(SpaceReadings(), readings);
+
+    // Not far below what is left of that figure: read anew, and the new
+    // figure goes with the receive that read it, the big one running on.
+    Deliver({Header("large.bin", 1000 * MiB) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "large.bin.part"); }));
+    EXPECT_GT(SpaceReadings(), readings);
+    readings = SpaceReadings();
+    Deliver({Header("small.txt", 3) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return SpaceReadings() > readings; }));
+
+    // A figure read a second ago is read again.
+    readings = SpaceReadings();
+    EXPECT_TRUE(fakewin::WaitFor([&] {
+        Deliver({Header("again.txt", 3) + "abc"});
+        return SpaceReadings() > readings;
+    }));
+    peer::Close(big);
+    SetReportedDiskSize(-1);
+    SetReportedFreeSpace(-1);
+}
+
 // A larger receive takes its room a step at a time ahead of what has
 // arrived, so that a peer that announces much and sends little holds
 // little; when the disk fills meanwhile and the next step does not fit above
