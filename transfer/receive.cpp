@@ -162,6 +162,14 @@ bool GatherHeader(SOCKET sock, ReceiveTimeout& timeout, char* buffer, int* gathe
 } // namespace
 
 void PrepareListener(SOCKET listener) {
+    // A connection is handed to a worker once its first bytes are there:
+    // the worker finds the header waiting instead of sleeping until the
+    // sender's bytes wake it. A peer that sends nothing is taken after
+    // about a second all the same, its header time running from then.
+    // Where the system cannot, each is handed out at once, as ever.
+    const DWORD deferSeconds = 1;
+    setsockopt(listener, IPPROTO_TCP, TCP_DEFER_ACCEPT,
+               reinterpret_cast<const char*>(&deferSeconds), sizeof deferSeconds);
     s_listenerResets = ResetOnClose(listener);
     s_listenerProbes = false;
     ProbeTiming timing[PROBE_TIMINGS];

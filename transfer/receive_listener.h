@@ -6,5 +6,6 @@
 
 // Gives the listening socket the probes a receive's connection needs, which
 // the connections it accepts start with: a worker then sets only those its
-// limits change, and a burst of small files costs fewer system calls.
+// limits change, and a burst of small files costs fewer system calls. It
+// hands out each connection once bytes have come on it.
 void PrepareListener(SOCKET listener);

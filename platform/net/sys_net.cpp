@@ -172,6 +172,12 @@ int SetKeepAlive(int fd, bool on, int* error) {
     return setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value) < 0 ? Fail(error) : 0;
 }
 
+int SetAcceptWithData(int fd, unsigned seconds, int* error) {
+    int value = seconds > INT32_MAX ? INT32_MAX : (int)seconds;
+    return setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &value, sizeof value) < 0 ? Fail(error)
+                                                                                   : 0;
+}
+
 int PeerName(int fd, Endpoint* peer, int* error) {
     sockaddr_in a{};
     socklen_t length = sizeof a;

@@ -24,6 +24,10 @@
 // At level IPPROTO_TCP: a DWORD of seconds after which a connect that has no
 // answer gives up with WSAETIMEDOUT; 0 leaves it to the system.
 #define TCP_MAXRT 5
+// The layer's own, at level IPPROTO_TCP on a listening socket: a DWORD of
+// seconds; accept hands out a connection only once its first bytes have
+// come, or once it has been silent about that long; 0 hands each out at once.
+#define TCP_DEFER_ACCEPT 0x7f01
 
 // shutdown: which directions end.
 #define SD_RECEIVE 0
@@ -116,7 +120,8 @@ int send(SOCKET s, const char* buffer, int length, int flags);
 // a DWORD: TCP_KEEPALIVE, the seconds a connection stays idle before the
 // first probe; TCP_KEEPINTVL, the seconds between probes; TCP_KEEPCNT, the
 // unanswered probes that end it; TCP_MAXRT, the seconds that bound the
-// connect. Other levels and options fail with WSAENOPROTOOPT.
+// connect; TCP_DEFER_ACCEPT (above). Other levels and options fail with
+// WSAENOPROTOOPT.
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength);
 // The address and port of the connected peer; WSAENOTCONN when there is none.
 int getpeername(SOCKET s, sockaddr* name, int* nameLength);
