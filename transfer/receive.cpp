@@ -107,6 +107,14 @@ std::atomic<bool> s_listenerProbes{false};
 std::atomic<DWORD> s_listenerTiming[PROBE_TIMINGS];
 // And whether it passes on the reset at close.
 std::atomic<bool> s_listenerResets{false};
+// And the receive time limit it passes on (0: none).
+std::atomic<DWORD> s_listenerTimeout{0};
+
+// A receive's first wait for its header, just after the accept: the header
+// time or the idle time, whichever is shorter.
+DWORD FirstWait(const TransferLimits& limits) {
+    return limits.headerMs < limits.idleMs ? limits.headerMs : limits.idleMs;
+}
 
 bool TurnOnProbes(SOCKET sock) {
     BOOL probe = TRUE;
@@ -171,6 +179,13 @@ void PrepareListener(SOCKET listener) {
     setsockopt(listener, IPPROTO_TCP, TCP_DEFER_ACCEPT,
                reinterpret_cast<const char*>(&deferSeconds), sizeof deferSeconds);
     s_listenerResets = ResetOnClose(listener);
+    // So does the time limit of a receive's first wait, for its header.
+    const DWORD firstWait = FirstWait(CurrentTransferLimits());
+    s_listenerTimeout =
+        setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&firstWait),
+                   sizeof firstWait) != SOCKET_ERROR
+            ? firstWait
+            : 0;
     s_listenerProbes = false;
     ProbeTiming timing[PROBE_TIMINGS];
     TimingOf(CurrentTransferLimits(), timing);
@@ -199,7 +214,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     int gathered = 0;
     TransferHeader header;
     int dataOffset = 0;
-    ReceiveTimeout timeout(sock);
+    ReceiveTimeout timeout(sock, s_listenerTimeout);
     // A file is announced with its size, 1 byte or more: without one there
     // is nothing to hold the stream to.
     if (!GatherHeader(sock, timeout, buffer, &gathered, accepted, limits) ||

@@ -96,7 +96,14 @@ int Listen(int fd, int backlog, int* error) {
 int host::Accept(int fd, Endpoint* peer, int* error) {
     sockaddr_in a;
     socklen_t len = sizeof a;
-    int c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+    int c;
+    // A receive time limit on the listener, there for the connections it
+    // passes on, also ends the wait of an accept: the wait goes on, as an
+    // accept has no time limit. (The layer's listeners all block.)
+    do {
+        len = sizeof a;
+        c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+    } while (c < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
     if (c < 0)
         return Fail(error);
     if (peer) {

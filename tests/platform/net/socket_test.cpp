@@ -292,6 +292,29 @@ TEST(Sockets, PeerNameIsTheOtherEnd) {
     }
 }
 
+// A listener's receive time limit is the one its connections start with;
+// its own accept still waits for as long as nobody connects.
+TEST(Sockets, ListenersPassTheirReceiveTimeLimitOn) {
+    SOCKET listener = Listen(kPort);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    const DWORD limitMs = 100;
+    ASSERT_EQ(setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs),
+                         sizeof limitMs),
+              0);
+    SOCKET accepted = INVALID_SOCKET;
+    std::thread waiter([&] { accepted = accept(listener, nullptr, nullptr); });
+    // Nobody comes for a few of the listener's time limits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * limitMs));
+    SOCKET client = Connect(kPort);
+    waiter.join();
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    char byte;
+    EXPECT_EQ(recv(accepted, &byte, 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    for (SOCKET s : {accepted, client, listener})
+        closesocket(s);
+}
+
 // A listener that defers its accepts hands out a connection once bytes
 // have come on it: one that connected first and sent nothing comes after
 // one that sent, and still comes, with nothing to read, a while later.
