@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/headless/receiver_claim.h"
 #include "app/main_window.h"
 #include "app/opened_file.h"
 #include "platform/instance/instance.h"
 #include "res/resource.h"
 #include "shared/status.h"
+#include "shared/status_window.h"
 
 namespace {
 // How long Exit waits for the running transfers to finish writing what they
@@ -22,6 +24,25 @@ namespace {
 constexpr DWORD WAIT_FOR_RUNNING_MS = 5000;
 constexpr DWORD LOOK_AGAIN_MS = 50;
 
+// A receiver without a window holds the program's claim: there is no
+// window to bring forward, and this copy cannot receive beside it. The user
+// is told so, in a box (started from a launcher nobody reads standard
+// error) and on standard error; the files can still be sent from a
+// terminal.
+int TellReceiverRuns() {
+    std::fputs("zaprel: a receiver without a window (zaprel receive) runs for this user; stop it "
+               "to open the window, or send with: zaprel send HOST FILE...\n",
+               stderr);
+    MessageBoxW(nullptr,
+                L"Zaprel is already receiving files in the background (zaprel receive), so its "
+                L"window cannot open now: only one copy receives at a time.\n\nStop the "
+                L"background receiver to open the window (if it runs as a service: systemctl "
+                L"--user stop zaprel-receive). Meanwhile files can be sent from a terminal with "
+                L"zaprel send HOST FILE...",
+                L"Zaprel", MB_OK | MB_ICONINFORMATION);
+    return 1;
+}
+
 // The running copy (its set-up finished: the title is set) comes forward
 // and takes the files this copy was started with.
 int HandOverToRunningCopy(const std::vector<std::wstring>& files) {
@@ -33,6 +54,8 @@ int HandOverToRunningCopy(const std::vector<std::wstring>& files) {
             SetForegroundWindow(running);
             return 0;
         }
+        if (OpenMutexW(SYNCHRONIZE, FALSE, RECEIVER_CLAIM_NAME))
+            return TellReceiverRuns();
         if (GetTickCount() - start >= WAIT_FOR_RUNNING_MS)
             break;
         Sleep(LOOK_AGAIN_MS);
@@ -50,6 +73,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     // its status line says what it left out, from a file manager as from a
     // terminal (the command line has said it on standard error).
     std::vector<std::wstring> files = SplitPathList(commandLine);
+    // The transfers report through the main window.
+    UseWindowStatusFace();
     // Claimed before any window exists, so that of two copies started at
     // the same moment only one runs. Without a place to keep the claim the
     // copy runs on its own.

@@ -9,6 +9,8 @@
 #include "browse/chooser_shell.h"
 #include "browse/dir_tree.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/resources.h"
+#include "platform/shell/shell.h"
 #include "res/resource.h"
 #include "shared/globals.h"
 #include "shared/saved_setting.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/windows.h"
+#include "platform/base/base.h"
 #include "shared/text_fit.h"
 
 // UI thread. Shows one file's path in the file field with its end in view

@@ -3,7 +3,7 @@
 // written on the UI thread before any other thread starts.
 #pragma once
 
-#include "platform/ui.h"
+#include "platform/base/base.h"
 
 extern HINSTANCE g_hAppInstance;
 extern HWND g_hMainDlg;

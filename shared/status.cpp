@@ -9,8 +9,7 @@
 #include <cwchar>
 
 #include "platform/base/mutex.h"
-#include "res/resource.h"
-#include "shared/globals.h"
+#include "shared/status_face.h"
 
 namespace {
 
@@ -35,6 +34,8 @@ struct Running {
 };
 
 thread_local Running t_transfer;
+// Set once the thread has begun a transfer: a worker's texts are its own.
+thread_local bool t_ranTransfer = false;
 
 // What the transfers since the window was last idle came to.
 struct Session {
@@ -103,6 +104,7 @@ void ShowSessionLocked() REQUIRES(s_lock) {
 
 void BeginTransfer(TransferKind kind) {
     Running* r = &t_transfer;
+    t_ranTransfer = true;
     MutexLock hold(s_lock);
     if (r->registered)
         return;
@@ -232,15 +234,13 @@ bool EndTransfersForExit(DWORD milliseconds) {
 }
 
 void SetIdleState(BOOL idle) {
-    EnableMenuItem(g_hCommandMenu, IDM_SEND, MF_BYCOMMAND | (idle ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(g_hCommandMenu, IDM_STOP, MF_BYCOMMAND | (idle ? MF_GRAYED : MF_ENABLED));
-    EnableWindow(GetDlgItem(g_hMainDlg, IDC_SEND), idle);
-    EnableWindow(GetDlgItem(g_hMainDlg, IDC_STOP), !idle);
+    CurrentStatusFace().setIdle(idle);
 }
 
 namespace {
 
-void ShowErrorOver(HWND owner, LPCWSTR text) {
+// byPeer: an error a peer caused, whose box must not hold the window.
+void ShowErrorOf(LPCWSTR text, bool byPeer) {
     // The box waits for the user; the window does not wait with it.
     EndTransfer();
     {
@@ -248,24 +248,23 @@ void ShowErrorOver(HWND owner, LPCWSTR text) {
         if (s_running == 0)
             SetIdleState(TRUE);
     }
-    MessageBoxW(owner, text, L"Error!", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    CurrentStatusFace().showError(text, t_ranTransfer, byPeer);
 }
 
 } // namespace
 
 void ShowError(LPCWSTR text) {
-    ShowErrorOver(g_hMainDlg, text);
+    ShowErrorOf(text, false);
 }
 
 void ShowPeerError(LPCWSTR text) {
-    // A box without an owner leaves every window of the program working.
-    ShowErrorOver(nullptr, text);
+    ShowErrorOf(text, true);
 }
 
 void SetStatusText(LPCWSTR text) {
-    SetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STATUS), text);
+    CurrentStatusFace().setStatusText(text, t_ranTransfer);
 }
 
 void SetProgressPos(int percent) {
-    SendDlgItemMessageW(g_hMainDlg, IDC_PROGRESS, PBM_SETPOS, percent, 0);
+    CurrentStatusFace().setProgress(percent);
 }

@@ -17,8 +17,9 @@
 // These calls are per thread: each names the calling worker's own transfer.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/net/winsock.h"
-#include "platform/window/windows.h"
 
 enum class TransferKind { Receive, Send };
 
@@ -73,6 +74,8 @@ unsigned StopsSoFar();
 // when none runs any more.
 bool EndTransfersForExit(DWORD milliseconds);
 
+// What follows is shown through the face chosen at start (status_face.h):
+// the window's controls and boxes, or lines on a terminal.
 void SetIdleState(BOOL idle);
 // Shows an error box. From a transfer worker it ends that worker's transfer
 // first; the window turns idle when no transfer runs.
@@ -82,3 +85,61 @@ void ShowError(LPCWSTR text);
 void ShowPeerError(LPCWSTR text);
 void SetStatusText(LPCWSTR text);
 void SetProgressPos(int percent);
+// How far the calling worker's transfer is, after every chunk.
+void ShowTransferBytes(int64_t done, int64_t total);
+
+// ---- What the transfers read from the user, through the face ----
+// The store directory as the user gave it (the store path field), into text
+// (size characters); its length, 0 when none is given.
+int ReadStoreText(LPWSTR text, int size);
+// Shows the store directory that stands in for one not given.
+void ShowStoreText(LPCWSTR text);
+// While a send runs the recipient it goes to may not change where it was
+// typed (the recipient field is read-only).
+void LockRecipient(BOOL locked);
+// An error shown with this text no longer holds: its box goes.
+void WithdrawError(LPCWSTR text);
+
+// A question with two answers ("Receive file?"), open until it is answered
+// or closed: null when it cannot be put.
+struct TransferQuestion {
+    LPCWSTR caption;
+    LPCWSTR text;
+    LPCWSTR yes;
+    LPCWSTR no;
+};
+HANDLE OpenTransferQuestion(const TransferQuestion& question);
+// Waits up to milliseconds for the answer: IDYES, IDNO, or MB_TIMEDOUT.
+int WaitTransferQuestion(HANDLE question, DWORD milliseconds);
+void CloseTransferQuestion(HANDLE question);
+
+// How one receive ended.
+enum class ReceiveOutcome {
+    Whole,      // under its name
+    Ended,      // the connection ended before the whole file had come
+    Overrun,    // more came than was announced
+    Failed,     // a write into the file, its flush or its close failed
+    Unnamed,    // the file could not take its name; its bytes are kept
+    Unplaced,   // no name could be given to its bytes: they stay hidden
+    NoRoom,     // the store has no room for it
+    NoStore,    // the store directory does not exist
+    CannotOpen, // the store cannot take a file of that name
+    NoHeader,   // no whole header in time, or one that announces no file
+    Refused,    // this copy takes no file from the sender
+};
+struct ReceiveReport {
+    ReceiveOutcome outcome;
+    LPCWSTR peer;     // the sender's dotted address; empty when unknown
+    LPCWSTR name;     // the name in the store; null when the header gave none
+    int64_t declared; // the announced size; 0 before the header
+    int64_t received; // the bytes that reached the file
+    DWORD elapsedMs;  // since the accept
+    LPCWSTR keptAs;   // where the bytes of a file not whole are, in the store; null: nowhere
+    LPCWSTR path;     // the file written, a device path; null when none
+    bool stopped;     // Stop or Exit reached the receive
+};
+// Called by a receive worker once, as it ends, before its verdict.
+void TellReceiveEnded(const ReceiveReport& report);
+// A receive's failure told without its box, while boxes keep quiet: `file`
+// is the file it was for, `why` what the box would have said.
+void NoticeReceiveFailure(LPCWSTR file, int64_t declared, int64_t received, LPCWSTR why);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/window/windows.h"
+#include "platform/base/base.h"
 
 // Whether a text fits where it is to be shown.
 using FitsText = std::function<bool(const std::wstring&)>;

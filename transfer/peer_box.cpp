@@ -5,7 +5,6 @@
 #include "platform/base/mutex.h"
 #include "shared/status.h"
 #include "transfer/limits.h"
-#include "transfer/receive_notice.h"
 
 namespace {
 
@@ -38,5 +37,5 @@ void ShowPeerFailure(LPCWSTR text, LPCWSTR file, int64_t declared, int64_t recei
         Dismissed();
         return;
     }
-    TellDesktopReceiveFailed(file, declared, received, text);
+    NoticeReceiveFailure(file, declared, received, text);
 }

@@ -37,6 +37,8 @@ int PositionOf(int64_t bytesDone, int64_t bytesTotal) {
 } // namespace
 
 void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal) {
+    // A face that shows bytes sees every chunk; the bar only its percent.
+    ShowTransferBytes(bytesDone, bytesTotal);
     int position = PositionOf(bytesDone, bytesTotal);
     if (position == t_lastPosition)
         return;

@@ -17,7 +17,8 @@ constexpr int RATE_TEXT_SIZE = 72;
 int TransferPercent(int64_t bytesDone, int64_t bytesTotal);
 
 // Sets the progress bar to TransferPercent, held within 0..100, unless the
-// calling worker's thread has set that same position last.
+// calling worker's thread has set that same position last; the bytes go to
+// the status surface's face every time (ShowTransferBytes).
 void SetTransferProgress(int64_t bytesDone, int64_t bytesTotal);
 // Sets the bar to TransferPercent, held within 0..100, whatever was set last.
 void ShowTransferProgress(int64_t bytesDone, int64_t bytesTotal);

@@ -18,11 +18,12 @@
 #include "transfer/error_hints.h"
 #include "transfer/header.h"
 #include "transfer/limits.h"
+#include "transfer/peer_address.h"
 #include "transfer/peer_box.h"
 #include "transfer/progress.h"
 #include "transfer/receive_consent.h"
+#include "transfer/receive_from.h"
 #include "transfer/receive_listener.h"
-#include "transfer/receive_notice.h"
 #include "transfer/receive_target.h"
 #include "transfer/store_directory.h"
 #include "transfer/verdict.h"
@@ -47,6 +48,15 @@ void ReleaseSocket(SOCKET s, bool whole) {
                    sizeof orderly);
     }
     closesocket(s);
+}
+
+// How the receive ended, told before its verdict: from its accept, and
+// whether Stop reached it.
+void Tell(ReceiveReport& report, ReceiveOutcome outcome, DWORD accepted) {
+    report.outcome = outcome;
+    report.elapsedMs = GetTickCount() - accepted;
+    report.stopped = TransferStopped();
+    TellReceiveEnded(report);
 }
 
 // Ends a receive that failed with the "Cannot open file" box, and a second
@@ -205,7 +215,20 @@ DWORD ReceiveThread(LPVOID parameter) {
     SetTransferSocket(sock);
     const DWORD accepted = GetTickCount();
     const TransferLimits limits = CurrentTransferLimits();
+    WCHAR peer[DOTTED_ADDRESS_CHARS] = L"";
+    uint32_t peerAddress = 0;
+    const bool peerKnown = PeerAddressOf(sock, peer, &peerAddress);
+    ReceiveReport report = {};
+    report.peer = peer;
     PrepareConnection(sock, limits);
+    // One not among those this copy takes files from is turned away with a
+    // reset before it holds anything.
+    if (!TakesFilesFrom(peerKnown, peerAddress)) {
+        ReleaseSocket(sock, false);
+        Tell(report, ReceiveOutcome::Refused, accepted);
+        ShowVerdict(false, L"", kNotReceived);
+        return (DWORD)-1;
+    }
     SetStatusText(L"Receiving");
     // The worker's thread may have received other files before this one.
     StartTransferProgress();
@@ -217,13 +240,16 @@ DWORD ReceiveThread(LPVOID parameter) {
     ReceiveTimeout timeout(sock, s_listenerTimeout);
     // A file is announced with its size, 1 byte or more: without one there
     // is nothing to hold the stream to.
-    if (!GatherHeader(sock, timeout, buffer, &gathered, accepted, limits) ||
-        !ParseTransferHeader(buffer, gathered, &header, &dataOffset) || header.fileSize <= 0 ||
-        !ReceiveAllowed(sock, header)) {
+    const bool announced = GatherHeader(sock, timeout, buffer, &gathered, accepted, limits) &&
+                           ParseTransferHeader(buffer, gathered, &header, &dataOffset) &&
+                           header.fileSize > 0;
+    if (!announced || !ReceiveAllowed(sock, header)) {
         ReleaseSocket(sock, false);
+        Tell(report, announced ? ReceiveOutcome::Refused : ReceiveOutcome::NoHeader, accepted);
         ShowVerdict(false, L"", kNotReceived);
         return (DWORD)-1;
     }
+    report.declared = header.fileSize;
 
     // Everything the receive does in the store goes through the directory it
     // opened here, also when the directory is renamed meanwhile.
@@ -235,9 +261,13 @@ DWORD ReceiveThread(LPVOID parameter) {
         storeMissing = !store && (GetLastError() == ERROR_FILE_NOT_FOUND ||
                                   GetLastError() == ERROR_PATH_NOT_FOUND);
     }
+    // The name a peer's header gives is told once it can be stored.
+    if (target.name[0])
+        report.name = target.name;
     if (!store || !CanTakeName(store, target.name)) {
         ReleaseStoreDirectory(store);
         ReleaseSocket(sock, false);
+        Tell(report, storeMissing ? ReceiveOutcome::NoStore : ReceiveOutcome::CannotOpen, accepted);
         ReportFailure(storeMissing ? STORE_MISSING_LINE : nullptr, target, header.fileSize, 0);
         return (DWORD)-1;
     }
@@ -247,6 +277,7 @@ DWORD ReceiveThread(LPVOID parameter) {
     if (!room.Promise(header.fileSize)) {
         ReleaseStoreDirectory(store);
         ReleaseSocket(sock, false);
+        Tell(report, ReceiveOutcome::NoRoom, accepted);
         NoSpaceLine(header.fileSize, line, BOX_SIZE);
         ReportFailure(line, target, header.fileSize, 0);
         return (DWORD)-1;
@@ -257,6 +288,7 @@ DWORD ReceiveThread(LPVOID parameter) {
         room.GiveBack(false);
         ReleaseStoreDirectory(store);
         ReleaseSocket(sock, false);
+        Tell(report, ReceiveOutcome::CannotOpen, accepted);
         ReportFailure(nullptr, target, header.fileSize, 0);
         return (DWORD)-1;
     }
@@ -283,6 +315,10 @@ DWORD ReceiveThread(LPVOID parameter) {
         : overrun                                                ? ReceiveEnd::Overrun
                   : ReceiveChunks(sock, file, buffer, header.fileSize, room, pace, &received);
     bool whole = end == ReceiveEnd::Whole;
+    ReceiveOutcome outcome = whole                        ? ReceiveOutcome::Whole
+                             : end == ReceiveEnd::Short   ? ReceiveOutcome::Ended
+                             : end == ReceiveEnd::Overrun ? ReceiveOutcome::Overrun
+                                                          : ReceiveOutcome::Failed;
     // Room set aside for what did not arrive goes back first, so that the
     // free space below is what the store really has.
     room.GiveBack(!whole);
@@ -299,15 +335,21 @@ DWORD ReceiveThread(LPVOID parameter) {
     // verdict: a failed close loses data too.
     if (whole && !FlushFileToDisk(file)) {
         whole = false;
+        outcome = ReceiveOutcome::Failed;
         full = GetLastError() == ERROR_DISK_FULL;
     }
-    if (std::fclose(file) != 0)
+    if (std::fclose(file) != 0) {
+        if (whole)
+            outcome = ReceiveOutcome::Failed;
         whole = false;
+    }
     // Only a whole file takes the name; the old file, a file being sent and
     // whatever a link there leads to stay untouched until then. Anything
     // less keeps its bytes as NAME.part.
-    if (whole && !MoveFileAtW(store, hidden, target.name, MOVEFILE_REPLACE_EXISTING))
+    if (whole && !MoveFileAtW(store, hidden, target.name, MOVEFILE_REPLACE_EXISTING)) {
         whole = false;
+        outcome = ReceiveOutcome::Unnamed;
+    }
     bool kept = whole || MoveFileAtW(store, hidden, target.part, MOVEFILE_REPLACE_EXISTING);
     // The new name is on the storage too before the sender hears the close.
     if (whole)
@@ -318,9 +360,13 @@ DWORD ReceiveThread(LPVOID parameter) {
     WCHAR path[MAX_PATH + 8];
     std::swprintf(path, MAX_PATH + 8, L"%ls%ls", target.directory,
                   whole ? target.name : target.part);
+    report.received = received;
+    report.keptAs = whole ? nullptr : kept ? target.part : hidden;
+    report.path = kept ? path : nullptr;
     if (!kept) {
         // The store took no new name (read-only, say): the bytes stay where
         // they are, and the next start puts them under NAME.part.
+        Tell(report, ReceiveOutcome::Unplaced, accepted);
         std::swprintf(line, BOX_SIZE,
                       L"The file could not be put under its name; what arrived is in %ls%ls.",
                       target.directory, hidden);
@@ -328,11 +374,12 @@ DWORD ReceiveThread(LPVOID parameter) {
         return (DWORD)-1;
     }
     if (full) {
+        Tell(report, ReceiveOutcome::NoRoom, accepted);
         NoSpaceLine(header.fileSize, line, BOX_SIZE);
         ReportFailure(line, target, header.fileSize, received);
         return (DWORD)-1;
     }
-    if (ShowVerdict(whole, L"File received.", kNotReceived))
-        TellDesktopReceiveEnded(path, whole, header.fileSize, received);
+    Tell(report, outcome, accepted);
+    ShowVerdict(whole, L"File received.", kNotReceived);
     return 0;
 }

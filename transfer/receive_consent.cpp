@@ -11,12 +11,11 @@
 #include <string>
 
 #include "platform/base/mutex.h"
-#include "platform/desktop/notify.h"
-#include "shared/globals.h"
 #include "shared/nearby_service.h"
 #include "shared/status.h"
 #include "transfer/consent_memory.h"
 #include "transfer/limits.h"
+#include "transfer/peer_address.h"
 #include "transfer/receive_mode.h"
 #include "transfer/receive_question.h"
 #include "transfer/receive_target.h"
@@ -106,25 +105,11 @@ bool NobodyWaits(const Question& q) {
 // Shows one question until it is answered, its time is up or nobody waits
 // for it any more (Stop, Exit): IDYES, IDNO, MB_TIMEDOUT, or 0 for nobody.
 int Ask(const Question& q, DWORD answerMs) {
-    QUESTIONBOXW question = {};
-    question.cbSize = sizeof question;
-    question.hwndOwner = g_hMainDlg;
-    question.pszText = q.text.c_str();
-    question.pszCaption = kCaption;
-    question.pszYes = kAccept;
-    question.pszNo = kDecline;
-    HQUESTIONBOX box = OpenQuestionBoxW(&question);
+    const TransferQuestion question = {kCaption, q.text.c_str(), kAccept, kDecline};
+    HANDLE box = OpenTransferQuestion(question);
     // A question that cannot be put is not answered yes.
     if (!box)
         return IDNO;
-    SHQUESTIONINFO desktop = {};
-    desktop.cbSize = sizeof desktop;
-    desktop.hBox = box;
-    desktop.pszSummary = kCaption;
-    desktop.pszBody = q.text.c_str();
-    desktop.pszYes = kAccept;
-    desktop.pszNo = kDecline;
-    SHNotifyQuestion(g_hMainDlg, &desktop);
     const DWORD opened = GetTickCount();
     int answer;
     for (;;) {
@@ -134,7 +119,7 @@ int Ask(const Question& q, DWORD answerMs) {
             break;
         }
         DWORD left = answerMs - spent;
-        answer = WaitQuestionBox(box, left < LOOK_AGAIN_MS ? left : LOOK_AGAIN_MS);
+        answer = WaitTransferQuestion(box, left < LOOK_AGAIN_MS ? left : LOOK_AGAIN_MS);
         if (answer != MB_TIMEDOUT)
             break;
         if (NobodyWaits(q)) {
@@ -142,8 +127,7 @@ int Ask(const Question& q, DWORD answerMs) {
             break;
         }
     }
-    CloseQuestionBox(box);
-    SHWithdrawQuestion(box);
+    CloseTransferQuestion(box);
     return answer;
 }
 
@@ -209,25 +193,13 @@ bool WaitForAnswer(MutexLock& hold, const std::shared_ptr<Question>& q) REQUIRES
     return q->accepted;
 }
 
-// The peer's dotted address and, in network order, the address itself.
-bool PeerOf(SOCKET connection, WCHAR (&dotted)[16], uint32_t* address) {
-    sockaddr_in peer;
-    int length = sizeof peer;
-    if (getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &length) == SOCKET_ERROR)
-        return false;
-    *address = peer.sin_addr.s_addr;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(&peer.sin_addr.s_addr);
-    std::swprintf(dotted, 16, L"%u.%u.%u.%u", (unsigned)b[0], (unsigned)b[1], (unsigned)b[2],
-                  (unsigned)b[3]);
-    return true;
-}
-
 bool AskUser(SOCKET connection, const TransferHeader& header) {
-    WCHAR dotted[16];
+    WCHAR dotted[DOTTED_ADDRESS_CHARS];
     uint32_t address;
     WCHAR name[MAX_PATH];
     // A file that could not be stored is not worth a question.
-    if (!PeerOf(connection, dotted, &address) || !StoredName(header.fileName, name, MAX_PATH))
+    if (!PeerAddressOf(connection, dotted, &address) ||
+        !StoredName(header.fileName, name, MAX_PATH))
         return Refuse(connection);
     WCHAR nearby[64];
     WCHAR text[RECEIVE_QUESTION_SIZE];

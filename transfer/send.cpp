@@ -10,12 +10,9 @@
 #include <memory>
 
 #include "platform/base/mutex.h"
-#include "platform/controls/controls.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/stdio.h"
 #include "platform/net/winsock.h"
-#include "platform/window/windows.h"
-#include "res/resource.h"
 #include "shared/globals.h"
 #include "shared/status.h"
 #include "transfer/chunks.h"
@@ -299,7 +296,7 @@ bool SendRunning() {
 SendingScope::SendingScope() {
     MutexLock hold(s_sendingLock);
     if (s_sending++ == 0)
-        SendDlgItemMessageW(g_hMainDlg, IDC_RECIPIENT_IP, EM_SETREADONLY, TRUE, 0);
+        LockRecipient(TRUE);
 }
 
 SendingScope::~SendingScope() {
@@ -312,7 +309,7 @@ void SendingScope::End() {
     ended_ = true;
     MutexLock hold(s_sendingLock);
     if (--s_sending == 0)
-        SendDlgItemMessageW(g_hMainDlg, IDC_RECIPIENT_IP, EM_SETREADONLY, FALSE, 0);
+        LockRecipient(FALSE);
 }
 
 DWORD SendThread(LPVOID parameter) {

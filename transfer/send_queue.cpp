@@ -4,7 +4,6 @@
 // the rest.
 #include "transfer/send_queue.h"
 
-#include "platform/window/windows.h"
 #include "shared/file_name.h"
 #include "shared/status.h"
 

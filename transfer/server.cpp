@@ -8,8 +8,6 @@
 #include <cwchar>
 
 #include "platform/net/winsock.h"
-#include "platform/window/windows.h"
-#include "shared/globals.h"
 #include "shared/nearby_service.h"
 #include "shared/notice.h"
 #include "shared/status.h"
@@ -76,7 +74,7 @@ void ClosePortTakenBox(LPCWSTR text) {
     s_portTaken = false;
     const DWORD start = GetTickCount();
     while (!s_portBoxDone && GetTickCount() - start < PORT_BOX_CLOSE_MS) {
-        CloseMessageBoxW(g_hMainDlg, text);
+        WithdrawError(text);
         Sleep(PORT_BOX_LOOK_MS);
     }
 }

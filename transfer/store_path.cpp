@@ -5,27 +5,24 @@
 #include "transfer/store_path.h"
 
 #include "platform/fs/files.h"
-#include "platform/window/windows.h"
-#include "res/resource.h"
-#include "shared/globals.h"
+#include "shared/status.h"
 
 void ShowDefaultStorePath() {
-    HWND field = GetDlgItem(g_hMainDlg, IDC_STORE_PATH);
     WCHAR text[2];
-    if (GetWindowTextW(field, text, 2) > 0)
+    if (ReadStoreText(text, 2) > 0)
         return;
     WCHAR downloads[MAX_PATH];
     if (GetDownloadPathW(MAX_PATH, downloads) > 0)
-        SetWindowTextW(field, downloads);
+        ShowStoreText(downloads);
 }
 
 int GetStoreDirectory(WCHAR* store) {
     // One character more than fits shows that a store path is too long.
     WCHAR text[MAX_PATH + 1];
-    int length = GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), text, MAX_PATH + 1);
+    int length = ReadStoreText(text, MAX_PATH + 1);
     if (length <= 0) {
         ShowDefaultStorePath();
-        length = GetWindowTextW(GetDlgItem(g_hMainDlg, IDC_STORE_PATH), text, MAX_PATH + 1);
+        length = ReadStoreText(text, MAX_PATH + 1);
         if (length <= 0)
             return -1;
     }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The directory received files go into, as the main window shows it.
+// The directory received files go into, as the user gave it (the store
+// path field of the main window).
 #pragma once
 
 #include "platform/base/base.h"
 
 // Shows the user's download folder in the store path field when the field
-// is empty. The settings are left as they are: only a directory the user
+// is empty (ShowStoreText). The settings are left as they are: only a directory the user
 // confirms is stored.
 void ShowDefaultStorePath();
 

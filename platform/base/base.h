@@ -56,6 +56,18 @@ struct HINSTANCE__;
 typedef HINSTANCE__* HINSTANCE;
 typedef void* HANDLE;
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+// Windows and menus belong to the window system (platform/window/windows.h);
+// code without one may still hold and pass on their handles.
+struct HWND__;
+typedef HWND__* HWND;
+struct HMENU__;
+typedef HMENU__* HMENU;
+
+// The answers of a box that asks, wherever it is asked.
+#define IDYES 6
+#define IDNO 7
+// What waiting for an answer gives when none came in time.
+#define MB_TIMEDOUT 32000
 
 // ---- Last error (per thread) ----
 DWORD GetLastError();

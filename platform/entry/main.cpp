@@ -1,25 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The process entry: the command line, the Qt application on the main
-// thread, then WinMain.
-#include <QApplication>
-#include <QString>
+// The process entry: the command line, then either a console mode
+// (ConsoleMain, no window system) or the window, whose module it loads and
+// starts (window_entry.h).
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/base/descriptor.h"
-#include "platform/desktop/application_id.h"
-#include "platform/desktop/session_bus.h"
 #include "platform/entry/command_line.h"
-#include "platform/entry/exit_signals.h"
-#include "platform/gdi/internal/module.h"
-#include "platform/window/windows.h"
+#include "platform/entry/window_entry.h"
 
-int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
+#ifndef ZAPREL_MODULE_FROM_BINDIR
+#error "ZAPREL_MODULE_FROM_BINDIR names the window module's folder from the executable's"
+#endif
 
 namespace {
 
@@ -52,26 +51,65 @@ void GrowDescriptorTable() {
     descriptors::Release(any);
 }
 
-// While the window system starts, its messages are held back: when it cannot
-// reach a display it writes several lines and aborts, where one line and exit
-// status 1 say it plainly. Once it has started, the held lines are written.
-std::vector<std::string> s_heldMessages;
-
-void WriteHeldMessages() {
-    for (const std::string& line : s_heldMessages)
-        std::fprintf(stderr, "%s\n", line.c_str());
-    s_heldMessages.clear();
+// A console mode starts no window system at all: it needs no display and
+// starts in moments.
+[[noreturn]] void RunConsoleMode(const ConsoleCommand& command) {
+    std::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFileLimit();
+    if (command.mode == ConsoleMode::Receive)
+        GrowDescriptorTable();
+    int code = ConsoleMain(command);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The running receives have ended as Exit ends them; nothing else is
+    // waited for.
+    _exit(code);
 }
 
-void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
-        std::fputs(NoDisplayText().c_str(), stderr);
-        std::fflush(stderr);
+// The window module: beside the executable in a build, else where the
+// installation put it. Null, with why, when it cannot be loaded.
+void* LoadWindowModule(std::string* why) {
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        *why = "cannot find the program's own folder";
+        return nullptr;
+    }
+    std::string folder(self, (size_t)length);
+    folder.erase(folder.rfind('/') + 1);
+    for (const std::string& path :
+         {folder + ZAPREL_WINDOW_MODULE,
+          folder + ZAPREL_MODULE_FROM_BINDIR + "/" + ZAPREL_WINDOW_MODULE}) {
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return module;
+        *why = dlerror();
+        return nullptr;
+    }
+    *why = std::string(ZAPREL_WINDOW_MODULE) + " is not installed beside it";
+    return nullptr;
+}
+
+[[noreturn]] void RunWindow(int argc, char** argv, const StartCommand& command) {
+    // A peer that goes away must fail a send, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFileLimit();
+    // Before anything may start a thread: the window system does.
+    GrowDescriptorTable();
+    std::string why;
+    void* module = LoadWindowModule(&why);
+    auto entry =
+        module ? reinterpret_cast<WINDOW_ENTRY>(dlsym(module, ZAPREL_WINDOW_ENTRY)) : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "zaprel: cannot open the window: %s\n",
+                     module ? "its module has no entry" : why.c_str());
         _exit(1);
     }
-    s_heldMessages.push_back(qFormatLogMessage(type, context, message).toStdString());
-    if (type == QtFatalMsg)
-        WriteHeldMessages(); // any other fatal error is told as it stands
+    int code = entry(argc, argv, &command);
+    std::fflush(stdout);
+    // WinMain has let the running receives finish; nothing else is waited for.
+    _exit(code);
 }
 
 } // namespace
@@ -88,6 +126,8 @@ int main(int argc, char** argv) {
     case StartRequest::Usage:
         std::fputs(command.error.c_str(), stderr);
         return 2;
+    case StartRequest::Console:
+        RunConsoleMode(command.console);
     case StartRequest::Run:
         // The files left out are named; the rest are chosen.
         std::fputs(command.error.c_str(), stderr);
@@ -97,31 +137,5 @@ int main(int argc, char** argv) {
         std::fputs(NoDisplayText().c_str(), stderr);
         return 1;
     }
-
-    // A peer that goes away must fail a send, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    RaiseOpenFileLimit();
-    // Before anything may start a thread: making the application does.
-    GrowDescriptorTable();
-    KeepSessionBusFromLaunching();
-    // Qt sees no argument: the file argument is ours, even when it looks like a Qt option.
-    static int qtArgc = 1;
-    static char* qtArgv[] = {argv[0], nullptr};
-    QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
-    QApplication application(qtArgc, qtArgv);
-    qInstallMessageHandler(previous);
-    WriteHeldMessages();
-    NameApplicationForTheDesktop();
-    QApplication::setQuitOnLastWindowClosed(false);
-    // A logout or a kill asks the program to end as Exit does.
-    CloseDialogsOnExitSignals();
-    // The files as WinMain takes them: each with its NUL, an empty one last.
-    // Those left out go too, so that the window says so.
-    std::wstring files;
-    for (const std::wstring& file : command.given)
-        files.append(file).push_back(L'\0');
-    int code = WinMain(ThisModuleInstance(), nullptr, files.data(), SW_SHOWNORMAL);
-    std::fflush(stdout);
-    // WinMain has let the running receives finish; nothing else is waited for.
-    _exit(code);
+    RunWindow(argc, argv, command);
 }

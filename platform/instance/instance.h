@@ -13,3 +13,12 @@
 // directory to keep it in. Only named mutexes exist; the handle needs no
 // closing (the claim lasts as long as the process).
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
+
+// What a handle of OpenMutexW may be used for: waiting on it (for nothing
+// else here).
+#define SYNCHRONIZE 0x00100000L
+// Whether a process (this one or another) holds the named mutex now: a
+// handle when one does, null with ERROR_FILE_NOT_FOUND when none does. It
+// claims nothing, so it may be asked again and again. The handle needs no
+// closing.
+HANDLE OpenMutexW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Stream sockets named by a path (see internal/local_socket.h).
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -127,6 +128,22 @@ bool ReadLine(int fd, std::string* line, size_t longest) {
         }
         if (line->size() >= longest)
             return false;
+    }
+}
+
+bool ReadMore(int fd, std::string* got, size_t longest) {
+    if (got->size() >= longest)
+        return false;
+    char chunk[256];
+    const size_t room = std::min(sizeof chunk, longest - got->size());
+    for (;;) {
+        ssize_t taken = recv(fd, chunk, room, 0);
+        if (taken < 0 && errno == EINTR)
+            continue;
+        if (taken <= 0)
+            return false; // closed, or nothing within the limit
+        got->append(chunk, (size_t)taken);
+        return true;
     }
 }
 

@@ -5,9 +5,10 @@
 // the user's runtime directory (XDG_RUNTIME_DIR), named from the class, the
 // title and the user id. Another process finds it by connecting to that name,
 // and asks it, one line at a time, to come to the front (handing over the
-// activation token it was started with, XDG_ACTIVATION_TOKEN, so that a
-// Wayland compositor lets the other copy's window take the focus) or to take
-// a block of bytes (a WM_COPYDATA). Only processes of the same user are
+// tokens of the launch it was started for, launch_tokens.h: a Wayland
+// compositor then lets the other copy's window take the focus, and an X11
+// launcher's feedback ends with it) or to take a block of bytes (a
+// WM_COPYDATA). Only processes of the same user are
 // served, and what they take is bounded over all names: a few connections at
 // once (the others wait in the system's queue), a limited time for each
 // request, and a bounded number of bytes of unfinished requests
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "platform/base/base.h"
+#include "platform/instance/launch_tokens.h"
 
 namespace rendezvous {
 
@@ -32,9 +34,10 @@ namespace rendezvous {
 // connection it came on is served no further meanwhile.
 class Listener {
   public:
-    // Another copy asks this one to come to the front, with the activation
-    // token it handed over (empty: none, or one that could not travel).
-    virtual void raiseRequested(const std::string& activationToken) = 0;
+    // Another copy asks this one to come to the front, with the tokens of
+    // its launch that it handed over (each empty: none, or one that could
+    // not travel). The listener ends that launch.
+    virtual void raiseRequested(const LaunchTokens& launch) = 0;
     // Another copy hands over a block, as WM_COPYDATA carries one.
     virtual void copyDataArrived(ULONG_PTR kind, const std::string& bytes) = 0;
 
@@ -55,8 +58,10 @@ void Withdraw(Listener* listener);
 // does.
 std::string Find(const std::wstring& className, const std::wstring& title);
 // Asks the copy at `address` to come to the front, handing over this
-// process's activation token if it has one (and forgetting it: a token is used
-// once); false when it cannot be reached.
+// process's launch tokens (PendingLaunchTokens) and forgetting those it took:
+// a token is used once. A copy of an earlier version takes no startup ID;
+// then this process keeps it, to end its launch itself. False when the copy
+// cannot be reached.
 bool Raise(const std::string& address);
 // Hands a block to the copy at `address` and waits until it was taken; false
 // when it cannot be reached.

@@ -2,7 +2,6 @@
 // The asking side of the rendezvous (see rendezvous.h): finding another copy's
 // name and sending it a request.
 #include <QByteArray>
-#include <QtGlobal>
 #include <unistd.h>
 
 #include "platform/base/descriptor.h"
@@ -48,14 +47,39 @@ std::string Find(const std::wstring& className, const std::wstring& title) {
 }
 
 bool Raise(const std::string& address) {
-    // The compositor gave this copy a token for its own first window; that
-    // window is the other copy's. The token is used once: forget it.
-    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
-    qunsetenv("XDG_ACTIVATION_TOKEN");
-    QByteArray line = rendezvouswire::kRaise;
+    // The launcher gave this copy its tokens for its own first window; that
+    // window is the other copy's.
+    const LaunchTokens launch = PendingLaunchTokens();
+    const QByteArray token = QByteArray::fromStdString(launch.activationToken);
+    const QByteArray startupId = QByteArray::fromStdString(launch.startupId);
+    QByteArray lines;
+    if (rendezvouswire::UsableStartupId(startupId))
+        lines += rendezvouswire::kStartupId + startupId.toBase64() + '\n';
+    lines += rendezvouswire::kRaise;
     if (rendezvouswire::UsableToken(token))
-        line += ' ' + token;
-    return Request(address, line + '\n');
+        lines += ' ' + token;
+    lines += '\n';
+
+    int fd = rendezvouswire::ConnectToOwn(address);
+    if (fd < 0)
+        return false;
+    // "ok" alone from a copy that took no startup ID; the answers may arrive
+    // in one read or byte by byte.
+    const std::string done = rendezvouswire::kDone;
+    const std::string takenThenDone = rendezvouswire::kStartupIdTaken + done;
+    std::string answer;
+    // A send that makes no progress within the connection's limit fails.
+    bool served = descriptors::SendAll(fd, lines.constData(), (size_t)lines.size());
+    while (served && answer != done && answer != takenThenDone)
+        served = (done.starts_with(answer) || takenThenDone.starts_with(answer)) &&
+                 localsocket::ReadMore(fd, &answer, takenThenDone.size());
+    descriptors::Release(fd);
+    if (!served)
+        return false;
+    ForgetActivationToken();
+    if (answer == takenThenDone)
+        ForgetStartupId();
+    return true;
 }
 
 bool CopyData(const std::string& address, ULONG_PTR kind, const void* bytes, size_t size) {

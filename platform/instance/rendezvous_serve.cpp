@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sys/socket.h>
@@ -52,6 +53,7 @@ struct Served {
     QTimer* deadline = nullptr; // runs out when the request under way is due
     Clock::time_point due;
     QByteArray pending;      // bytes after the last line end
+    QByteArray startupId;    // handed over for the next raise
     bool serving = false;    // its requests are being handled (maybe in a nested loop)
     bool closeAsked = false; // to be closed once that is over
 };
@@ -90,22 +92,32 @@ void DeliverCopyData(Listener* listener, const QByteArray& line) {
     listener->copyDataArrived(kind, bytes.toStdString());
 }
 
-// Handles one request line (with its '\n'); false when it was no request.
-bool Handle(Listener* listener, const QByteArray& line) {
+// Handles one request line (with its '\n'); what it is answered, nothing when
+// it was no request.
+const char* Handle(Served* served, const QByteArray& line) {
     const QByteArray raise(rendezvouswire::kRaise);
     if (line == raise + '\n' || line.startsWith(raise + ' ')) {
         QByteArray token = line.mid(raise.size() + 1).trimmed();
         if (!rendezvouswire::UsableToken(token))
             token.clear();
-        rendezvousseam::RaiseRequested(token.toStdString());
-        listener->raiseRequested(token.toStdString());
-        return true;
+        const LaunchTokens launch = {token.toStdString(), served->startupId.toStdString()};
+        served->startupId.clear();
+        rendezvousseam::RaiseRequested(launch);
+        served->listener->raiseRequested(launch);
+        return rendezvouswire::kDone;
+    }
+    if (line.startsWith(rendezvouswire::kStartupId)) {
+        // Kept for the raise that follows, which ends the launch.
+        QByteArray startupId =
+            QByteArray::fromBase64(line.mid(sizeof rendezvouswire::kStartupId - 1).trimmed());
+        served->startupId = rendezvouswire::UsableStartupId(startupId) ? startupId : QByteArray();
+        return rendezvouswire::kStartupIdTaken;
     }
     if (line.startsWith(rendezvouswire::kCopyData)) {
-        DeliverCopyData(listener, line);
-        return true;
+        DeliverCopyData(served->listener, line);
+        return rendezvouswire::kDone;
     }
-    return false;
+    return nullptr;
 }
 
 void CloseServed(Served* served) {
@@ -143,7 +155,6 @@ void KeepPending(Served* served, qsizetype servedBytes) {
 // be closed (the peer ended or broke it, or went past a limit). `answered`
 // tells whether a request was answered.
 bool ServeArrived(Served* served, const Limits& limits, bool* answered) {
-    const size_t doneSize = sizeof rendezvouswire::kDone - 1;
     size_t taken = 0;
     for (;;) {
         char chunk[64 * 1024];
@@ -161,10 +172,10 @@ bool ServeArrived(Served* served, const Limits& limits, bool* answered) {
         while ((end = served->pending.indexOf('\n', from)) >= 0) {
             QByteArray line = served->pending.mid(start, end + 1 - start);
             start = from = end + 1;
-            if (Handle(served->listener, line)) {
+            if (const char* answer = Handle(served, line)) {
                 *answered = true;
-                if (send(served->fd, rendezvouswire::kDone, doneSize, MSG_NOSIGNAL) !=
-                    (ssize_t)doneSize)
+                const size_t size = std::strlen(answer);
+                if (send(served->fd, answer, size, MSG_NOSIGNAL) != (ssize_t)size)
                     return false; // a peer that does not read its answers
             }
             if (served->closeAsked)

@@ -30,6 +30,10 @@ bool UsableToken(const QByteArray& token) {
     return true;
 }
 
+bool UsableStartupId(const QByteArray& startupId) {
+    return !startupId.isEmpty() && startupId.size() <= 1024 && !startupId.contains('\0');
+}
+
 // The directory is the user's own, yet a check at each end costs little: a
 // process of another user is no copy of ours, and a copy of ours takes
 // nothing from theirs.

@@ -8,4 +8,4 @@ rendezvousseam::Limits rendezvousseam::CurrentLimits() {
     return host::CurrentLimits();
 }
 
-void rendezvousseam::RaiseRequested(const std::string&) {}
+void rendezvousseam::RaiseRequested(const LaunchTokens&) {}

@@ -5,6 +5,7 @@
 #include <avahi-common/timeval.h>
 
 #include "platform/base/utf8.h"
+#include "platform/base/window_post.h"
 #include "platform/nearby/nearby_service.h"
 
 namespace nearby {
@@ -155,7 +156,7 @@ void StartBrowser(Service& s, Browse& b) REQUIRES(Lock()) {
 void Notify(Browse& b) {
     if (b.posted || b.ended)
         return;
-    b.posted = PostMessageW(b.window, b.message, 0, 0) != FALSE;
+    b.posted = PostToWindow(b.window, b.message, 0, 0) != FALSE;
 }
 
 void ReconcileBrowses(Service& s) {

@@ -5,7 +5,7 @@
 // thread of its own and never waits for the UI thread.
 #pragma once
 
-#include "platform/window/windows.h"
+#include "platform/base/base.h"
 
 // An instance name (at most 63 bytes of UTF-8) and its terminator.
 #define NEARBY_NAME_CHARS 64

@@ -18,6 +18,7 @@
 #include "platform/shell/internal/accessibility.h"
 #include "platform/shell/internal/device_screen.h"
 #include "platform/shell/internal/input_panel.h"
+#include "platform/shell/internal/launch_feedback.h"
 #include "platform/window/internal/dialog.h"
 #include "platform/window/internal/ui_thread.h"
 
@@ -246,22 +247,28 @@ bool DeviceScreen::inputPanelRaised() const {
     return !panel_->isHidden();
 }
 
-void DeviceScreen::bringToFront(const QString& activationToken) {
+void DeviceScreen::bringToFront(const LaunchTokens& launch) {
     if (isMinimized())
         showNormal();
     else if (!isVisible())
         show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         raise(); // the offscreen platform has no stacking and says so
+    // On X11, before Qt's own request below, which carries the time of the
+    // last event this process saw: older than the user's action that
+    // launched the other copy.
+    if (!launch.startupId.empty())
+        ActivateForLaunch(this, QByteArray::fromStdString(launch.startupId));
     // Qt's Wayland platform activates a window with the token it finds in
     // XDG_ACTIVATION_TOKEN, and removes it from there once used; without a
     // token the compositor may only mark the window as wanting attention.
     // Where the compositor offers no activation the token stays unused and
     // is taken back, so that no program started later inherits it.
-    const bool handToQt = !activationToken.isEmpty() &&
-                          QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const QByteArray token = QByteArray::fromStdString(launch.activationToken);
+    const bool handToQt =
+        !token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (handToQt)
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+        qputenv("XDG_ACTIVATION_TOKEN", token);
     activateWindow();
     if (handToQt)
         qunsetenv("XDG_ACTIVATION_TOKEN");

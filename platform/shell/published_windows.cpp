@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // Dialogs published for other copies (see internal/published_windows.h).
-#include <QString>
 #include <map>
 #include <memory>
 
@@ -15,8 +14,8 @@ class PublishedWindow final : public rendezvous::Listener {
   public:
     explicit PublishedWindow(HWND window) : window_(window) {}
 
-    void raiseRequested(const std::string& activationToken) override {
-        DeviceScreen::Instance()->bringToFront(QString::fromLatin1(activationToken.c_str()));
+    void raiseRequested(const LaunchTokens& launch) override {
+        DeviceScreen::Instance()->bringToFront(launch);
     }
 
     void copyDataArrived(ULONG_PTR kind, const std::string& bytes) override {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/base/window_post.h"
 #include "platform/window/internal/control_registry.h"
 #include "platform/window/internal/font_object.h"
 #include "platform/window/internal/ui_thread.h"
@@ -104,6 +105,12 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return CallOnUiThread<LRESULT>([&] { return DispatchOnUi(window, message, wParam, lParam); });
 }
+
+// The services below the window system (nearby computers) post through it.
+[[maybe_unused]] const bool s_posterRegistered = [] {
+    RegisterWindowPoster(PostMessageW);
+    return true;
+}();
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {

@@ -6,10 +6,6 @@
 
 #include "platform/base/base.h"
 
-struct HWND__;
-typedef HWND__* HWND;
-struct HMENU__;
-typedef HMENU__* HMENU;
 // Drawing objects (gdi.h makes them); a window holds the font it was given.
 struct HGDIOBJ__;
 typedef HGDIOBJ__* HGDIOBJ;
@@ -168,11 +164,8 @@ BOOL CloseMessageBoxW(HWND owner, LPCWSTR text);
 // A box that asks the user something with two answers in the caller's own
 // words. It opens without waiting; the caller waits for the answer as long
 // as it chooses, and the answer may come from elsewhere too (a notification
-// of the desktop's that asks the same).
-#define IDYES 6
-#define IDNO 7
-// What waiting for an answer gives when none came in time.
-#define MB_TIMEDOUT 32000
+// of the desktop's that asks the same). Its answers, IDYES and IDNO, and
+// MB_TIMEDOUT are in base.h.
 
 typedef struct HQUESTIONBOX__* HQUESTIONBOX;
 

@@ -52,9 +52,18 @@ fi
 if grep -l '^MimeType=' "$prefix"/share/applications/*.desktop 2>/dev/null | grep -q .; then
     fail "an installed application entry claims file types"
 fi
-# The binary names itself by the same id (its window class, app_id and
-# notifications).
-grep -qaF "$ID" "$prefix/bin/zaprel" || fail "the binary does not hold the application id $ID"
+# The window names itself by the same id (its window class, app_id and
+# notifications); its module is installed where the program loads it from.
+module=$(find "$prefix/lib" -name zaprel-window.so 2>/dev/null | head -n 1)
+if [ -z "$module" ]; then
+    fail "the window's module zaprel-window.so is not installed"
+else
+    grep -qaF "$ID" "$module" || fail "the window's module does not hold the application id $ID"
+    [ -x "$module" ] && fail "the window's module is executable: it is a library"
+    # The program looks for it there, by its way from the program's folder.
+    way=$(realpath -m --relative-to="$prefix/bin" "$(dirname "$module")")
+    grep -qaF "$way" "$prefix/bin/zaprel" || fail "the program does not look for its module in $way"
+fi
 
 # Sending from the file managers: each action starts zaprel with the chosen
 # files and shows the program's icon.

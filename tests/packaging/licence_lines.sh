@@ -11,7 +11,7 @@ cd "$1"
 missing=$(find app browse netinfo platform res shared transfer tests bench scripts cmake packaging \
     .ci debian -type f \( -name '*.cpp' -o -name '*.h' -o -name 'CMakeLists.txt' -o -name '*.cmake' \
     -o -name '*.sh' -o -name '*.desktop' -o -name '*.xml' -o -name '*.1' -o -name '*.svg' \
-    -o -name '*.nemo_action' -o -name '*.ufw' -o -perm -u+x \) \
+    -o -name '*.nemo_action' -o -name '*.ufw' -o -name '*.service.in' -o -perm -u+x \) \
     ! -path 'tests/fuzz/corpus/*' 2>/dev/null |
     while read -r f; do
         case "$f" in

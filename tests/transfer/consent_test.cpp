@@ -200,7 +200,13 @@ TEST_F(Consent, OffClosesThePortAndOnOpensIt) {
     int running = peer::Connect();
     ASSERT_GE(running, 0);
     ASSERT_TRUE(peer::SendAll(running, Header("running.txt", 5) + "he"));
-    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 1; }));
+    // Past its header and the question of the mode: its hidden file is there.
+    ASSERT_TRUE(fakewin::WaitFor([&] {
+        for (const std::string& name : Entries(store.path()))
+            if (name.rfind(".zaprel-", 0) == 0)
+                return true;
+        return false;
+    }));
 
     fakewin::Reset();
     fakewin::SetText(IDC_STORE_PATH, store.device());

@@ -15,13 +15,16 @@
 #include "platform/window/internal/question_boxes.h"
 #include "res/resource.h"
 #include "shared/globals.h"
+#include "shared/status_window.h"
 
 namespace {
 
-// The program's globals name the fake main window and its menu.
+// The program's globals name the fake main window and its menu, which the
+// window's face of the status surface works.
 [[maybe_unused]] const bool s_globalsSet = [] {
     g_hMainDlg = reinterpret_cast<HWND>(0x1000);
     g_hCommandMenu = reinterpret_cast<HMENU>(0x2000);
+    UseWindowStatusFace();
     return true;
 }();
 

@@ -54,12 +54,15 @@ TEST(SingleInstance, SecondCopyRaisesTheFirstAndEndsWithZero) {
 // The second copy hands the activation token it was started with to the
 // first, which activates its window with it (a Wayland compositor's leave to
 // take the focus); a token that could not travel intact is not handed on.
+// An X11 startup ID goes too, and off X11 changes nothing.
 TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
     struct Case {
         const char* what;
         const char* token; // null: none in the environment
-        std::string handed;
+        const char* handed;
+        const char* startupId = nullptr;
     } cases[] = {
+        {"a token and a startup ID", "token-9", "token-9", "launch_TIME3"},
         {"a token", "zaprel_TIME1234-5.6:7/8+9=", "zaprel_TIME1234-5.6:7/8+9="},
         {"none", nullptr, ""},
         {"empty", "", ""},
@@ -76,6 +79,10 @@ TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
             if (c.token)
                 environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
                                    QString::fromUtf8(c.token));
+            environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+            if (c.startupId)
+                environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"),
+                                   QString::fromUtf8(c.startupId));
             if (std::string(c.what) == "far too long")
                 environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
                                    QString::fromStdString(tooLong));
@@ -87,7 +94,8 @@ TEST(SingleInstance, SecondCopyHandsItsActivationTokenToTheFirst) {
             ASSERT_TRUE(second.waitForFinished(10000)) << c.what;
             EXPECT_EQ(0, second.exitCode()) << c.what;
             EXPECT_EQ(requestsBefore + 1, instancetest::RaiseRequestCount()) << c.what;
-            EXPECT_EQ(c.handed, instancetest::LastActivationToken()) << c.what;
+            EXPECT_EQ(std::string(c.handed), instancetest::LastActivationToken()) << c.what;
+            EXPECT_EQ(c.startupId ? c.startupId : "", instancetest::LastStartupId()) << c.what;
         }
     });
     EXPECT_EQ(0, code);
@@ -215,13 +223,18 @@ TEST(SingleInstance, CopyOfAnotherUserIsNotFound) {
     ASSERT_EQ(0, chown(config.c_str(), other, other));
     ASSERT_EQ(0, chown(shared.c_str(), other, other));
     // The build tree may be out of the other user's reach (a clone in /root,
-    // mode 700): that user runs a copy of the program from the shared folder.
+    // mode 700): that user runs a copy of the program, its window's module
+    // beside it, from the shared folder.
     const std::string bin = shared + "/bin", program = bin + "/zaprel";
     ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
     std::error_code copyError;
     ASSERT_TRUE(std::filesystem::copy_file(ZAPREL_BINARY, program, copyError))
         << copyError.message();
+    ASSERT_TRUE(
+        std::filesystem::copy_file(ZAPREL_WINDOW_MODULE_FILE, bin + "/zaprel-window.so", copyError))
+        << copyError.message();
     ASSERT_EQ(0, chmod(program.c_str(), 0755));
+    ASSERT_EQ(0, chmod((bin + "/zaprel-window.so").c_str(), 0644));
     std::string ownRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
     setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
 

@@ -38,4 +38,9 @@ bool PeerIsThisUser(int fd);
 // at most `longest` bytes; false when none came in time or it was longer.
 bool ReadLine(int fd, std::string* line, size_t longest);
 
+// Appends what one read of a blocking connection made by Connect brings, so
+// that `got` holds at most `longest` bytes; false when nothing came in time,
+// the peer closed, or `got` holds `longest` bytes already.
+bool ReadMore(int fd, std::string* got, size_t longest);
+
 } // namespace localsocket

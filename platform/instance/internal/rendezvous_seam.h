@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/instance/launch_tokens.h"
+
 namespace rendezvousseam {
 
 // What the connections to this copy's names may take, over all its names.
@@ -32,9 +34,9 @@ struct Limits {
 Limits CurrentLimits();
 
 // A request to come to the front arrived, before the listener hears of it
-// (the event loop's thread), with the activation token it handed over
-// (empty: none).
-void RaiseRequested(const std::string& activationToken);
+// (the event loop's thread), with the launch tokens it handed over (each
+// empty: none).
+void RaiseRequested(const LaunchTokens& launch);
 
 } // namespace rendezvousseam
 

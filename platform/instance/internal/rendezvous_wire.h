@@ -6,6 +6,13 @@
 // A request is one line: "raise\n" or "raise TOKEN\n" (come to the front,
 // with an activation token), or "copy KIND BASE64\n" (a WM_COPYDATA of that
 // kind; no bytes: "copy KIND\n"). Each request served is answered "ok\n".
+//
+// A raise may be preceded by "startup-id BASE64\n", the X11 startup ID of
+// the asking copy's launch, for the raise that follows on the connection. It
+// is answered "taken\n" at once: the copy that comes to the front ends that
+// launch. A copy of an earlier version, which knew no startup ID, leaves the
+// line unanswered as any line that is no request, and answers the raise
+// alone; the asking copy then knows to end its launch itself.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +23,8 @@ namespace rendezvouswire {
 inline constexpr char kRaise[] = "raise";
 inline constexpr char kCopyData[] = "copy ";
 inline constexpr char kDone[] = "ok\n";
+inline constexpr char kStartupId[] = "startup-id ";
+inline constexpr char kStartupIdTaken[] = "taken\n";
 
 // How long a copy that asks waits for the other to accept, and then for each
 // step of the answer.
@@ -28,6 +37,10 @@ std::string AddressOf(const std::wstring& className, const std::wstring& title);
 // A token is the compositor's opaque text; one that could not travel in the
 // line (a space, a control, far too long) is not handed on.
 bool UsableToken(const QByteArray& token);
+// A startup ID travels in base64, so any that a launcher makes may; only an
+// empty one, one with a NUL (which would end the X11 message early) and one
+// far too long are not handed on.
+bool UsableStartupId(const QByteArray& startupId);
 
 // A connection to the socket at `address` whose listener runs as this user,
 // or -1.

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "platform/instance/launch_tokens.h"
 #include "platform/window/windows.h"
 
 class DialogWindow;
@@ -52,9 +53,11 @@ class DeviceScreen : public QWidget {
     bool inputPanelRaised() const;
     InputPanel* inputPanel() const { return panel_; }
 
-    // Shows the screen in front and activates it; with the activation token
-    // another copy handed over, a Wayland compositor lets it take the focus.
-    void bringToFront(const QString& activationToken = QString());
+    // Shows the screen in front and activates it. With the tokens of the
+    // launch another copy handed over, a Wayland compositor lets it take the
+    // focus (the activation token), and on X11 the window manager does (the
+    // startup ID's time) and the launcher's feedback ends.
+    void bringToFront(const LaunchTokens& launch = LaunchTokens());
 
     QAbstractButton* doneButton() const { return done_; }
     QString titleText() const;

@@ -18,7 +18,9 @@ rendezvousseam::Limits HostRendezvousLimits();
 
 // Requests to come to the front this process served, over all its names.
 int RaiseRequestCount();
-// The activation token the latest of them handed over (empty: none).
+// The activation token and the startup ID the latest of them handed over
+// (empty: none).
 std::string LastActivationToken();
+std::string LastStartupId();
 
 } // namespace instancetest

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The rendezvous's seam for tests (internal/rendezvous_seam.h): limits a test
 // may shorten, else the host's; the requests to come to the front are
-// counted, and the activation token of the latest kept.
+// counted, and the launch tokens of the latest kept.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -15,7 +15,7 @@ bool s_ownLimits = false;             // under s_limitsLock
 rendezvousseam::Limits s_limits = {}; // under s_limitsLock
 std::atomic<int> s_raiseRequests{0};
 std::mutex s_tokenLock;
-std::string s_lastToken; // under s_tokenLock
+LaunchTokens s_lastTokens; // under s_tokenLock
 } // namespace
 
 rendezvousseam::Limits rendezvousseam::CurrentLimits() {
@@ -27,10 +27,10 @@ rendezvousseam::Limits rendezvousseam::CurrentLimits() {
     return host::CurrentLimits();
 }
 
-void rendezvousseam::RaiseRequested(const std::string& activationToken) {
+void rendezvousseam::RaiseRequested(const LaunchTokens& launch) {
     {
         std::lock_guard<std::mutex> guard(s_tokenLock);
-        s_lastToken = activationToken;
+        s_lastTokens = launch;
     }
     ++s_raiseRequests;
 }
@@ -54,7 +54,12 @@ int RaiseRequestCount() {
 
 std::string LastActivationToken() {
     std::lock_guard<std::mutex> guard(s_tokenLock);
-    return s_lastToken;
+    return s_lastTokens.activationToken;
+}
+
+std::string LastStartupId() {
+    std::lock_guard<std::mutex> guard(s_tokenLock);
+    return s_lastTokens.startupId;
 }
 
 } // namespace instancetest

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/window_post.h"
+
 namespace {
 
 struct Found {
@@ -32,7 +34,7 @@ std::wstring s_type;
 void NotifyAll() {
     for (auto& [id, b] : s_browses) {
         if (!b.posted)
-            b.posted = PostMessageW(b.window, b.message, 0, 0) != FALSE;
+            b.posted = PostToWindow(b.window, b.message, 0, 0) != FALSE;
     }
 }
 

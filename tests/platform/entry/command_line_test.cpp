@@ -95,4 +95,84 @@ TEST(CommandLineFile, NamesAnExistingRegularFileByItsDevicePath) {
     std::filesystem::current_path(before);
 }
 
+// The modes without a window: what each was given, or the one line that says
+// what is wrong with it (status 2).
+using Args = std::vector<std::string>;
+
+TEST(CommandLineModes, ReadWhatEachModeIsGiven) {
+    TempDir dir;
+    std::ofstream(dir.path() + "photo.jpg") << "bytes";
+    const std::string store = dir.path() + "store";
+    std::filesystem::create_directory(store);
+    const std::string photo = dir.path() + "photo.jpg", missing = dir.path() + "missing.jpg";
+
+    StartCommand receive =
+        Read(Args{"receive", "--store", store, "--from", "192.0.2.7", "--from=192.0.2.8"});
+    ASSERT_EQ(receive.request, StartRequest::Console) << receive.error;
+    EXPECT_EQ(receive.console.mode, ConsoleMode::Receive);
+    EXPECT_EQ(receive.console.store, dir.device() + L"store");
+    EXPECT_EQ(receive.console.from, (std::vector<std::wstring>{L"192.0.2.7", L"192.0.2.8"}));
+    EXPECT_TRUE(Read(Args{"receive"}).console.store.empty());
+
+    // A file that cannot be sent is no wrong command line: it is not sent.
+    StartCommand send = Read(Args{"send", "beta", photo, missing, "--", "-x"});
+    ASSERT_EQ(send.request, StartRequest::Console) << send.error;
+    EXPECT_EQ(send.console.mode, ConsoleMode::Send);
+    EXPECT_EQ(send.console.host, L"beta");
+    ASSERT_EQ(send.console.files.size(), 3u);
+    EXPECT_EQ(send.console.files[0].path, dir.device() + L"photo.jpg");
+    EXPECT_EQ(send.console.files[0].refused, "");
+    EXPECT_EQ(send.console.files[1].refused, missing + " does not exist");
+    EXPECT_EQ(send.console.files[2].refused, "-x does not exist");
+
+    StartCommand nearby = Read(Args{"nearby", "--wait", "2.5"});
+    ASSERT_EQ(nearby.request, StartRequest::Console);
+    EXPECT_TRUE(nearby.console.waitGiven);
+    EXPECT_EQ(nearby.console.waitMs, 2500u);
+    EXPECT_FALSE(Read(Args{"nearby"}).console.waitGiven);
+
+    for (const char* mode : {"receive", "send", "nearby"})
+        EXPECT_EQ(Read(Args{mode, "--help"}).request, StartRequest::Help) << mode;
+    // A file of a mode's name goes to the window after "--".
+    StartCommand file = Read(Args{"--", "send"});
+    EXPECT_EQ(file.request, StartRequest::Run);
+    EXPECT_EQ(file.error, "zaprel: send does not exist\n");
+
+    const std::string usage = "; zaprel --help shows the usage\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string said;
+    } wrong[] = {
+        {{"receive", "--store"}, "zaprel: --store needs a directory" + usage},
+        {{"receive", "--store", missing}, "zaprel: " + missing + " does not exist\n"},
+        {{"receive", "--store", photo}, "zaprel: " + photo + " is not a directory\n"},
+        {{"receive", "--store", store, "--store", store}, "zaprel: --store is given twice" + usage},
+        {{"receive", "--from", "beta"},
+         "zaprel: --from takes an IPv4 address such as 192.0.2.7, not beta" + usage},
+        {{"receive", "--from", "192.0.2.300"},
+         "zaprel: --from takes an IPv4 address such as 192.0.2.7, not 192.0.2.300" + usage},
+        {{"receive", "--from"}, "zaprel: --from takes an IPv4 address such as 192.0.2.7" + usage},
+        {{"receive", "--bogus"}, "zaprel: unknown option --bogus" + usage},
+        {{"receive", photo}, "zaprel: receive takes no argument " + photo + usage},
+        {{"send"}, "zaprel: send needs a host and at least one file" + usage},
+        {{"send", "beta"}, "zaprel: send needs a host and at least one file" + usage},
+        {{"send", "", photo}, "zaprel: the host is empty" + usage},
+        {{"send", std::string(254, 'h'), photo},
+         "zaprel: the host name is longer than a host name can be\n"},
+        {{"send", "-v", "beta", photo}, "zaprel: unknown option -v" + usage},
+        {{"nearby", "--wait", "x"},
+         "zaprel: --wait takes a number of seconds from 0 to 3600, not x" + usage},
+        {{"nearby", "--wait", "3601"},
+         "zaprel: --wait takes a number of seconds from 0 to 3600, not 3601" + usage},
+        {{"nearby", "--wait", "-1"},
+         "zaprel: --wait takes a number of seconds from 0 to 3600, not -1" + usage},
+        {{"nearby", "beta"}, "zaprel: nearby takes no argument beta" + usage},
+    };
+    for (const Case& c : wrong) {
+        StartCommand read = Read(c.arguments);
+        EXPECT_EQ(read.request, StartRequest::Usage) << c.said;
+        EXPECT_EQ(read.error, c.said);
+    }
+}
+
 } // namespace

@@ -40,9 +40,9 @@ class Recorder final : public rendezvous::Listener {
         std::string bytes;
     };
 
-    void raiseRequested(const std::string& activationToken) override {
+    void raiseRequested(const LaunchTokens& launch) override {
         std::lock_guard<std::mutex> guard(lock_);
-        tokens_.push_back(activationToken);
+        launches_.push_back(launch);
     }
     void copyDataArrived(ULONG_PTR kind, const std::string& bytes) override {
         {
@@ -53,9 +53,17 @@ class Recorder final : public rendezvous::Listener {
             onBlock();
     }
 
+    // The activation tokens of the requests to come to the front.
     std::vector<std::string> tokens() const {
         std::lock_guard<std::mutex> guard(lock_);
-        return tokens_;
+        std::vector<std::string> tokens;
+        for (const LaunchTokens& launch : launches_)
+            tokens.push_back(launch.activationToken);
+        return tokens;
+    }
+    std::vector<LaunchTokens> launches() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return launches_;
     }
     std::vector<Block> blocks() const {
         std::lock_guard<std::mutex> guard(lock_);
@@ -67,7 +75,7 @@ class Recorder final : public rendezvous::Listener {
 
   private:
     mutable std::mutex lock_;
-    std::vector<std::string> tokens_;
+    std::vector<LaunchTokens> launches_;
     std::vector<Block> blocks_;
 };
 
@@ -146,6 +154,7 @@ TEST(Instance, ClaimedAndFoundWithoutAWindowSystem) {
 
     Published copy(L"Zaprel");
     setenv("XDG_ACTIVATION_TOKEN", "token-1", 1);
+    setenv("DESKTOP_STARTUP_ID", "launch-1_TIME5", 1);
     ServeWhile([] {
         // The class compares without regard to case; the title exactly.
         std::string address = rendezvous::Find(L"dialog", L"Zaprel");
@@ -155,8 +164,13 @@ TEST(Instance, ClaimedAndFoundWithoutAWindowSystem) {
         EXPECT_TRUE(rendezvous::Raise(address));
         EXPECT_TRUE(rendezvous::CopyData(address, 0x5A46, "\\a.txt", 6));
     });
-    EXPECT_EQ(std::vector<std::string>{"token-1"}, copy.listener.tokens());
+    ASSERT_EQ(1u, copy.listener.launches().size());
+    EXPECT_EQ("token-1", copy.listener.launches()[0].activationToken);
+    EXPECT_EQ("launch-1_TIME5", copy.listener.launches()[0].startupId);
     EXPECT_EQ(nullptr, std::getenv("XDG_ACTIVATION_TOKEN")) << "a token is used once";
+    EXPECT_EQ(nullptr, std::getenv("DESKTOP_STARTUP_ID")) << "a startup ID too";
+    EXPECT_EQ("", PendingLaunchTokens().activationToken);
+    EXPECT_EQ("", PendingLaunchTokens().startupId) << "the running copy took the launch over";
     ASSERT_EQ(1u, copy.listener.blocks().size());
     EXPECT_EQ(0x5A46u, copy.listener.blocks()[0].kind);
     EXPECT_EQ("\\a.txt", copy.listener.blocks()[0].bytes);
@@ -168,6 +182,140 @@ TEST(Instance, ClaimedAndFoundWithoutAWindowSystem) {
         EXPECT_EQ(std::string::npos, line.find("libQt6Widgets")) << line;
         EXPECT_EQ(std::string::npos, line.find("libQt6Gui")) << line;
     }
+}
+
+// The tokens a launcher hands over travel to the running copy as they stand;
+// a startup ID that could not travel stays with the asking copy, which ends
+// its launch itself.
+TEST(Rendezvous, LaunchTokensTravelAsTheyStand) {
+    struct Case {
+        const char* what;
+        const char* token; // null: none in the environment
+        std::string startupId;
+        std::string handedToken, handedStartupId, kept;
+    } cases[] = {
+        {"both", "token-2", "host;1234;5_TIME99", "token-2", "host;1234;5_TIME99", ""},
+        {"a startup ID of any text", nullptr, "a \"b\" c\\d \xc3\xa9\n_TIME1", "",
+         "a \"b\" c\\d \xc3\xa9\n_TIME1", ""},
+        {"none", nullptr, "", "", "", ""},
+        {"a token that could not travel", "two words", "", "", "", ""},
+        {"a startup ID far too long", nullptr, std::string(2000, 'x'), "", "",
+         std::string(2000, 'x')},
+    };
+    Published copy(L"Launches");
+    const std::string address = rendezvous::Find(L"Dialog", L"Launches");
+    ASSERT_FALSE(address.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.token)
+            setenv("XDG_ACTIVATION_TOKEN", c.token, 1);
+        if (!c.startupId.empty())
+            setenv("DESKTOP_STARTUP_ID", c.startupId.c_str(), 1);
+        ServeWhile([&] { EXPECT_TRUE(rendezvous::Raise(address)); });
+        ASSERT_FALSE(copy.listener.launches().empty());
+        EXPECT_EQ(c.handedToken, copy.listener.launches().back().activationToken);
+        EXPECT_EQ(c.handedStartupId, copy.listener.launches().back().startupId);
+        EXPECT_EQ(c.handedStartupId, instancetest::LastStartupId());
+        EXPECT_EQ(nullptr, std::getenv("XDG_ACTIVATION_TOKEN"));
+        EXPECT_EQ(nullptr, std::getenv("DESKTOP_STARTUP_ID"));
+        EXPECT_EQ(c.kept, PendingLaunchTokens().startupId);
+        ForgetStartupId();
+    }
+}
+
+// A startup ID goes with the raise that follows it on the connection, once;
+// one that does not decode to a usable ID is dropped, and the raise served.
+TEST(Rendezvous, AStartupIdGoesWithTheRaiseThatFollowsIt) {
+    const auto line = [](const QByteArray& id) {
+        return "startup-id " + id.toBase64().toStdString() + "\n";
+    };
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::string answers;
+        std::vector<std::string> startupIds; // of the raises, in order
+    } cases[] = {
+        {"one", line("id_TIME1") + "raise\n", "taken\nok\n", {"id_TIME1"}},
+        {"used once", line("id_TIME2") + "raise\nraise\n", "taken\nok\nok\n", {"id_TIME2", ""}},
+        {"past a block",
+         line("id_TIME3") + "copy 1 QQ==\nraise tok\n",
+         "taken\nok\nok\n",
+         {"id_TIME3"}},
+        {"with a NUL", line(QByteArray("a\0b", 3)) + "raise\n", "taken\nok\n", {""}},
+        {"no base64", "startup-id ***\nraise\n", "taken\nok\n", {""}},
+    };
+    Published copy(L"StartupIds");
+    const std::string address = rendezvous::Find(L"Dialog", L"StartupIds");
+    ASSERT_FALSE(address.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = copy.listener.launches().size();
+        std::string answers;
+        ServeWhile([&] {
+            RawClient client(address);
+            ASSERT_TRUE(client.Send(c.lines));
+            while (answers.size() < c.answers.size()) {
+                std::string answer = client.ReadLine();
+                if (answer.empty())
+                    break;
+                answers += answer;
+            }
+        });
+        EXPECT_EQ(c.answers, answers);
+        std::vector<LaunchTokens> launches = copy.listener.launches();
+        ASSERT_EQ(before + c.startupIds.size(), launches.size());
+        for (size_t i = 0; i < c.startupIds.size(); ++i)
+            EXPECT_EQ(c.startupIds[i], launches[before + i].startupId);
+    }
+}
+
+// A running copy of the previous version knew no startup ID: it leaves the
+// line unanswered, as any line that is no request, and answers the raise
+// alone, which reaches it as before. The asking copy then keeps its startup
+// ID, to end its launch itself; so it does when nobody answers.
+TEST(Rendezvous, ALaunchThatNoCopyTookStaysWithTheAskingCopy) {
+    Application();
+    const std::string address = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + "/earlier";
+    int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un name = {};
+    name.sun_family = AF_UNIX;
+    std::strncpy(name.sun_path, address.c_str(), sizeof name.sun_path - 1);
+    ASSERT_EQ(0, bind(listening, reinterpret_cast<sockaddr*>(&name), sizeof name));
+    ASSERT_EQ(0, listen(listening, 4));
+    std::string received;
+    std::thread earlier([&] {
+        int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string pending;
+        char chunk[256];
+        ssize_t got;
+        while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+            received.append(chunk, (size_t)got);
+            pending.append(chunk, (size_t)got);
+            size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                if (pending.compare(0, 5, "raise") == 0) {
+                    EXPECT_EQ(3, send(fd, "ok\n", 3, MSG_NOSIGNAL));
+                }
+                pending.erase(0, end + 1);
+            }
+        }
+        close(fd);
+    });
+    setenv("XDG_ACTIVATION_TOKEN", "token-3", 1);
+    setenv("DESKTOP_STARTUP_ID", "launch-3_TIME7", 1);
+    EXPECT_TRUE(rendezvous::Raise(address));
+    earlier.join();
+    close(listening);
+    EXPECT_EQ("startup-id " + QByteArray("launch-3_TIME7").toBase64().toStdString() +
+                  "\nraise token-3\n",
+              received);
+    EXPECT_EQ("", PendingLaunchTokens().activationToken) << "the earlier copy used it";
+    EXPECT_EQ("launch-3_TIME7", PendingLaunchTokens().startupId);
+
+    unlink(address.c_str());
+    EXPECT_FALSE(rendezvous::Raise(address)) << "nobody there";
+    EXPECT_EQ("launch-3_TIME7", PendingLaunchTokens().startupId);
 }
 
 TEST(Rendezvous, BlocksArriveWhole) {
