@@ -233,9 +233,10 @@ TEST(HeadlessReceive, FromTakesOnlyTheAddressesNamed) {
         int fd = peer::ConnectFrom(c.source);
         ASSERT_GE(fd, 0);
         const std::string name = std::string("from-") + c.source;
-        peer::SendAll(fd, Header(name, 3) + "abc");
-        peer::EndSending(fd);
-        EXPECT_EQ(HearEnd(fd), c.taken ? Heard::Close : Heard::Reset);
+        // A refusal may come before the bytes go: the send then hears the
+        // reset, and the read after it only the end.
+        const bool sent = peer::SendAll(fd, Header(name, 3) + "abc") && peer::EndSending(fd);
+        EXPECT_EQ(sent ? HearEnd(fd) : Heard::Reset, c.taken ? Heard::Close : Heard::Reset);
         peer::Close(fd);
         ASSERT_TRUE(receiver->waitForLines(++lines));
         EXPECT_EQ(WithoutTime(receiver->outputLines().back()),
