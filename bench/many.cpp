@@ -15,11 +15,16 @@
 //   those it had at the start (its live receives; -1 without PID), the
 //   transfers that failed (a connection refused, reset or closed early) and
 //   the files in DIR that are missing or wrong once all have ended.
-//   bench_many serve N PORT DIR
+//   bench_many serve N PORT DIR [safe]
 //       the bare receiver to compare with: one thread per connection
 //       reading 20480-byte chunks into a file in DIR, ending after N
-//       connections; prints "listening PID" once it listens, and its peak
-//       memory (KiB) at the end
+//       connections; prints "listening PID" once it listens, and at the end
+//       its peak memory (KiB) and its CPU seconds. With safe it takes the
+//       steps a receiver must take to keep what it reports received: each
+//       file goes to a hidden temporary file (made through one descriptor
+//       of DIR held for the whole run), is flushed with fdatasync, takes
+//       its name by renameat only once every announced byte is there, and
+//       the directory is flushed after the rename.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -34,6 +39,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -335,24 +341,79 @@ int SendByEvents(int n, int port, const std::string& dir, int atOnce, int pid) {
     });
 }
 
+// The header's name and size, and where its data begins; false when it is
+// not complete in the bytes gathered.
+bool ParseHeader(const char* buffer, size_t gathered, std::string* file, long long* size,
+                 const char** data) {
+    const char* end = (const char*)memmem(buffer, gathered, "\n\n", 2);
+    const char* name = end ? (const char*)memmem(buffer, gathered, "Filename:", 9) : nullptr;
+    const char* length = end ? (const char*)memmem(buffer, gathered, "File-size:", 10) : nullptr;
+    if (!name || name > end)
+        return false;
+    file->assign(name + 9, (const char*)std::memchr(name, '\n', (size_t)(end + 2 - name)));
+    *size = length && length < end ? std::atoll(length + 10) : -1;
+    *data = end + 2;
+    return true;
+}
+
+// Gathers the header into buffer; its length, 0 when the peer ended first.
+size_t GatherHeader(int fd, char* buffer, size_t size) {
+    size_t gathered = 0;
+    while (gathered < size && !memmem(buffer, gathered, "\n\n", 2)) {
+        ssize_t n = recv(fd, buffer + gathered, size - gathered, 0);
+        if (n <= 0)
+            return 0;
+        gathered += (size_t)n;
+    }
+    return gathered;
+}
+
+std::atomic<unsigned> s_hiddenCount{0};
+
+// The safe receive: a hidden file in the directory, flushed, then renamed
+// over the name once whole, and the directory flushed after it.
+void ReceiveSafely(int fd, int directory) {
+    char buffer[kChunk];
+    const size_t gathered = GatherHeader(fd, buffer, sizeof buffer);
+    std::string file;
+    long long size = -1;
+    const char* data = nullptr;
+    if (gathered && ParseHeader(buffer, gathered, &file, &size, &data) && size > 0) {
+        char hidden[64];
+        std::snprintf(hidden, sizeof hidden, ".bare-%x-", s_hiddenCount.fetch_add(1));
+        const std::string temporary = hidden + file;
+        int out = openat(directory, temporary.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            size_t rest = (size_t)(buffer + gathered - data);
+            long long have = (long long)rest;
+            bool ok = rest == 0 || write(out, data, rest) == (ssize_t)rest;
+            ssize_t n;
+            while (ok && (n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                ok = write(out, buffer, (size_t)n) == n;
+                have += n;
+            }
+            ok = ok && have == size && fdatasync(out) == 0;
+            ok = close(out) == 0 && ok;
+            if (ok && renameat(directory, temporary.c_str(), directory, file.c_str()) == 0)
+                fsync(directory);
+        }
+    }
+    close(fd);
+}
+
+// The plain receive: straight into the file under its name.
 void Receive(int fd, const std::string& dir) {
     char buffer[kChunk];
-    size_t gathered = 0;
-    const char* end = nullptr;
-    while (!end && gathered < sizeof buffer) {
-        ssize_t n = recv(fd, buffer + gathered, sizeof buffer - gathered, 0);
-        if (n <= 0)
-            break;
-        gathered += (size_t)n;
-        end = (const char*)memmem(buffer, gathered, "\n\n", 2);
-    }
-    const char* name = end ? (const char*)memmem(buffer, gathered, "Filename:", 9) : nullptr;
-    if (name) {
-        std::string file(name + 9, (const char*)std::memchr(name, '\n', (size_t)(end + 2 - name)));
+    const size_t gathered = GatherHeader(fd, buffer, sizeof buffer);
+    std::string file;
+    long long size = -1;
+    const char* data = nullptr;
+    if (gathered && ParseHeader(buffer, gathered, &file, &size, &data)) {
         int out = open((dir + "/" + file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out >= 0) {
-            size_t rest = (size_t)(buffer + gathered - (end + 2));
-            bool ok = rest == 0 || write(out, end + 2, rest) == (ssize_t)rest;
+            size_t rest = (size_t)(buffer + gathered - data);
+            bool ok = rest == 0 || write(out, data, rest) == (ssize_t)rest;
             ssize_t n;
             while (ok && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
                 ok = write(out, buffer, (size_t)n) == n;
@@ -373,7 +434,20 @@ long PeakKiB() {
     return kib;
 }
 
-int Serve(int n, int port, const std::string& dir) {
+double CpuSeconds() {
+    rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int Serve(int n, int port, const std::string& dir, bool safe) {
+    const int directory = safe ? open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (safe && directory < 0) {
+        std::perror("bench_many serve");
+        return 1;
+    }
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -396,8 +470,11 @@ int Serve(int n, int port, const std::string& dir) {
             std::perror("bench_many accept");
             return 1;
         }
-        std::thread([c, &dir, &finished] {
-            Receive(c, dir);
+        std::thread([c, &dir, &finished, directory] {
+            if (directory >= 0)
+                ReceiveSafely(c, directory);
+            else
+                Receive(c, dir);
             ++finished;
             finished.notify_one();
         }).detach();
@@ -405,7 +482,9 @@ int Serve(int n, int port, const std::string& dir) {
     for (int seen; (seen = finished.load()) < n;)
         finished.wait(seen);
     close(listener);
-    std::printf("%ld\n", PeakKiB());
+    if (directory >= 0)
+        close(directory);
+    std::printf("%ld %.3f\n", PeakKiB(), CpuSeconds());
     return 0;
 }
 
@@ -414,18 +493,18 @@ int Serve(int n, int port, const std::string& dir) {
 int main(int argc, char** argv) {
     if (argc < 5 || argc > 8) {
         std::fprintf(stderr, "usage: bench_many send|epoll N PORT DIR [BYTES [AT_ONCE [PID]]]\n"
-                             "       bench_many serve N PORT DIR\n");
+                             "       bench_many serve N PORT DIR [safe]\n");
         return 2;
     }
     RaiseLimits();
     const std::string mode = argv[1];
     const int n = std::atoi(argv[2]), port = std::atoi(argv[3]);
+    if (mode == "serve")
+        return Serve(n, port, argv[4], argc > 5 && std::strcmp(argv[5], "safe") == 0);
     if (argc > 5)
         s_fileSize = (size_t)std::atoll(argv[5]);
     if (mode == "send" || mode == "epoll")
         return (mode == "send" ? Send : SendByEvents)(
             n, port, argv[4], argc > 6 ? std::atoi(argv[6]) : 0, argc > 7 ? std::atoi(argv[7]) : 0);
-    if (mode == "serve")
-        return Serve(n, port, argv[4]);
     return 2;
 }

@@ -26,15 +26,16 @@ bool WriteChunk(FILE* file, const char* data, size_t length);
 constexpr int64_t RECEIVE_PIPE_FROM = 512 * 1024;
 
 // The receive time limit of a connection, handed to the system only when
-// it changes: a new connection has none.
+// it changes.
 class ReceiveTimeout {
   public:
-    explicit ReceiveTimeout(SOCKET sock) : sock_(sock) {}
+    // current: the limit the socket has now (0 for none).
+    ReceiveTimeout(SOCKET sock, DWORD current) : sock_(sock), current_(current) {}
     void Set(DWORD milliseconds);
 
   private:
     SOCKET sock_;
-    DWORD current_ = 0;
+    DWORD current_;
 };
 
 // How a receive keeps time: the rate it shows, the floor it is held to, and

@@ -32,6 +32,9 @@ struct TransferLimits {
     // threadRetryMs for threadGiveUpMs, then closed.
     DWORD threadRetryMs;
     DWORD threadGiveUpMs;
+    // A receive worker with no connection left waits this long for another
+    // address to serve before its thread ends.
+    DWORD workerIdleMs;
     // While another program holds the port, the server tries again this often.
     DWORD portRetryMs;
     // A question whether to receive a file is declined when it has no
@@ -74,6 +77,7 @@ constexpr TransferLimits PROGRAM_TRANSFER_LIMITS = {
     16 << 20,  // roomStepBytes
     50,        // threadRetryMs
     5000,      // threadGiveUpMs
+    5000,      // workerIdleMs
     3000,      // portRetryMs
     60000,     // askAnswerMs
     120000,    // askMemoryMs

@@ -117,6 +117,14 @@ std::atomic<bool> s_listenerProbes{false};
 std::atomic<DWORD> s_listenerTiming[PROBE_TIMINGS];
 // And whether it passes on the reset at close.
 std::atomic<bool> s_listenerResets{false};
+// And the receive time limit it passes on (0: none).
+std::atomic<DWORD> s_listenerTimeout{0};
+
+// A receive's first wait for its header, just after the accept: the header
+// time or the idle time, whichever is shorter.
+DWORD FirstWait(const TransferLimits& limits) {
+    return limits.headerMs < limits.idleMs ? limits.headerMs : limits.idleMs;
+}
 
 bool TurnOnProbes(SOCKET sock) {
     BOOL probe = TRUE;
@@ -172,7 +180,22 @@ bool GatherHeader(SOCKET sock, ReceiveTimeout& timeout, char* buffer, int* gathe
 } // namespace
 
 void PrepareListener(SOCKET listener) {
+    // A connection is handed to a worker once its first bytes are there:
+    // the worker finds the header waiting instead of sleeping until the
+    // sender's bytes wake it. A peer that sends nothing is taken after
+    // about a second all the same, its header time running from then.
+    // Where the system cannot, each is handed out at once, as ever.
+    const DWORD deferSeconds = 1;
+    setsockopt(listener, IPPROTO_TCP, TCP_DEFER_ACCEPT,
+               reinterpret_cast<const char*>(&deferSeconds), sizeof deferSeconds);
     s_listenerResets = ResetOnClose(listener);
+    // So does the time limit of a receive's first wait, for its header.
+    const DWORD firstWait = FirstWait(CurrentTransferLimits());
+    s_listenerTimeout =
+        setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&firstWait),
+                   sizeof firstWait) != SOCKET_ERROR
+            ? firstWait
+            : 0;
     s_listenerProbes = false;
     ProbeTiming timing[PROBE_TIMINGS];
     TimingOf(CurrentTransferLimits(), timing);
@@ -207,13 +230,14 @@ DWORD ReceiveThread(LPVOID parameter) {
         return (DWORD)-1;
     }
     SetStatusText(L"Receiving");
-    SetProgressPos(0);
+    // The worker's thread may have received other files before this one.
+    StartTransferProgress();
 
     char buffer[TRANSFER_CHUNK];
     int gathered = 0;
     TransferHeader header;
     int dataOffset = 0;
-    ReceiveTimeout timeout(sock);
+    ReceiveTimeout timeout(sock, s_listenerTimeout);
     // A file is announced with its size, 1 byte or more: without one there
     // is nothing to hold the stream to.
     const bool announced = GatherHeader(sock, timeout, buffer, &gathered, accepted, limits) &&

@@ -5,9 +5,30 @@
 
 namespace {
 
+// A promise is made from the latest figure of the store's free space while
+// it is this young and the promises made from it stay below this part of
+// the room it showed: each such promise still fits, unless something else
+// fills the disk meanwhile faster than any receive could.
+constexpr DWORD FIGURE_FRESH_MS = 1000;
+constexpr int64_t FIGURE_SHARE = 16;
+
 Mutex s_lock;
 // The room promised to running receives that they have not taken yet.
 int64_t s_promised GUARDED_BY(s_lock) = 0;
+
+// The latest figure read, of one store directory: the room it showed beside
+// the promises then, less what has been promised from it since. Only the
+// running receives that promised from it keep it: once the last of them
+// has given its room back, the next promise reads again, so no figure
+// outlives the receives into that directory (nor the directory handle).
+struct Figure {
+    HDIRECTORY store = nullptr;
+    DWORD readAt = 0;
+    int64_t allowance = 0;
+    int users = 0;
+    unsigned generation = 0;
+};
+Figure s_figure GUARDED_BY(s_lock);
 
 int64_t Clamped(ULONGLONG bytes) {
     return bytes > (ULONGLONG)INT64_MAX ? INT64_MAX : (int64_t)bytes;
@@ -44,9 +65,29 @@ void ReceiveRoom::Promised(int64_t left) {
     promised_ = left;
 }
 
+bool ReceiveRoom::PromiseFromFigure(int64_t size) {
+    MutexLock hold(s_lock);
+    if (s_figure.users == 0 || s_figure.store != store_ ||
+        GetTickCount() - s_figure.readAt >= FIGURE_FRESH_MS || size > s_figure.allowance)
+        return false;
+    s_figure.allowance -= size;
+    s_figure.users++;
+    generation_ = s_figure.generation;
+    s_promised += size;
+    return true;
+}
+
 bool ReceiveRoom::Promise(int64_t size) {
     if (size <= 0 || size_ > 0)
         return false;
+    // A file far smaller than the room a running receive has just seen
+    // needs no figure of its own.
+    if (PromiseFromFigure(size)) {
+        size_ = size;
+        promised_ = size;
+        counted_ = true;
+        return true;
+    }
     int64_t available = 0, reserve = 0;
     if (!ReadRoom(&available, &reserve)) {
         // A file system that gives no figures is taken to have room, and
@@ -55,11 +96,17 @@ bool ReceiveRoom::Promise(int64_t size) {
         return true;
     }
     const int64_t room = available - reserve;
+    const DWORD now = GetTickCount();
     MutexLock hold(s_lock);
     // Each promise fits within the room beside the others: their sum
     // cannot pass it.
     if (size > room || s_promised > room - size)
         return false;
+    s_figure.store = store_;
+    s_figure.readAt = now;
+    s_figure.allowance = (room - s_promised) / FIGURE_SHARE - size;
+    s_figure.users = 1;
+    generation_ = ++s_figure.generation;
     s_promised += size;
     size_ = size;
     promised_ = size;
@@ -115,8 +162,18 @@ bool ReceiveRoom::KeepAhead(int64_t arrived) {
     return true;
 }
 
+void ReceiveRoom::LeaveFigure() {
+    if (!counted_ || leftFigure_)
+        return;
+    leftFigure_ = true;
+    MutexLock hold(s_lock);
+    if (s_figure.generation == generation_ && s_figure.users > 0)
+        s_figure.users--;
+}
+
 void ReceiveRoom::GiveBack(bool cut) {
     Promised(0);
+    LeaveFigure();
     if (cut && setAsideTried_ && file_)
         ReleaseUnusedSpace(file_);
     setAsideTried_ = false;

@@ -47,6 +47,12 @@ class ReceiveRoom {
     bool ReadRoom(int64_t* available, int64_t* reserve) const;
     // Counts this receive's promise as `left` bytes from now on.
     void Promised(int64_t left);
+    // Promises size bytes from the latest figure of the store's free space,
+    // read by a receive that still runs, without reading it again; false
+    // when there is none, or size is not far below the room it showed.
+    bool PromiseFromFigure(int64_t size);
+    // This receive no longer keeps the figure it promised from.
+    void LeaveFigure();
     // Sets the room for bytes from taken_ to upTo aside; false when the
     // storage is out of room.
     bool SetAside(int64_t upTo);
@@ -59,7 +65,9 @@ class ReceiveRoom {
     int64_t size_ = 0;
     int64_t taken_ = 0;
     int64_t promised_ = 0;
-    bool counted_ = false; // in the running receives' promises
+    bool counted_ = false;    // in the running receives' promises
+    unsigned generation_ = 0; // the figure this receive promised from
+    bool leftFigure_ = false;
     bool setAside_ = false;
     bool setAsideTried_ = false;
 };

@@ -14,11 +14,10 @@
 #include "transfer/error_hints.h"
 #include "transfer/header.h"
 #include "transfer/limits.h"
-#include "transfer/receive.h"
 #include "transfer/receive_budget.h"
-#include "transfer/receive_consent.h"
 #include "transfer/receive_listener.h"
 #include "transfer/receive_mode.h"
+#include "transfer/receive_workers.h"
 #include "transfer/recover.h"
 
 namespace {
@@ -163,23 +162,11 @@ void StopListening(SOCKET listener) {
     DropListener();
 }
 
-// A receive worker of one remote address: the address's connections, one
-// after another, until none waits.
-DWORD ReceiveWorker(LPVOID address) {
-    const ULONG from = (ULONG)(UINT_PTR)address;
-    for (SOCKET c = TakeConnectionFrom(from, false); c; c = TakeConnectionFrom(from, true)) {
-        ReceiveThread((LPVOID)c);
-        EndReceiveConsent();
-    }
-    return 0;
-}
-
 // Starts a receive worker for the address. While no thread can be had, it
 // tries again for a few seconds; then the worker's place is given back.
 void StartReceive(ULONG from, const TransferLimits& limits) {
     DWORD started = GetTickCount();
-    while (!CreateThread(nullptr, RECEIVE_STACK_BYTES, ReceiveWorker, (LPVOID)(UINT_PTR)from, 0,
-                         nullptr)) {
+    while (!RunReceiveWorker(from)) {
         if (GetTickCount() - started >= limits.threadGiveUpMs) {
             WorkerNotStarted(from);
             return;

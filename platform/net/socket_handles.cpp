@@ -2,6 +2,7 @@
 // The handle table of the socket layer.
 #include "platform/net/socket_handles.h"
 
+#include <atomic>
 #include <new>
 #include <unordered_map>
 
@@ -19,17 +20,29 @@ struct Entry {
     unsigned connectLimitMs;
 };
 
-Mutex s_lock;
-std::unordered_map<uintptr_t, Entry> s_table GUARDED_BY(s_lock);
-uintptr_t s_next GUARDED_BY(s_lock) = 1;
+// The table in parts, each with its own lock: every call on a socket pins
+// its handle and lets it go again, and many receives at once would
+// otherwise queue up on one lock for it.
+struct Part {
+    Mutex lock;
+    std::unordered_map<uintptr_t, Entry> table GUARDED_BY(lock);
+};
+constexpr uintptr_t PARTS = 16;
+Part s_parts[PARTS];
+std::atomic<uintptr_t> s_next{1};
+
+Part& PartOf(uintptr_t handle) {
+    return s_parts[handle % PARTS];
+}
 
 } // namespace
 
 uintptr_t Add(int fd) {
-    MutexLock hold(s_lock);
-    uintptr_t handle = s_next++;
+    const uintptr_t handle = s_next.fetch_add(1);
+    Part& part = PartOf(handle);
+    MutexLock hold(part.lock);
     try {
-        s_table.emplace(handle, Entry{fd, 0, false, 0});
+        part.table.emplace(handle, Entry{fd, 0, false, 0});
     } catch (...) {
         sysnet::Close(fd);
         return 0;
@@ -38,9 +51,10 @@ uintptr_t Add(int fd) {
 }
 
 int Pin(uintptr_t handle) {
-    MutexLock hold(s_lock);
-    auto it = s_table.find(handle);
-    if (it == s_table.end() || it->second.closed)
+    Part& part = PartOf(handle);
+    MutexLock hold(part.lock);
+    auto it = part.table.find(handle);
+    if (it == part.table.end() || it->second.closed)
         return -1;
     ++it->second.pins;
     return it->second.fd;
@@ -50,14 +64,15 @@ bool Unpin(uintptr_t handle) {
     int closeFd = -1;
     bool closed;
     {
-        MutexLock hold(s_lock);
-        auto it = s_table.find(handle);
-        if (it == s_table.end())
+        Part& part = PartOf(handle);
+        MutexLock hold(part.lock);
+        auto it = part.table.find(handle);
+        if (it == part.table.end())
             return true;
         closed = it->second.closed;
         if (--it->second.pins == 0 && closed) {
             closeFd = it->second.fd;
-            s_table.erase(it);
+            part.table.erase(it);
         }
     }
     if (closeFd >= 0)
@@ -68,9 +83,10 @@ bool Unpin(uintptr_t handle) {
 bool Close(uintptr_t handle) {
     int closeFd = -1;
     {
-        MutexLock hold(s_lock);
-        auto it = s_table.find(handle);
-        if (it == s_table.end() || it->second.closed)
+        Part& part = PartOf(handle);
+        MutexLock hold(part.lock);
+        auto it = part.table.find(handle);
+        if (it == part.table.end() || it->second.closed)
             return false;
         it->second.closed = true;
         // Linux close() does not wake a call blocked on the descriptor; a
@@ -79,7 +95,7 @@ bool Close(uintptr_t handle) {
             sysnet::Shutdown(it->second.fd);
         } else {
             closeFd = it->second.fd;
-            s_table.erase(it);
+            part.table.erase(it);
         }
     }
     if (closeFd >= 0)
@@ -88,24 +104,27 @@ bool Close(uintptr_t handle) {
 }
 
 bool IsClosed(uintptr_t handle) {
-    MutexLock hold(s_lock);
-    auto it = s_table.find(handle);
-    return it == s_table.end() || it->second.closed;
+    Part& part = PartOf(handle);
+    MutexLock hold(part.lock);
+    auto it = part.table.find(handle);
+    return it == part.table.end() || it->second.closed;
 }
 
 bool SetConnectLimit(uintptr_t handle, unsigned milliseconds) {
-    MutexLock hold(s_lock);
-    auto it = s_table.find(handle);
-    if (it == s_table.end() || it->second.closed)
+    Part& part = PartOf(handle);
+    MutexLock hold(part.lock);
+    auto it = part.table.find(handle);
+    if (it == part.table.end() || it->second.closed)
         return false;
     it->second.connectLimitMs = milliseconds;
     return true;
 }
 
 unsigned ConnectLimit(uintptr_t handle) {
-    MutexLock hold(s_lock);
-    auto it = s_table.find(handle);
-    return it == s_table.end() ? 0 : it->second.connectLimitMs;
+    Part& part = PartOf(handle);
+    MutexLock hold(part.lock);
+    auto it = part.table.find(handle);
+    return it == part.table.end() ? 0 : it->second.connectLimitMs;
 }
 
 } // namespace sockhandles

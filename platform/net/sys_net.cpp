@@ -96,7 +96,14 @@ int Listen(int fd, int backlog, int* error) {
 int host::Accept(int fd, Endpoint* peer, int* error) {
     sockaddr_in a;
     socklen_t len = sizeof a;
-    int c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+    int c;
+    // A receive time limit on the listener, there for the connections it
+    // passes on, also ends the wait of an accept: the wait goes on, as an
+    // accept has no time limit. (The layer's listeners all block.)
+    do {
+        len = sizeof a;
+        c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+    } while (c < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
     if (c < 0)
         return Fail(error);
     if (peer) {
@@ -170,6 +177,12 @@ long host::Recv(int fd, void* buffer, size_t length, int* error) {
 int SetKeepAlive(int fd, bool on, int* error) {
     int value = on ? 1 : 0;
     return setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value) < 0 ? Fail(error) : 0;
+}
+
+int SetAcceptWithData(int fd, unsigned seconds, int* error) {
+    int value = seconds > INT32_MAX ? INT32_MAX : (int)seconds;
+    return setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &value, sizeof value) < 0 ? Fail(error)
+                                                                                   : 0;
 }
 
 int PeerName(int fd, Endpoint* peer, int* error) {

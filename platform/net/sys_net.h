@@ -51,6 +51,9 @@ enum class KeepAliveTiming { Idle, Interval, Count };
 // TCP_KEEPIDLE, TCP_KEEPINTVL or TCP_KEEPCNT (seconds, or probes).
 int SetKeepAliveTiming(int fd, KeepAliveTiming which, unsigned value, int* error);
 int SetKeepAlive(int fd, bool on, int* error);
+// TCP_DEFER_ACCEPT: the listener hands out a connection once data has come
+// on it, or after about that many seconds (0: at once).
+int SetAcceptWithData(int fd, unsigned seconds, int* error);
 // The connected peer's endpoint.
 int PeerName(int fd, Endpoint* peer, int* error);
 // SO_LINGER with a time of 0: resets true makes the close reset the

@@ -189,8 +189,8 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
     const bool socketLevel =
         level == SOL_SOCKET && (optionName == SO_KEEPALIVE || optionName == SO_RCVTIMEO);
     const bool tcpLevel =
-        level == IPPROTO_TCP &&
-        (optionName == TCP_KEEPALIVE || optionName == TCP_KEEPINTVL || optionName == TCP_KEEPCNT);
+        level == IPPROTO_TCP && (optionName == TCP_KEEPALIVE || optionName == TCP_KEEPINTVL ||
+                                 optionName == TCP_KEEPCNT || optionName == TCP_DEFER_ACCEPT);
     if (!socketLevel && !tcpLevel)
         return Fail(WSAENOPROTOOPT);
     if (!optionValue || optionLength < (int)sizeof(DWORD))
@@ -202,7 +202,9 @@ int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int
         return Fail(WSAENOTSOCK);
     int error = 0;
     int result;
-    if (tcpLevel) {
+    if (tcpLevel && optionName == TCP_DEFER_ACCEPT) {
+        result = sysnet::SetAcceptWithData(pin.fd(), value, &error);
+    } else if (tcpLevel) {
         sysnet::KeepAliveTiming which = optionName == TCP_KEEPALIVE ? sysnet::KeepAliveTiming::Idle
                                         : optionName == TCP_KEEPINTVL
                                             ? sysnet::KeepAliveTiming::Interval

@@ -24,6 +24,10 @@
 // At level IPPROTO_TCP: a DWORD of seconds after which a connect that has no
 // answer gives up with WSAETIMEDOUT; 0 leaves it to the system.
 #define TCP_MAXRT 5
+// The layer's own, at level IPPROTO_TCP on a listening socket: a DWORD of
+// seconds; accept hands out a connection only once its first bytes have
+// come, or once it has been silent about that long; 0 hands each out at once.
+#define TCP_DEFER_ACCEPT 0x7f01
 
 // shutdown: which directions end.
 #define SD_RECEIVE 0
@@ -108,15 +112,15 @@ int send(SOCKET s, const char* buffer, int length, int flags);
 // Socket options: SO_KEEPALIVE (a BOOL) has the system probe an idle
 // connection so that a vanished peer ends it; SO_RCVTIMEO (a DWORD of
 // milliseconds, 0 for none) makes a recv that waits that long for a byte fail
-// with WSAETIMEDOUT; SO_LINGER (a linger) with l_onoff 1 and l_linger 0 makes
-// closesocket reset the connection, also when it wakes another thread's recv
-// on the socket (the peer sees no orderly end first; a send blocked on such
-// a socket is not woken), and l_onoff 0 makes it close in order again; a
-// listener passes it on to the connections it accepts. At IPPROTO_TCP, each
-// a DWORD: TCP_KEEPALIVE, the seconds a connection stays idle before the
-// first probe; TCP_KEEPINTVL, the seconds between probes; TCP_KEEPCNT, the
-// unanswered probes that end it; TCP_MAXRT, the seconds that bound the
-// connect. Other levels and options fail with WSAENOPROTOOPT.
+// with WSAETIMEDOUT, and a listener passes it on to the connections it
+// accepts (its own accept still waits for ever); SO_LINGER (a linger) with l_onoff 1 and l_linger 0
+// makes closesocket reset the connection, also when it wakes another thread's recv on the socket
+// (the peer sees no orderly end first; a send blocked on such a socket is not woken), and l_onoff 0
+// makes it close in order again; a listener passes it on to the connections it accepts. At
+// IPPROTO_TCP, each a DWORD: TCP_KEEPALIVE, the seconds a connection stays idle before the first
+// probe; TCP_KEEPINTVL, the seconds between probes; TCP_KEEPCNT, the unanswered probes that end it;
+// TCP_MAXRT, the seconds that bound the connect; TCP_DEFER_ACCEPT (above). Other levels and options
+// fail with WSAENOPROTOOPT.
 int setsockopt(SOCKET s, int level, int optionName, const char* optionValue, int optionLength);
 // The address and port of the connected peer; WSAENOTCONN when there is none.
 int getpeername(SOCKET s, sockaddr* name, int* nameLength);

@@ -72,9 +72,10 @@ TEST_P(Copies, ReceiveStoresEveryByteInChunksOfAtMostOneBuffer) {
     EXPECT_TRUE(ReadFile(store.path() + "many.bin") == data);
 
     std::vector<int> positions = fakewin::Positions();
-    ASSERT_GE(positions.size(), 102u);
-    EXPECT_EQ(positions[0], 0); // the worker's start
-    EXPECT_EQ(positions[1], 0); // the data that came with the header
+    // The worker's start at 0, then steps of a percent at most (the data
+    // that came with the header left the bar at 0).
+    ASSERT_GE(positions.size(), 101u);
+    EXPECT_EQ(positions[0], 0);
     EXPECT_EQ(positions.back(), 100);
     for (size_t i = 1; i < positions.size(); ++i)
         EXPECT_LE(positions[i] - positions[i - 1], 1) << "a chunk of more than one buffer";

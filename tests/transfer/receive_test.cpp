@@ -47,6 +47,10 @@ std::vector<std::string> Unfinished(const std::string& dir) {
     return contents;
 }
 
+int ThreadCount() {
+    return (int)Entries("/proc/self/task").size();
+}
+
 bool HasUnfinished(const std::string& dir, const std::string& content) {
     auto all = Unfinished(dir);
     return std::find(all.begin(), all.end(), content) != all.end();
@@ -453,6 +457,9 @@ TEST_F(Receive, ConnectionsProbeWithTheLimitsTiming) {
 }
 
 TEST_F(Receive, ConnectionWaitsForAWorkerThread) {
+    // No worker waits for the next address here: each connection needs a
+    // thread of its own.
+    ChangeTestLimits([](TransferLimits& l) { l.workerIdleMs = 0; });
     ASSERT_TRUE(fakewin::WaitFor([] { return OpenSocketCount() == 1; })); // the listener
     // A short shortage: the file arrives once a thread can be had.
     FailNextThreadStarts(10);
@@ -477,6 +484,54 @@ TEST_F(Receive, ConnectionWaitsForAWorkerThread) {
     fakewin::SetText(IDC_STORE_PATH, store.device());
     Deliver({Header("z.txt", 3) + "abc"});
     EXPECT_TRUE(WaitForEnd(kReceived));
+}
+
+// A worker whose connections are done waits a while for the next address
+// that needs one, so that a stream of connections needs no new thread each;
+// every connection still has a worker of its own at once, a stalled receive
+// holding up none.
+TEST_F(Receive, WorkersWaitAWhileForTheNextConnection) {
+    ChangeTestLimits([](TransferLimits& l) { l.workerIdleMs = 60000; });
+    // Two workers: one stalled receive, and a file beside it.
+    int first = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(first, Header("first.bin", 10) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
+    Deliver({Header("a.txt", 3) + "abc"});
+    ASSERT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "a.txt"); }));
+    peer::Close(first);
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+
+    // With no thread to be had, the waiting workers take the next two
+    // connections, the second while the first is stalled.
+    FailNextThreadStarts(1 << 30);
+    int second = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(second, Header("second.bin", 10) + "def"));
+    EXPECT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "def"); }));
+    Deliver({Header("b.txt", 3) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ReadFile(store.path() + "b.txt") == "abc"; }));
+    EXPECT_TRUE(HasUnfinished(store.path(), "def"));
+    peer::Close(second);
+    FailNextThreadStarts(0);
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+    EXPECT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "second.bin.part"); }));
+    ResetTestLimits();
+}
+
+// Once nothing came for their time, the waiting workers end: an idle
+// program keeps no thread for receives.
+TEST_F(Receive, WaitingWorkersEndAfterTheirTime) {
+    ChangeTestLimits([](TransferLimits& l) { l.workerIdleMs = 50; });
+    const int threads = ThreadCount();
+    int first = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(first, Header("first.bin", 10) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
+    Deliver({Header("a.txt", 3) + "abc"});
+    ASSERT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "a.txt"); }));
+    peer::Close(first);
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+    EXPECT_TRUE(fakewin::WaitFor([&] { return ThreadCount() <= threads; }))
+        << ThreadCount() - threads << " threads more";
+    ResetTestLimits();
 }
 
 // ---- What a peer can do, and what the user finds afterwards ----
@@ -519,10 +574,6 @@ int Started(const std::string& name, int64_t size, const std::string& data, int 
 void Again(const Scene& s) {
     fakewin::Reset();
     fakewin::SetText(IDC_STORE_PATH, s.store.device());
-}
-
-int ThreadCount() {
-    return (int)Entries("/proc/self/task").size();
 }
 
 void Plant(const std::string& path, const std::string& bytes) {
@@ -1289,6 +1340,42 @@ TEST_F(Receive, RoomPromisedToARunningReceiveIsNotPromisedAgain) {
     EXPECT_TRUE(fakewin::Boxes().empty());
     EXPECT_EQ(Entries(store.path()),
               (std::vector<std::string>{"first.bin.part", "second.bin.part", "third.bin.part"}));
+}
+
+// A file far smaller than the room a running receive has just read is
+// promised from that figure, without reading the free space again; a larger
+// one reads it. A figure serves only while a receive that promised from it
+// runs, and for a second at most.
+TEST_F(Receive, SmallFilesArePromisedFromTheFigureOfARunningReceive) {
+    const int64_t GiB = 1LL << 30, MiB = 1 << 20;
+    SetReportedDiskSize(1LL << 40);
+    SetReportedFreeSpace(256 * MiB + 16 * GiB);
+    int big = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(big, Header("big.bin", 64 * MiB) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
+    int readings = SpaceReadings();
+    Deliver({Header("small.txt", 3) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "small.txt"); }));
+    EXPECT_EQ(SpaceReadings(), readings);
+
+    // Not far below what is left of that figure: read anew, and the new
+    // figure goes with the receive that read it, the big one running on.
+    Deliver({Header("large.bin", 1000 * MiB) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "large.bin.part"); }));
+    EXPECT_GT(SpaceReadings(), readings);
+    readings = SpaceReadings();
+    Deliver({Header("small.txt", 3) + "abc"});
+    EXPECT_TRUE(fakewin::WaitFor([&] { return SpaceReadings() > readings; }));
+
+    // A figure read a second ago is read again.
+    readings = SpaceReadings();
+    EXPECT_TRUE(fakewin::WaitFor([&] {
+        Deliver({Header("again.txt", 3) + "abc"});
+        return SpaceReadings() > readings;
+    }));
+    peer::Close(big);
+    SetReportedDiskSize(-1);
+    SetReportedFreeSpace(-1);
 }
 
 // A larger receive takes its room a step at a time ahead of what has

@@ -16,6 +16,9 @@ void SetReportedDiskSize(int64_t bytes);
 void FailNextRoomSetAside(int errnoValue, int64_t partBytes);
 // Calls to set room aside for a file since the test began.
 int RoomSetAsideCalls();
+// Readings of a file system's free space (GetDiskFreeSpaceAtW) since the
+// test began.
+int SpaceReadings();
 // Called with the descriptor at each flush of a file's data, or of a
 // directory, to its storage, before the flush (null: none).
 void SetStorageFlushObserver(void (*observer)(int fd, bool directory));

@@ -21,6 +21,7 @@ std::atomic<int> s_writebacks{0};
 std::atomic<int> s_renameNoReplaceErrno{0};
 std::atomic<int> s_removeNameErrno{0};
 std::atomic<long> s_descriptorLimit{0};
+std::atomic<int> s_spaceReadings{0};
 
 void Report(sysfs::Space* space) {
     int64_t reported = s_freeSpace.load();
@@ -36,6 +37,7 @@ void Report(sysfs::Space* space) {
 namespace sysfs {
 
 bool ReadSpaceOf(int fd, Space* space) {
+    ++s_spaceReadings;
     if (!host::ReadSpaceOf(fd, space))
         return false;
     Report(space);
@@ -103,6 +105,10 @@ void FailNextRoomSetAside(int errnoValue, int64_t partBytes) {
 
 int RoomSetAsideCalls() {
     return s_setAsideCalls.load();
+}
+
+int SpaceReadings() {
+    return s_spaceReadings.load();
 }
 
 void SetStorageFlushObserver(void (*observer)(int fd, bool directory)) {

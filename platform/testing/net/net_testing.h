@@ -15,7 +15,8 @@ void SetSocketLayerStartError(int error);
 // ("address name alias..." lines, # comments), instead of the host's
 // resolver; a name it does not list is not found. Null goes back.
 void NetTestSetHostsFile(const char* path);
-// Every SO_RCVTIMEO set from now on waits this many milliseconds instead of
+// Every SO_RCVTIMEO set from now on, and the one a connection accepted from
+// now on takes from its listener, waits this many milliseconds instead of
 // the time asked for; 0 ends it.
 void SetReceiveTimeoutOverride(unsigned milliseconds);
 // A connect bounded by TCP_MAXRT gives up after this many milliseconds

@@ -155,8 +155,23 @@ int Accept(int fd, Endpoint* peer, int* error) {
         }
     }
     int c = host::Accept(fd, peer, error);
-    if (c >= 0)
-        ++s_openSockets;
+    if (c < 0)
+        return c;
+    ++s_openSockets;
+    // The connection starts with the listener's receive time limit, as the
+    // system passes it on; an override in force shortens it too.
+    unsigned inherited = 0;
+    {
+        std::lock_guard<std::mutex> hold(s_clockLock);
+        auto listener = s_timeouts.find(fd);
+        if (listener != s_timeouts.end())
+            inherited = s_timeouts[c] = listener->second;
+    }
+    const unsigned shorter = s_receiveTimeout.load();
+    if (inherited && shorter) {
+        int ignored = 0;
+        host::SetReceiveTimeout(c, shorter, &ignored);
+    }
     return c;
 }
 

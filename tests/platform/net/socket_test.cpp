@@ -292,6 +292,60 @@ TEST(Sockets, PeerNameIsTheOtherEnd) {
     }
 }
 
+// A listener's receive time limit is the one its connections start with;
+// its own accept still waits for as long as nobody connects.
+TEST(Sockets, ListenersPassTheirReceiveTimeLimitOn) {
+    SOCKET listener = Listen(kPort);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    const DWORD limitMs = 100;
+    ASSERT_EQ(setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs),
+                         sizeof limitMs),
+              0);
+    SOCKET accepted = INVALID_SOCKET;
+    std::thread waiter([&] { accepted = accept(listener, nullptr, nullptr); });
+    // Nobody comes for a few of the listener's time limits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * limitMs));
+    SOCKET client = Connect(kPort);
+    waiter.join();
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    char byte;
+    EXPECT_EQ(recv(accepted, &byte, 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    for (SOCKET s : {accepted, client, listener})
+        closesocket(s);
+}
+
+// A listener that defers its accepts hands out a connection once bytes
+// have come on it: one that connected first and sent nothing comes after
+// one that sent, and still comes, with nothing to read, a while later.
+TEST(Sockets, DeferredAcceptHandsOutConnectionsWithBytesFirst) {
+    SOCKET listener = Listen(kPort);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    const DWORD seconds = 1;
+    ASSERT_EQ(setsockopt(listener, IPPROTO_TCP, TCP_DEFER_ACCEPT,
+                         reinterpret_cast<const char*>(&seconds), sizeof seconds),
+              0);
+    SOCKET silent = Connect(kPort);
+    SOCKET talking = Connect(kPort);
+    ASSERT_NE(silent, INVALID_SOCKET);
+    ASSERT_NE(talking, INVALID_SOCKET);
+    ASSERT_EQ(send(talking, "hi", 2, 0), 2);
+    SOCKET first = accept(listener, nullptr, nullptr);
+    // Were it the silent one, the read would wait: not for ever.
+    const DWORD waitMs = 5000;
+    setsockopt(first, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs),
+               sizeof waitMs);
+    char got[8] = {};
+    EXPECT_EQ(recv(first, got, sizeof got, 0), 2);
+    EXPECT_STREQ(got, "hi");
+    SOCKET second = accept(listener, nullptr, nullptr);
+    ASSERT_NE(second, INVALID_SOCKET);
+    closesocket(silent);
+    EXPECT_EQ(recv(second, got, sizeof got, 0), 0);
+    for (SOCKET s : {first, second, talking, listener})
+        closesocket(s);
+}
+
 // What the peer has not acknowledged, and what has not left: bytes stuck
 // while the peer reads nothing, none once it has taken them all and the end
 // of the stream.
