@@ -3,23 +3,12 @@
 // window's module in its own folder of lib/, found from the executable's.
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "tests/headless/program.h"
 #include "tests/support/files.h"
 
 namespace {
-
-bool Listening(int port) {
-    std::ifstream table("/proc/net/tcp");
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, ":%04X", port);
-    for (std::string line; std::getline(table, line);)
-        if (line.find(wanted) != std::string::npos && line.find(" 0A ") != std::string::npos)
-            return true;
-    return false;
-}
 
 TEST(InstalledProgram, OpensItsWindowFromItsModuleAndReceivesWithoutIt) {
     TempDir prefix;
@@ -38,7 +27,8 @@ TEST(InstalledProgram, OpensItsWindowFromItsModuleAndReceivesWithoutIt) {
     window.environment = {"QT_QPA_PLATFORM=offscreen"};
     {
         headlesstest::Program program({}, window);
-        EXPECT_TRUE(headlesstest::WaitUntil([] { return Listening(2904); })) << program.error();
+        EXPECT_TRUE(headlesstest::WaitUntil([] { return headlesstest::Listening(2904); }))
+            << program.error();
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(), 0) << program.error();
     }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -190,6 +191,17 @@ Finished RunToEnd(const std::vector<std::string>& arguments, const Options& opti
     Program program(arguments, options);
     int status = program.wait();
     return {status, program.output(), program.error()};
+}
+
+bool Listening(int port) {
+    std::ifstream table("/proc/net/tcp");
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    for (std::string line; std::getline(table, line);)
+        // local address, remote address, state 0A (LISTEN)
+        if (line.find(wanted) != std::string::npos && line.find(" 0A ") != std::string::npos)
+            return true;
+    return false;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -59,6 +59,9 @@ struct Finished {
 };
 Finished RunToEnd(const std::vector<std::string>& arguments, const Options& options = {});
 
+// Whether something listens on the TCP port in this network namespace.
+bool Listening(int port);
+
 // Waits for a condition, polling; false after timeoutMs.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 

@@ -4,7 +4,6 @@
 // nothing, and to a receiver that never answers.
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <thread>
@@ -17,18 +16,6 @@ using headlesstest::Program;
 using headlesstest::WithoutTime;
 
 namespace {
-
-// Whether something listens on the TCP port in this network namespace.
-bool Listening(int port) {
-    std::ifstream table("/proc/net/tcp");
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, ":%04X", port);
-    for (std::string line; std::getline(table, line);)
-        // local address, remote address, state 0A (LISTEN)
-        if (line.find(wanted) != std::string::npos && line.find(" 0A ") != std::string::npos)
-            return true;
-    return false;
-}
 
 struct Files {
     TempDir dir;
@@ -68,7 +55,7 @@ TEST(HeadlessSend, ToNetcatTheHeaderAndTheBytes) {
     const std::string out = files.dir.path() + "nc.out";
     const std::string command = "nc -l 127.0.0.1 2904 </dev/null >'" + out + "' &";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_TRUE(headlesstest::WaitUntil([] { return Listening(2904); }));
+    ASSERT_TRUE(headlesstest::WaitUntil([] { return headlesstest::Listening(2904); }));
     headlesstest::Finished sent = headlesstest::RunToEnd({"send", "127.0.0.1", files.b});
     EXPECT_EQ(sent.status, 0) << sent.err;
     EXPECT_EQ(WithoutTime(sent.out), "sent b.bin, 2.9 KiB, to 127.0.0.1 in T s\n");
