@@ -486,20 +486,25 @@ TEST_F(Receive, ConnectionWaitsForAWorkerThread) {
     EXPECT_TRUE(WaitForEnd(kReceived));
 }
 
+// Two workers at once, one for a stalled receive and one for a file beside
+// it, until both have ended.
+void RunTwoWorkers(const std::string& store) {
+    int first = peer::Connect();
+    ASSERT_TRUE(peer::SendAll(first, Header("first.bin", 10) + "abc"));
+    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store, "abc"); }));
+    DeliverAndHear({Header("a.txt", 3) + "abc"});
+    ASSERT_TRUE(fakewin::WaitFor([&] { return FileExists(store + "a.txt"); }));
+    peer::Close(first);
+    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+}
+
 // A worker whose connections are done waits a while for the next address
 // that needs one, so that a stream of connections needs no new thread each;
 // every connection still has a worker of its own at once, a stalled receive
 // holding up none.
 TEST_F(Receive, WorkersWaitAWhileForTheNextConnection) {
     ChangeTestLimits([](TransferLimits& l) { l.workerIdleMs = 60000; });
-    // Two workers: one stalled receive, and a file beside it.
-    int first = peer::Connect();
-    ASSERT_TRUE(peer::SendAll(first, Header("first.bin", 10) + "abc"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
-    Deliver({Header("a.txt", 3) + "abc"});
-    ASSERT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "a.txt"); }));
-    peer::Close(first);
-    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(RunTwoWorkers(store.path()));
 
     // With no thread to be had, the waiting workers take the next two
     // connections, the second while the first is stalled.
@@ -522,13 +527,7 @@ TEST_F(Receive, WorkersWaitAWhileForTheNextConnection) {
 TEST_F(Receive, WaitingWorkersEndAfterTheirTime) {
     ChangeTestLimits([](TransferLimits& l) { l.workerIdleMs = 50; });
     const int threads = ThreadCount();
-    int first = peer::Connect();
-    ASSERT_TRUE(peer::SendAll(first, Header("first.bin", 10) + "abc"));
-    ASSERT_TRUE(fakewin::WaitFor([&] { return HasUnfinished(store.path(), "abc"); }));
-    Deliver({Header("a.txt", 3) + "abc"});
-    ASSERT_TRUE(fakewin::WaitFor([&] { return FileExists(store.path() + "a.txt"); }));
-    peer::Close(first);
-    ASSERT_TRUE(fakewin::WaitFor([] { return RunningTransferCount() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(RunTwoWorkers(store.path()));
     EXPECT_TRUE(fakewin::WaitFor([&] { return ThreadCount() <= threads; }))
         << ThreadCount() - threads << " threads more";
     ResetTestLimits();
